@@ -1,0 +1,135 @@
+#include "menu/filelist.h"
+
+#include "platform/runtime.h"
+#include "settings/settings.h"
+
+FileList fileList;
+
+void reserveFileList() {
+    fileList.records = static_cast<SearchRecord*>(heapReserve(maxEntries * sizeof(SearchRecord)));
+    fileList.entryFlags = static_cast<EntryFlags*>(heapReserve(maxEntries * sizeof(EntryFlags)));
+}
+
+namespace {
+// Search for drive:dir+name+ext with mask 10h: does it name a directory?
+bool namesDirectory(char letter, const Text255& dir, const Text255& name, const Text255& ext) {
+    Text255 p;
+    p.clear();
+    p.append(letter);
+    p.append(':');
+    p.append(dir);
+    p.append(name);
+    p.append(ext);
+    char z[80];
+    p.toZ(z, sizeof z);
+    SearchRecord r;
+    return dosFindFirst(z, attrDirectory, r) == 0 && (r.attr & attrDirectory) != 0;
+}
+}  // namespace
+
+void resolveFileSpec(const Text255& spec, Text255& dirPrefix, Text255& nameMask) {
+    Text255 s;
+    s.assign(spec);
+    for (int i = 0; i < s.len; ++i) s.ch[i] = upCase(s.ch[i]);
+
+    // Directory part up to the last "\" or ":"; the rest splits at its first ".".
+    int cut = s.findLast('\\');
+    int colon = s.findLast(':');
+    if (colon > cut) cut = colon;
+    Text255 dir, rest, name, ext;
+    dir.assign(s.ch, cut);
+    dir.cut(67);
+    rest.assignRest(s, cut + 1);
+    int dot = rest.find('.');
+    if (dot == 0) {
+        name.assign(rest);
+        ext.clear();
+    } else {
+        name.assign(rest.ch, dot - 1);
+        ext.assignRest(rest, dot);
+    }
+    name.cut(8);
+    ext.cut(4);
+
+    int drive;
+    if (!dir.empty() && dir.at(2) == ':') {
+        drive = static_cast<uint8_t>(dir.at(1)) - 64;
+        Text255 d;
+        d.assignRest(dir, dir.find(':') + 1);
+        dir.assign(d);
+    } else {
+        drive = dosCurrentDrive() + 1;
+    }
+
+    if (dir.empty()) {
+        char cwd[64];
+        if (dosCurrentDir(static_cast<uint8_t>(drive), cwd) != 0) cwd[0] = 0;
+        dir.assign("\\");
+        if (cwd[0]) {
+            dir.append(cwd);
+            dir.append('\\');
+        }
+    }
+
+    if (ext.equals("..")) {
+        if (dir.at(dir.len) != '\\') dir.append('\\');
+        dir.append("..\\");
+        name.assign("*");
+        ext.assign(".*");
+    }
+
+    char letter = static_cast<char>(drive + 64);
+    if (!name.equals("*") && !ext.equals(".*") && namesDirectory(letter, dir, name, ext)) {
+        dir.append(name);
+        dir.append(ext);
+        dir.append('\\');
+        name.assign("*");
+        ext.assign(".*");
+    }
+
+    if (name.empty()) name.assign("*");
+    if (ext.empty()) ext.assign(".*");
+
+    dirPrefix.clear();
+    dirPrefix.append(letter);
+    dirPrefix.append(':');
+    dirPrefix.append(dir);
+    nameMask.assign(name);
+    nameMask.append(ext);
+}
+
+void scanFileSpec(const Text255& pattern, int k) {
+    char z[80];
+    Text255 p;
+    p.assign(pattern);
+    p.cut(79);
+    p.toZ(z, sizeof z);
+    SearchRecord found;
+    int result = dosFindFirst(z, attrAny, found);
+    while (result == 0) {
+        // The list holds 500 entries; the search still runs to its end.
+        if (fileList.fileCount < maxEntries) {
+            ++fileList.fileCount;
+            entryRecord(fileList.fileCount) = found;
+            entryFlags(fileList.fileCount).marked = 0;
+            entryFlags(fileList.fileCount).specIndex = static_cast<uint8_t>(k);
+        }
+        result = dosFindNext(found);
+    }
+}
+
+void buildFileList() {
+    if (settings.fileSpecCount == 0) {
+        settings.fileSpecCount = 1;
+        settings.fileSpecs[1].assign("*.*");
+    }
+    for (int k = 1; k <= settings.fileSpecCount && k <= maxFileSpecs; ++k) {
+        Text255 prefix, mask;
+        resolveFileSpec(settings.fileSpecs[k], prefix, mask);
+        settings.fileSpecs[k].assign(prefix);
+        Text255 pattern;
+        pattern.assign(prefix);
+        pattern.append(mask);
+        scanFileSpec(pattern, k);
+    }
+}

@@ -1,0 +1,49 @@
+// Console: the 80 x 25 colour text screen, the keyboard and the delay.
+// Positions count from 1, column first. A text attribute is fore + 16 * back.
+#ifndef TARVELLO_PLATFORM_CONSOLE_H
+#define TARVELLO_PLATFORM_CONSOLE_H
+
+#include <stdint.h>
+
+enum { screenColumns = 80, screenRows = 25 };
+
+// Starts the console. The current text attribute becomes the attribute of the
+// cell under the cursor without its blink bit (80h).
+void consoleStart();
+
+uint8_t textAttr();
+void setTextAttr(uint8_t attr);
+
+// Clears the whole screen in the current attribute; the cursor goes to 1,1.
+void clearScreen();
+
+// Moves the cursor; a position outside the screen is ignored.
+void gotoXY(int column, int row);
+int whereX();
+int whereY();
+
+// Writes characters at the cursor in the current attribute. Carriage return
+// (13) goes to column 1, line feed (10) one row down, bell (7) is not shown;
+// every other code is a character of code page 437. Past column 80 the text
+// continues on the next row; below row 25 the screen scrolls up one row.
+void writeText(const char* s, int n);
+void writeChar(char c);
+void writeZ(const char* z);
+// Ends the line: CR LF.
+void writeLineEnd();
+
+// True when a key is waiting in the keyboard buffer (INT 16h 01h).
+bool keyPressed();
+// Takes one key from the buffer, waiting when it is empty (INT 16h 00h). An
+// extended key arrives as two reads: 0, then its scan code.
+uint8_t readKey();
+
+// Reads one line with echo and the console's line editing (Backspace removes
+// the last character, Enter ends). At most max characters are kept; the line
+// end is not stored. Returns the number of characters kept.
+int readLine(char* buffer, int max);
+
+// Waits the given number of milliseconds.
+void delayMs(uint16_t ms);
+
+#endif

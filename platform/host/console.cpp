@@ -1,0 +1,190 @@
+// The console of the simulated machine: an 80 x 25 array of cells, the
+// current attribute and cursor, the BIOS keyboard buffer and the delay.
+#include <deque>
+
+#include "platform/console.h"
+#include "platform/host/internal.h"
+#include "platform/host/machine.h"
+
+namespace host {
+
+namespace {
+Screen theScreen;
+uint8_t attr = 0x07;
+bool full = false;
+std::deque<uint16_t> keys;
+int pendingScan = -1;  // scan code of an extended key whose 0 was read
+
+void changed() {
+    if (frontend()) frontend()->screenChanged();
+}
+
+void toFullScreen() {
+    if (!full) {
+        full = true;
+        if (frontend()) frontend()->enterFullScreen();
+    }
+}
+
+void scrollUp() {
+    for (int r = 0; r < 24; ++r)
+        for (int c = 0; c < 80; ++c) theScreen.cells[r][c] = theScreen.cells[r + 1][c];
+    for (int c = 0; c < 80; ++c) theScreen.cells[24][c] = makeCell(' ', attr);
+}
+
+void lineFeed() {
+    if (theScreen.cursorRow == 25)
+        scrollUp();
+    else
+        ++theScreen.cursorRow;
+}
+
+void put(uint8_t ch) {
+    switch (ch) {
+    case 13: theScreen.cursorColumn = 1; return;
+    case 10: lineFeed(); return;
+    case 7: return;
+    case 8:
+        if (theScreen.cursorColumn > 1) --theScreen.cursorColumn;
+        return;
+    default: break;
+    }
+    theScreen.cells[theScreen.cursorRow - 1][theScreen.cursorColumn - 1] = makeCell(ch, attr);
+    if (++theScreen.cursorColumn > 80) {
+        theScreen.cursorColumn = 1;
+        lineFeed();
+    }
+}
+
+void pump() {
+    if (frontend()) frontend()->pump();
+}
+
+bool hasKey() { return pendingScan >= 0 || !keys.empty(); }
+}  // namespace
+
+void resetConsole() {
+    for (auto& row : theScreen.cells)
+        for (auto& c : row) c = makeCell(' ', 0x07);
+    theScreen.cursorColumn = 1;
+    theScreen.cursorRow = 1;
+    attr = 0x07;
+    full = false;
+    keys.clear();
+    pendingScan = -1;
+}
+
+Screen& screen() { return theScreen; }
+bool fullScreen() { return full; }
+
+bool pushKey(uint16_t biosKey) {
+    if (keys.size() >= 15) return false;
+    keys.push_back(biosKey);
+    return true;
+}
+
+int keysWaiting() { return int(keys.size()) + (pendingScan >= 0 ? 1 : 0); }
+
+}  // namespace host
+
+using namespace host;
+
+void consoleStart() {
+    attr = cellAttr(theScreen.cells[theScreen.cursorRow - 1][theScreen.cursorColumn - 1]) & 0x7F;
+}
+
+uint8_t textAttr() { return attr; }
+void setTextAttr(uint8_t a) { attr = a; }
+
+void clearScreen() {
+    toFullScreen();
+    for (auto& row : theScreen.cells)
+        for (auto& c : row) c = makeCell(' ', attr);
+    theScreen.cursorColumn = 1;
+    theScreen.cursorRow = 1;
+    changed();
+}
+
+void gotoXY(int column, int row) {
+    if (column < 1 || column > 80 || row < 1 || row > 25) return;
+    toFullScreen();
+    theScreen.cursorColumn = column;
+    theScreen.cursorRow = row;
+    changed();
+}
+
+int whereX() { return theScreen.cursorColumn; }
+int whereY() { return theScreen.cursorRow; }
+
+void writeText(const char* s, int n) {
+    if (n <= 0) return;
+    if (!full && frontend()) frontend()->lineText(s, n, attr);
+    for (int i = 0; i < n; ++i) put(uint8_t(s[i]));
+    changed();
+}
+
+void writeChar(char c) { writeText(&c, 1); }
+
+void writeZ(const char* z) {
+    int n = 0;
+    while (z[n]) ++n;
+    writeText(z, n);
+}
+
+void writeLineEnd() { writeText("\r\n", 2); }
+
+bool keyPressed() {
+    pump();
+    if (hasKey()) return true;
+    if (frontend()) frontend()->idle();
+    return hasKey();
+}
+
+uint8_t readKey() {
+    while (!hasKey()) {
+        pump();
+        if (!hasKey() && frontend()) frontend()->idle();
+    }
+    if (pendingScan >= 0) {
+        uint8_t s = uint8_t(pendingScan);
+        pendingScan = -1;
+        return s;
+    }
+    uint16_t k = keys.front();
+    keys.pop_front();
+    uint8_t ch = uint8_t(k & 0xFF);
+    if (ch == 0) pendingScan = k >> 8;
+    return ch;
+}
+
+int readLine(char* buffer, int max) {
+    // DOS line input holds up to 127 characters; the caller keeps max of them.
+    char line[128];
+    int n = 0;
+    for (;;) {
+        uint8_t k = readKey();
+        if (k == 0) {
+            readKey();  // extended keys do not edit the line
+            continue;
+        }
+        if (k == 13) break;
+        if (k == 8) {
+            if (n > 0) {
+                --n;
+                writeText("\b \b", 3);
+            }
+            continue;
+        }
+        if (k < 32 || n >= 127) continue;
+        line[n++] = char(k);
+        writeChar(char(k));
+    }
+    writeLineEnd();
+    int kept = n < max ? n : max;
+    for (int i = 0; i < kept; ++i) buffer[i] = line[i];
+    return kept;
+}
+
+void delayMs(uint16_t ms) {
+    if (frontend()) frontend()->delay(ms);
+}

@@ -1,0 +1,48 @@
+// Start state of the simulated machine, the front end, the command tail.
+#include "platform/host/machine.h"
+
+#include <cstring>
+
+#include "platform/host/internal.h"
+#include "platform/runtime.h"
+
+namespace host {
+
+namespace {
+Frontend* currentFrontend = nullptr;
+char tail[127];
+int tailLength = 0;
+}  // namespace
+
+void reset() {
+    resetConsole();
+    resetDrives();
+    resetFiles();
+    resetRuntime();
+    tailLength = 0;
+}
+
+void setFrontend(Frontend* f) { currentFrontend = f; }
+Frontend* frontend() { return currentFrontend; }
+
+void setCommandTail(const std::string& t) {
+    tailLength = int(t.size() > 126 ? 126 : t.size());
+    std::memcpy(tail, t.data(), size_t(tailLength));
+}
+
+void setCommandTailFromArgs(int argc, char** argv) {
+    std::string t;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) t += ' ';
+        t += argv[i];
+    }
+    setCommandTail(t);
+}
+
+}  // namespace host
+
+int commandTail(char* out, int max) {
+    int n = host::tailLength < max ? host::tailLength : max;
+    std::memcpy(out, host::tail, size_t(n));
+    return n;
+}

@@ -1,0 +1,100 @@
+// The simulated DOS machine: host-side set-up and the front end that supplies
+// its input and shows its screen. Only host code (the front ends, the tests,
+// the executables' entry points) includes this; the core never does.
+#ifndef TARVELLO_HOST_MACHINE_H
+#define TARVELLO_HOST_MACHINE_H
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// One text cell: character (code page 437) in the low byte, attribute above.
+typedef uint16_t Cell;
+inline Cell makeCell(uint8_t ch, uint8_t attr) { return Cell(ch | (attr << 8)); }
+inline uint8_t cellChar(Cell c) { return uint8_t(c & 0xFF); }
+inline uint8_t cellAttr(Cell c) { return uint8_t(c >> 8); }
+
+struct Screen {
+    Cell cells[25][80];
+    int cursorColumn;  // 1-based
+    int cursorRow;
+};
+
+// What the machine asks of whoever drives it: a terminal, or a test script.
+class Frontend {
+public:
+    virtual ~Frontend() {}
+    // Every poll of the keyboard, the mouse or the clock calls this first, so
+    // that due input (keys, mouse state, time) can arrive.
+    virtual void pump() {}
+    // A poll found no key waiting: the program is idle. A terminal blocks
+    // briefly here; a script moves its simulated clock on.
+    virtual void idle() = 0;
+    // Milliseconds since midnight.
+    virtual uint32_t nowMs() = 0;
+    virtual void delay(uint16_t ms) = 0;
+    // The screen changed (full-screen mode only).
+    virtual void screenChanged() {}
+    // Text written while the console is still in line mode (before the first
+    // clear or cursor move), with the attribute in force.
+    virtual void lineText(const char* /*s*/, int /*n*/, uint8_t /*attr*/) {}
+    // The first clear or cursor move: from here on the screen is the picture.
+    virtual void enterFullScreen() {}
+    // Around a child process: hand the terminal over and take it back.
+    virtual void beforeChild() {}
+    virtual void afterChild() {}
+    // The program ends with this exit code (0 to 255). Must not return.
+    [[noreturn]] virtual void programEnd(int code) = 0;
+};
+
+// Puts the machine into its start state: no drives but C: on the host root with
+// the working directory as its current directory, an empty screen in light
+// grey on black with the cursor at 1,1, no keys, no mouse driver, no EMS, an
+// empty command tail.
+void reset();
+void setFrontend(Frontend* f);
+Frontend* frontend();
+
+// Drives. letter 'A'..'Z'; hostDir an absolute host directory.
+void mount(char letter, const std::string& hostDir);
+void unmountAll();
+void setCurrentDrive(char letter);
+// dosDir without drive, "\" for the root, e.g. "\WORK".
+void setCurrentDir(char letter, const std::string& dosDir);
+// Host path of a DOS path (drive and directory resolved); empty when the drive
+// is not mounted.
+std::string hostPath(const std::string& dosPath);
+
+// The command tail: arguments joined by single blanks, at most 126 characters.
+void setCommandTail(const std::string& tail);
+void setCommandTailFromArgs(int argc, char** argv);
+
+// Screen and keyboard.
+Screen& screen();
+// Whether the console is in full-screen mode (after the first clear or move).
+bool fullScreen();
+// Puts a BIOS key into the keyboard buffer (char in the low byte, scan code in
+// the high byte; an extended key has char 0). False when the buffer (15 keys)
+// is full.
+bool pushKey(uint16_t biosKey);
+int keysWaiting();
+
+// Mouse driver state.
+struct MouseState {
+    bool installed;
+    int visibility;     // 0 visible, below 0 hidden
+    uint16_t x, y;      // virtual pixels
+    uint16_t buttons;
+    unsigned reads;     // number of function-3 calls
+};
+MouseState& mouse();
+
+// Free space that drive reports (36h); by default what the host file system
+// reports, cut so that the product fits a 32-bit signed number.
+void setFreeSpace(char letter, uint16_t sectorsPerCluster, uint16_t freeClusters,
+                  uint16_t bytesPerSector);
+
+}  // namespace host
+
+#endif

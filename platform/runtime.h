@@ -1,0 +1,47 @@
+// Run time: program ends, exit procedures, dynamic memory, random numbers,
+// the command tail and the interrupt vectors the run time takes over.
+#ifndef TARVELLO_PLATFORM_RUNTIME_H
+#define TARVELLO_PLATFORM_RUNTIME_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+typedef void (*ExitProc)();
+
+// The head of the chain of exit procedures. An orderly end takes the head,
+// clears it and calls it, and repeats while a procedure installed a new head;
+// so a procedure that wants the chain to go on puts back the one it replaced.
+ExitProc exitProc();
+void setExitProc(ExitProc p);
+
+// Orderly end: the exit procedures run, then DOS ends the program with the low
+// 8 bits of code as exit code (INT 21h 4Ch).
+[[noreturn]] void haltProgram(int code);
+// Immediate end: INT 21h 4Ch at once; no exit procedure runs.
+[[noreturn]] void terminateNow(uint8_t code);
+// Run-time error: a one-line report ("Runtime error N"), then an orderly end
+// with code N.
+[[noreturn]] void runtimeError(int code);
+
+// Dynamic memory: at most 22,512 bytes. A reservation that does not fit ends
+// the program with run-time error 203 (out of dynamic memory).
+typedef uint16_t HeapMark;
+HeapMark heapMark();
+void* heapReserve(uint16_t bytes);
+// Gives back everything reserved since the mark.
+void heapRelease(HeapMark mark);
+
+// Pseudo-random generator.
+void randomSeed(uint32_t seed);
+// Uniform in 0 to n - 1; 0 when n is 0.
+uint16_t randomBelow(uint16_t n);
+
+// The DOS command tail of the segment prefix (offset 80h): count byte and up
+// to 126 characters. Writes the characters into tail and returns the count.
+int commandTail(char* tail, int max);
+
+// Exchanges the interrupt vectors that the run time took over at start-up
+// (00h, 02h, 1Bh, 23h, 24h, 34h-3Fh, 75h) with the values they had before.
+void swapVectors();
+
+#endif

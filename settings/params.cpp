@@ -1,0 +1,48 @@
+#include "settings/params.h"
+
+#include "platform/runtime.h"
+
+namespace {
+// Finds word i of the tail: start offset and length; false when it is missing.
+bool findWord(int i, const char* tail, int n, int& start, int& length) {
+    int k = 0;
+    int p = 0;
+    for (;;) {
+        while (p < n && static_cast<uint8_t>(tail[p]) <= 32) ++p;
+        if (p >= n) return false;
+        int s = p;
+        while (p < n && static_cast<uint8_t>(tail[p]) > 32) ++p;
+        if (++k == i) {
+            start = s;
+            length = p - s;
+            return true;
+        }
+    }
+}
+}  // namespace
+
+int paramCount() {
+    char tail[127];
+    int n = commandTail(tail, 126);
+    int count = 0;
+    int s, l;
+    while (findWord(count + 1, tail, n, s, l)) ++count;
+    return count;
+}
+
+void paramStr(int i, Text255& out) {
+    char tail[127];
+    int n = commandTail(tail, 126);
+    int s, l;
+    if (findWord(i, tail, n, s, l))
+        out.assign(tail + s, l);
+    else
+        out.clear();
+}
+
+bool singleParamIs(const char* z) {
+    if (paramCount() != 1) return false;
+    Text255 p;
+    paramStr(1, p);
+    return p.equals(z);
+}

@@ -1,0 +1,132 @@
+// The file list on the simulated machine: resolving specifications into a
+// drive-and-directory prefix and a name mask, and scanning them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "menu/filelist.h"
+#include "platform/runtime.h"
+#include "settings/settings.h"
+#include "tests/machine/test_machine.h"
+
+namespace fs = std::filesystem;
+using namespace testing_machine;
+
+namespace {
+
+class FileListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char c[] = "/tmp/tarvello-fl-XXXXXX";
+        root_ = mkdtemp(c);
+        cDir_ = root_ + "/c";
+        dDir_ = root_ + "/d";
+        fs::create_directories(cDir_ + "/WORK/SUB");
+        fs::create_directories(cDir_ + "/GAMES");
+        fs::create_directories(dDir_);
+        touch(cDir_ + "/WORK/README");
+        touch(cDir_ + "/WORK/cat.gif");
+        touch(cDir_ + "/WORK/DOG.GIF");
+        touch(cDir_ + "/WORK/SUB/A.TXT");
+        touch(dDir_ + "/NOTE.TXT");
+        directMachine({{'C', cDir_}, {'D', dDir_}}, 'C', {{'C', "\\WORK"}});
+        reserveFileList();
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    static void touch(const std::string& p) { std::ofstream(p) << "x"; }
+
+    std::string root_, cDir_, dDir_;
+};
+
+TEST_F(FileListTest, ResolvesTheWorkedSpecifications) {
+    struct Case { const char* spec; const char* prefix; const char* mask; };
+    const Case cases[] = {
+        {"*.gif", "C:\\WORK\\", "*.GIF"},
+        {"D:*.TXT", "D:\\", "*.TXT"},
+        {"SUB\\*.TXT", "C:SUB\\", "*.TXT"},
+        {"C:\\GAMES", "C:\\GAMES\\", "*.*"},
+        {"C:\\GAMES\\", "C:\\GAMES\\", "*.*"},
+        {"..", "C:\\WORK\\..\\", "*.*"},
+        {"README", "C:\\WORK\\", "README.*"},
+        // Lower case becomes upper case; a long name part is cut to 8.
+        {"c:\\games\\", "C:\\GAMES\\", "*.*"},
+        {"verylongname.txt", "C:\\WORK\\", "VERYLONG.TXT"},
+        {"D:", "D:\\", "*.*"},
+        {"", "C:\\WORK\\", "*.*"},
+        {"C:\\WORK\\..", "C:\\WORK\\..\\", "*.*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        Text255 spec, prefix, mask;
+        spec.assign(c.spec);
+        resolveFileSpec(spec, prefix, mask);
+        EXPECT_EQ(std::string(prefix.ch, prefix.len), c.prefix);
+        EXPECT_EQ(std::string(mask.ch, mask.len), c.mask);
+    }
+}
+
+std::vector<std::string> names() {
+    std::vector<std::string> v;
+    for (int i = 1; i <= fileList.fileCount; ++i)
+        v.push_back(std::string(entryRecord(i).name.ch, entryRecord(i).name.len) + "/" +
+                    std::to_string(entryFlags(i).specIndex));
+    return v;
+}
+
+TEST_F(FileListTest, AFileFoundByTwoSpecificationsIsListedTwice) {
+    settings.fileSpecCount = 2;
+    settings.fileSpecs[1].assign("*.GIF");
+    settings.fileSpecs[2].assign("C:\\WORK\\CAT.*");
+    buildFileList();
+    auto v = names();
+    std::sort(v.begin(), v.begin() + 2);
+    EXPECT_EQ(v, (std::vector<std::string>{"CAT.GIF/1", "DOG.GIF/1", "CAT.GIF/2"}));
+    EXPECT_TRUE(settings.fileSpecs[1].equals("C:\\WORK\\"));
+    EXPECT_TRUE(settings.fileSpecs[2].equals("C:\\WORK\\"));
+}
+
+TEST_F(FileListTest, StarDotStarBelowTheRootListsDotAndDotDot) {
+    buildFileList();  // no specification: "*.*" in the current directory
+    auto v = names();
+    ASSERT_GE(v.size(), 2u);
+    EXPECT_EQ(v[0], "./1");
+    EXPECT_EQ(v[1], "../1");
+    EXPECT_EQ(settings.fileSpecCount, 1);
+    EXPECT_EQ(v.size(), 6u);  // ., .., README, CAT.GIF, DOG.GIF, SUB
+}
+
+TEST_F(FileListTest, TenSpecificationsAreScannedInOrder) {
+    settings.fileSpecCount = 10;
+    for (int k = 1; k <= 10; ++k) settings.fileSpecs[k].assign(k % 2 ? "D:*.TXT" : "SUB\\*.TXT");
+    buildFileList();
+    ASSERT_EQ(fileList.fileCount, 10);
+    for (int i = 1; i <= 10; ++i) {
+        EXPECT_EQ(entryFlags(i).specIndex, i);
+        EXPECT_TRUE(entryRecord(i).name.equals(i % 2 ? "NOTE.TXT" : "A.TXT"));
+    }
+}
+
+TEST_F(FileListTest, MissingPathsAndDrivesAddNothing) {
+    settings.fileSpecCount = 3;
+    settings.fileSpecs[1].assign("C:\\NOWHERE\\*.*");
+    settings.fileSpecs[2].assign("Q:*.*");
+    settings.fileSpecs[3].assign("*.XYZ");
+    buildFileList();
+    EXPECT_EQ(fileList.fileCount, 0);
+}
+
+TEST_F(FileListTest, FiveHundredTenFilesStoreFiveHundredAndNothingPastTheArrays) {
+    for (int i = 0; i < 510; ++i) touch(dDir_ + "/F" + std::to_string(i) + ".DAT");
+    // The byte after the two arrays carries a sentinel.
+    unsigned char* after = static_cast<unsigned char*>(heapReserve(1));
+    *after = 0xC3;
+    settings.fileSpecCount = 1;
+    settings.fileSpecs[1].assign("D:*.DAT");
+    buildFileList();
+    EXPECT_EQ(fileList.fileCount, 500);
+    EXPECT_EQ(*after, 0xC3);
+}
+
+}  // namespace
