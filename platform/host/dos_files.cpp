@@ -58,6 +58,8 @@ uint8_t hostAttributes(const std::string& hostFile) {
 using namespace host;
 
 int dosOpen(const char* name, uint8_t mode, uint16_t& handle) {
+    int injected;
+    if (injectedFailure("21:3D", injected)) return injected;
     std::string p = hostPath(name);
     if (p.empty()) return 3;
     struct stat st;
@@ -71,6 +73,8 @@ int dosOpen(const char* name, uint8_t mode, uint16_t& handle) {
 }
 
 int dosClose(uint16_t handle) {
+    int injected;
+    if (injectedFailure("21:3E", injected)) return injected;
     auto it = handles.find(handle);
     if (it == handles.end()) return 6;
     close(it->second);
@@ -80,6 +84,8 @@ int dosClose(uint16_t handle) {
 
 int dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     done = 0;
+    int injected;
+    if (injectedFailure("21:3F", injected)) return injected;
     auto it = handles.find(handle);
     if (it == handles.end()) return 6;
     ssize_t n = read(it->second, buffer, count);

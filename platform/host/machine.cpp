@@ -2,6 +2,7 @@
 #include "platform/host/machine.h"
 
 #include <cstring>
+#include <map>
 
 #include "platform/host/internal.h"
 #include "platform/runtime.h"
@@ -9,6 +10,10 @@
 namespace host {
 
 namespace {
+struct Failure {
+    int error, skip, count;
+};
+std::map<std::string, Failure> failures;
 Frontend* currentFrontend = nullptr;
 char tail[127];
 int tailLength = 0;
@@ -20,6 +25,27 @@ void reset() {
     resetFiles();
     resetRuntime();
     tailLength = 0;
+    failures.clear();
+}
+
+void failService(const std::string& key, int error, int skip, int count) {
+    failures[key] = Failure{error, skip, count};
+}
+
+void clearFailures() { failures.clear(); }
+
+bool injectedFailure(const char* key, int& error) {
+    auto it = failures.find(key);
+    if (it == failures.end()) return false;
+    Failure& f = it->second;
+    if (f.skip > 0) {
+        --f.skip;
+        return false;
+    }
+    if (f.count == 0) return false;
+    if (f.count > 0) --f.count;
+    error = f.error;
+    return true;
 }
 
 void setFrontend(Frontend* f) { currentFrontend = f; }

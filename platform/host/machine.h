@@ -95,6 +95,15 @@ MouseState& mouse();
 void setFreeSpace(char letter, uint16_t sectorsPerCluster, uint16_t freeClusters,
                   uint16_t bytesPerSector);
 
+// Fault injection, for tests: the DOS, EMS or other service named by key
+// (for example "21:3F" for INT 21h function 3Fh, "67:44" for EMS map) fails
+// with error after skip successful calls, for count calls (-1: from then on).
+void failService(const std::string& key, int error, int skip = 0, int count = 1);
+void clearFailures();
+// Called by a service at its start: true, with error set, when this call is
+// to fail.
+bool injectedFailure(const char* key, int& error);
+
 }  // namespace host
 
 #endif
