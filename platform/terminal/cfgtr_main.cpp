@@ -2,6 +2,6 @@
 #include "platform/terminal/terminal.h"
 
 int main(int argc, char** argv) {
-    terminal::start(argc, argv);
+    terminal::start(argc, argv, terminal::LastScreen::stays);
     cfgtrMain();
 }
