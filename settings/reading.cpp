@@ -13,11 +13,13 @@ namespace {
 
 enum { maxParams = 35, ctrlZ = 26 };
 
-// The configuration file's name and the command-line parameters, kept as
-// program data rather than on the 16 KB stack.
+// The configuration file's name, kept as program data rather than on the
+// 16 KB stack.
 Text255 configName;
-Text255 paramList[maxParams];
-bool paramTaken[maxParams];
+
+// A parameter whose second character is "@" names the configuration file and
+// is never applied as a switch.
+bool namesConfigFile(const Text255& param) { return param.at(2) == '@'; }
 
 // The configuration file as a DOS text file: read through a buffer of 128
 // bytes; Ctrl-Z ends the text as the end of the file does.
@@ -117,19 +119,22 @@ void readConfigFile(const Text255& name) {
 
 void readCommandLine() {
     configName.assign("CONFIG.TR");
+    // Parameters past the 35th are not read at all, a /@ among them too. The
+    // tail does not change, so each pass takes the words from it afresh.
     int n = paramCount();
     if (n > maxParams) n = maxParams;
-    for (int i = 0; i < n; ++i) {
-        paramStr(i + 1, paramList[i]);
-        paramTaken[i] = paramList[i].at(2) == '@';
-        // The last /@ names the file.
-        if (paramTaken[i]) configName.assignRest(paramList[i], 3);
+    Text255 param;
+    for (int i = 1; i <= n; ++i) {
+        paramStr(i, param);
+        if (namesConfigFile(param)) configName.assignRest(param, 3);  // the last one decides
     }
     settings.command.clear();
     settings.paramsBefore.clear();
     settings.paramsAfter.clear();
     if (configName.find('.') == 0) configName.append(".TR");
     if (fileExists(configName)) readConfigFile(configName);
-    for (int i = 0; i < n; ++i)
-        if (!paramTaken[i]) applySwitch(paramList[i], true);
+    for (int i = 1; i <= n; ++i) {
+        paramStr(i, param);
+        if (!namesConfigFile(param)) applySwitch(param, true);
+    }
 }
