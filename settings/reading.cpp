@@ -38,7 +38,7 @@ ConfigFile file;
 [[noreturn]] void fileFailure(int error, const char* doing) {
     char number[8];
     int n = 0;
-    int v = error;
+    unsigned v = unsigned(error) & 0xFFFFu;
     do {
         number[n++] = char('0' + v % 10);
         v /= 10;
