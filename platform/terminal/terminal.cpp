@@ -383,6 +383,7 @@ void TerminalFrontend::readInput(int timeoutMs) {
     pollfd p{0, POLLIN, 0};
     if (::poll(&p, 1, timeoutMs) <= 0) return;
     char buf[512];
+    std::vector<InputEvent> events;
     for (;;) {
         ssize_t n = ::read(0, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
@@ -391,12 +392,12 @@ void TerminalFrontend::readInput(int timeoutMs) {
             break;
         }
         decoder.feed(buf, size_t(n));
+        decoder.take(events, false);
         if (size_t(n) < sizeof buf && !decoder.incomplete()) break;
         // More is on its way: the rest of a long burst, or of a sequence.
         p.revents = 0;
         if (::poll(&p, 1, decoder.incomplete() ? sequenceMs : 0) <= 0) break;
     }
-    std::vector<InputEvent> events;
     decoder.take(events, true);
     for (const InputEvent& e : events) {
         if (e.kind == InputEvent::Key) {

@@ -59,6 +59,9 @@ public:
     termios modes() const;
     pid_t pid() const { return child; }
 
+    // Reads what arrives within ms, returning as soon as something does.
+    void readSome(int ms) { pumpOnce(ms); }
+
 private:
     void pumpOnce(int ms);
     VTerm* vt = nullptr;
