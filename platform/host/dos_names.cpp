@@ -220,6 +220,8 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
     closedir(d);
     auto l = std::make_shared<DirListing>();
     nameEntries(names, *l);
+    // A change of the entries moves both times on; the change time also
+    // moves when the modification time is set back by hand.
     bool settled = st.st_mtim.tv_sec + settleSeconds < listedAt.tv_sec &&
                    st.st_ctim.tv_sec + settleSeconds < listedAt.tv_sec;
     if (settled) {

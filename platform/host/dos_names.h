@@ -30,7 +30,8 @@ bool fcbMatches(const FcbName& pattern, const FcbName& name);
 
 // One host directory as DOS sees it: each entry under its 8.3 name. Host names
 // that fit 8.3 keep their upper-case form; the rest get a short alias
-// (LONGFI~1.TXT). Entries stand in the order the host reported them.
+// (LONGFI~1.TXT). Entries stand in the order of their FCB names, the same for
+// the same directory on every run (the host's own order is arbitrary).
 struct DirListing {
     struct Entry {
         FcbName fcb;
@@ -48,9 +49,9 @@ private:
 
 // The DOS listing of a host directory, or null when it cannot be read. A
 // listing is kept while the directory's inode, size and modification and
-// change times stay the same, and only when those times lie safely before the
-// moment it was taken (a change within the file system's clock granularity
-// could otherwise go unseen).
+// change times stay the same, and only when those times lie safely before
+// the moment it was taken (a change within the file system's clock
+// granularity could otherwise go unseen).
 std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir);
 // Forgets every kept listing.
 void forgetListings();
