@@ -420,4 +420,20 @@ TEST_F(DosSimTest, ASearchSeesChangesMadeSinceTheLastOne) {
     EXPECT_EQ(search("C:\\DIR\\*.*", 0), (std::vector<std::string>{"SECOND~1.TXT", "THIRD.TXT"}));
 }
 
+TEST_F(DosSimTest, AKeptListingGivesWayToChanges) {
+    touch(c_ + "/DIR/FIRST.TXT");
+    machine();
+    // A directory left alone for a moment has its listing kept.
+    usleep(250 * 1000);
+    EXPECT_EQ(search("C:\\DIR\\*.*", 0), (std::vector<std::string>{"FIRST.TXT"}));
+    struct stat before;
+    ASSERT_EQ(stat((c_ + "/DIR").c_str(), &before), 0);
+    touch(c_ + "/DIR/LATER.TXT");
+    // Even with the directory's modification time put back, the change shows.
+    timespec ts[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, (c_ + "/DIR").c_str(), ts, 0), 0);
+    EXPECT_EQ(search("C:\\DIR\\*.*", 0), (std::vector<std::string>{"FIRST.TXT", "LATER.TXT"}));
+    EXPECT_EQ(host::hostPath("C:\\DIR\\LATER.TXT"), c_ + "/DIR/LATER.TXT");
+}
+
 }  // namespace

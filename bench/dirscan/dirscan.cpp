@@ -58,6 +58,21 @@ long scanOnce(double& elapsed) {
     return found;
 }
 
+// Names in the directory looked up as for an open: each resolves its element.
+void lookups(const char* title, int count, bool longNames, int n) {
+    char name[64];
+    auto t0 = std::chrono::steady_clock::now();
+    size_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(name, sizeof name, longNames ? "D:\\LONGFI~%d.TEX" : "D:\\F%06d.DAT",
+                      longNames ? 1 + i % 9 : i * 7 % count);
+        total += host::hostPath(name).size();
+    }
+    double t = seconds(std::chrono::steady_clock::now() - t0);
+    std::printf("%s %.2f us per lookup (%d lookups)\n", title, t * 1e6 / n, n);
+    (void)total;
+}
+
 void measure(const char* title, const std::string& dir, int count, bool longNames) {
     std::filesystem::create_directories(dir);
     setenv("BENCH_DIR", dir.c_str(), 1);
@@ -70,24 +85,12 @@ void measure(const char* title, const std::string& dir, int count, bool longName
     long found = scanOnce(t);
     std::printf("  fresh scan:   %.1f ms total, %.2f us per entry (%ld found, %d stored)\n", t * 1e3,
                 t * 1e6 / double(found), found, int(fileList.fileCount));
+    lookups("  hostPath, fresh directory:  ", count, longNames, 20);
     sleep(3);  // let the directory's time stamps settle, so its listing is kept
     scanOnce(t);
     scanOnce(t);
     std::printf("  settled scan: %.1f ms total, %.2f us per entry\n", t * 1e3, t * 1e6 / double(found));
-
-    // Opening names in the directory: each looks its element up in the listing.
-    char name[64];
-    const int lookups = 10000;
-    auto t1 = std::chrono::steady_clock::now();
-    size_t total = 0;
-    for (int i = 0; i < lookups; ++i) {
-        std::snprintf(name, sizeof name, longNames ? "D:\\LONGFI~%d.TEX" : "D:\\F%06d.DAT",
-                      longNames ? 1 + i % 9 : i * 7 % count);
-        total += host::hostPath(name).size();
-    }
-    double lt = seconds(std::chrono::steady_clock::now() - t1);
-    std::printf("  hostPath:     %.2f us per lookup (%d lookups)\n", lt * 1e6 / lookups, lookups);
-    (void)total;
+    lookups("  hostPath, settled directory:", count, longNames, 10000);
 }
 
 }  // namespace

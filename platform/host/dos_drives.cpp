@@ -121,11 +121,9 @@ int walk(const Drive& d, const std::vector<std::string>& elements, std::vector<s
             dirs.pop_back();
             continue;
         }
-        if (e.empty()) return 3;
-        auto listing = listDirectory(dirs.back());
-        int i = listing ? listing->find(e) : -1;
-        if (i < 0) return 3;
-        std::string next = joinHost(dirs.back(), listing->entries[size_t(i)].hostName);
+        std::string hostName;
+        if (e.empty() || !findEntry(dirs.back(), e, hostName)) return 3;
+        std::string next = joinHost(dirs.back(), hostName);
         if (!isDirectory(next)) return 3;
         dirs.push_back(next);
     }
@@ -222,11 +220,8 @@ std::string hostPath(const std::string& dosPath) {
     for (size_t i = reached; i < elements.size(); ++i) {
         std::string name = elements[i];
         if (special(name)) return "";
-        if (i == reached) {
-            auto listing = listDirectory(host);
-            int k = listing ? listing->find(name) : -1;
-            if (k >= 0) name = listing->entries[size_t(k)].hostName;
-        }
+        std::string found;
+        if (i == reached && findEntry(host, name, found)) name = found;
         host = joinHost(host, name);
     }
     return host;

@@ -142,8 +142,13 @@ std::unordered_map<std::string, Kept> kept;
 uint64_t useCounter = 0;
 const size_t maxKept = 64;
 // Changes closer than this to the moment of listing may share the
-// directory's time stamp with the listing itself.
-const long settleSeconds = 2;
+// directory's time stamp with the listing itself. Time stamps with
+// nanoseconds come from the kernel's clock tick (at most 10 ms); whole
+// seconds (or coarser, as on FAT) need a longer wait.
+const int64_t settleFine = 100 * 1000000LL;
+const int64_t settleCoarse = 2 * 1000000000LL;
+
+int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
 bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -222,8 +227,9 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
     nameEntries(names, *l);
     // A change of the entries moves both times on; the change time also
     // moves when the modification time is set back by hand.
-    bool settled = st.st_mtim.tv_sec + settleSeconds < listedAt.tv_sec &&
-                   st.st_ctim.tv_sec + settleSeconds < listedAt.tv_sec;
+    int64_t settle = (st.st_mtim.tv_nsec || st.st_ctim.tv_nsec) ? settleFine : settleCoarse;
+    bool settled = nanoseconds(st.st_mtim) + settle < nanoseconds(listedAt) &&
+                   nanoseconds(st.st_ctim) + settle < nanoseconds(listedAt);
     if (settled) {
         if (kept.size() >= maxKept) {
             auto oldest = kept.begin();
@@ -234,6 +240,25 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
         kept[hostDir] = Kept{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, l, ++useCounter};
     }
     return l;
+}
+
+bool findEntry(const std::string& hostDir, const std::string& element, std::string& hostName) {
+    std::string name = dosName(fcbForm(element));
+    FcbName f;
+    struct stat st;
+    // Of the host names that differ only in case the upper-case one sorts
+    // first, so it is the one that keeps the 8.3 name.
+    if (fits83(name, f) && lstat(((!hostDir.empty() && hostDir.back() == '/') ? hostDir + name
+                                                                            : hostDir + "/" + name).c_str(),
+                                 &st) == 0) {
+        hostName = name;
+        return true;
+    }
+    auto listing = listDirectory(hostDir);
+    int i = listing ? listing->find(name) : -1;
+    if (i < 0) return false;
+    hostName = listing->entries[size_t(i)].hostName;
+    return true;
 }
 
 void forgetListings() { kept.clear(); }

@@ -53,6 +53,11 @@ private:
 // the moment it was taken (a change within the file system's clock
 // granularity could otherwise go unseen).
 std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir);
+// The host name of the entry of hostDir whose DOS name is element (any case,
+// aliases included), or false. A host entry spelt exactly as the upper-case
+// 8.3 name always holds that name, so it is found without a listing.
+bool findEntry(const std::string& hostDir, const std::string& element, std::string& hostName);
+
 // Forgets every kept listing.
 void forgetListings();
 
