@@ -87,18 +87,11 @@ int advance(const LiveSearch& s, SearchState& state, SearchRecord& record) {
     }
     for (; state.next < count; ++state.next) {
         uint32_t i = state.next;
-        FcbName name;
-        std::string hostFile;
-        if (i < offset) {
-            name = fcbForm(i == 0 ? "." : "..");
-            hostFile = i == 0 ? s.dir : s.parent;
-        } else {
-            const DirListing::Entry& e = s.listing->entries[i - offset];
-            if (!fcbMatches(state.pattern, e.fcb)) continue;
-            name = e.fcb;
-            hostFile = joinHost(s.dir, e.hostName);
-        }
-        if (i < offset && !fcbMatches(state.pattern, name)) continue;
+        const FcbName name = i < offset ? fcbForm(i == 0 ? "." : "..") : s.listing->entries[i - offset].fcb;
+        if (!fcbMatches(state.pattern, name)) continue;
+        const std::string hostFile = i == 0 && offset ? s.dir
+                                     : i == 1 && offset ? s.parent
+                                     : joinHost(s.dir, s.listing->entries[i - offset].hostName);
         struct stat st;
         if (stat(hostFile.c_str(), &st) != 0) continue;  // gone, or a dangling link
         uint8_t attr = hostAttributes(hostFile);
