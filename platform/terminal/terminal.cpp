@@ -51,7 +51,7 @@ volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t childRunning = 0;
 
 // What a crash handler sends so that the terminal is usable again.
-const char emergencyReset[] = "\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?7h\x1b[?25h\r\n";
+const char emergencyReset[] = "\x1b[?1049l\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?7h\x1b[?25h\r\n";
 termios originalModes;
 bool haveOriginalModes = false;
 bool modesChanged = false;
@@ -165,7 +165,7 @@ private:
     void suspend();
     [[noreturn]] void endNow(int sig, bool reraise);
 
-    bool ttyIn = false, ttyOut = false, utf8 = true, altScreen = false, mouseOn = false;
+    bool ttyIn = false, ttyOut = false, utf8 = true, altScreen = false, lastStays = false, mouseOn = false;
     bool full = false, screenTaken = false, dirty = false, ending = false;
     bool inputEnded = false, mouseSeen = false;
     int lineColour = -1;  // attribute in force for line text on the terminal; -1 default
@@ -197,7 +197,8 @@ void TerminalFrontend::init(LastScreen last) {
     renderer = Renderer(colourDepthFor(term, std::getenv("COLORTERM")), utf8);
     decoder = InputDecoder(utf8 || !ttyIn);
     // The Linux console has no alternate screen.
-    altScreen = last == LastScreen::givenBack && !startsWith(term, "linux");
+    lastStays = last == LastScreen::stays;
+    altScreen = !lastStays && !startsWith(term, "linux");
     mouseOn = ttyIn && ttyOut && !startsWith(term, "dumb");
     host::mouse().installed = mouseOn;
 
@@ -316,10 +317,18 @@ void TerminalFrontend::releaseScreen(bool ending) {
     if (mouseOn) out += "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
     out += "\x1b[?7h\x1b[?25h";
     if (ending) {
-        if (altScreen)
+        if (altScreen) {
             out += "\x1b[?1049l";
-        else
+        } else if (lastStays) {
             out += "\x1b[25;1H\n";  // the shell goes on below the last screen
+        } else {
+            // Without an alternate screen the shell goes on where the
+            // program left its cursor, as on DOS.
+            const host::Screen& s = host::screen();
+            char at[24];
+            std::snprintf(at, sizeof at, "\x1b[%d;%dH", s.cursorRow, s.cursorColumn);
+            out += at;
+        }
     }
     send(out);
     screenTaken = false;

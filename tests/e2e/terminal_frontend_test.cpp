@@ -251,3 +251,59 @@ TEST(TerminalFrontend, InputThatEndsEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalFrontend, LinuxConsoleDrawsOnItsOnlyScreenInSixteenColours) {
+    TempDir d;
+    PtyTerminal t;
+    t.start({probe(), "screen"}, d.path, {"TERM=linux"});
+    ASSERT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 5) == "PROBE"; }));
+    EXPECT_FALSE(t.altScreen);
+    EXPECT_EQ(t.foreRaw(1, 1), "i15");
+    EXPECT_EQ(t.backRaw(1, 1), "i4") << "PC blue is ANSI colour 4";
+    EXPECT_EQ(t.foreRaw(7, 2), "i3") << "PC brown is ANSI yellow";
+    EXPECT_EQ(t.backRaw(15, 3), "i11") << "PC yellow, a bright background for the blink bit";
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+    // The probe clears the screen as it ends: the shell goes on at the top.
+    EXPECT_EQ(t.cursorRow(), 1);
+    EXPECT_EQ(t.cursorColumn(), 1);
+    expectTerminalGivenBack(t);
+}
+
+TEST(TerminalFrontend, SuspendGivesTheTerminalBackAndContinueRepaints) {
+    // A shell with job control: it gets the terminal back when the job
+    // stops, records the modes it finds and puts the job in front again.
+    TempDir d;
+    PtyTerminal t;
+    t.start({"/bin/bash", "-c", "set -m; \"$0\" screen; stty -a > modes.txt; fg", probe()}, d.path);
+    ASSERT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 5) == "PROBE"; }));
+    size_t before = t.received.size();
+    t.send("\x1a");  // Ctrl-Z
+    ASSERT_TRUE(t.waitFor([&] { return t.received.find("\x1b[?1049h", before) != std::string::npos; }));
+    std::string between = t.received.substr(before);
+    EXPECT_NE(between.find("\x1b[?1049l"), std::string::npos) << "the user's screen came back";
+    EXPECT_LT(between.find("\x1b[?1000l"), between.find("\x1b[?1049h")) << "mouse reports were off";
+    EXPECT_TRUE(t.waitFor([&] { return t.altScreen && t.row(1).substr(0, 5) == "PROBE"; })) << "repainted";
+    std::string modes = d.read("modes.txt");
+    EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+    EXPECT_NE(modes.find(" icanon "), std::string::npos) << modes;
+    EXPECT_EQ(t.mouseMode, 3);
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+TEST(TerminalFrontend, ResizeRepaintsThePicture) {
+    TempDir d;
+    PtyTerminal t;
+    startScreen(t, d);
+    t.resize(100, 30);
+    // The emulator keeps its cells on a resize; a repaint clears first.
+    EXPECT_TRUE(t.waitFor([&] { return t.received.rfind("\x1b[2J") > t.received.find("\x1b[2J"); }));
+    EXPECT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 5) == "PROBE" && t.row(25, 80)[78] == 'Z'; }));
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+}  // namespace
