@@ -194,6 +194,7 @@ void TerminalFrontend::init(LastScreen last) {
     // gets ASCII.
     utf8 = std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(locale, "C") == 0 ||
            std::strcmp(locale, "POSIX") == 0;
+    std::setlocale(LC_CTYPE, "C");  // the rest of the program keeps the C rules
     renderer = Renderer(colourDepthFor(term, std::getenv("COLORTERM")), utf8);
     decoder = InputDecoder(utf8 || !ttyIn);
     // The Linux console has no alternate screen.

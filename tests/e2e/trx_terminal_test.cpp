@@ -93,4 +93,138 @@ TEST(TrxTerminal, EscapeEndsTheMenuAndGivesTheTerminalBack) {
     expectTerminalGivenBack(t);
 }
 
+// A menu of three files whose colours tell every state apart: the bar 0 on
+// 7, marked 14 on 2, marked under the bar 12 on 1. The command is a host
+// script that records its parameters.
+void menuDir(const Dir& d) {
+    d.write("CONFIG.TR",
+            "/F*.TXT\r\n/CREC.EXE\r\n/TMy_Menu\r\n/IN\r\n/!CSTOP\r\n/A714\r\n/A82\r\n/A912\r\n/A01\r\n");
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) d.write(name, name);
+    d.write("REC", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> ARGS.LOG\n");
+    ::chmod((d.path + "/REC").c_str(), 0755);
+}
+
+void startMenu(PtyTerminal& t, const Dir& d) {
+    t.start({trx()}, d.path);
+    ASSERT_TRUE(t.waitForText("My Menu"));
+    // Sorted, so that the order does not depend on the host directory.
+    t.send("a");
+    ASSERT_TRUE(t.waitFor([&] { return t.row(2).substr(0, 6) == "A.TXT " && t.row(4).substr(0, 6) == "C.TXT "; }));
+}
+
+TEST(TrxTerminal, DISABLED_FirstPageBarMarksAndKeyBar) {
+    Dir d;
+    menuDir(d);
+    PtyTerminal t;
+    startMenu(t, d);
+    EXPECT_EQ(t.row(1).substr(36, 7), "My Menu") << "title centred from column 37";
+    EXPECT_EQ(t.fore(37, 1), 0);
+    EXPECT_EQ(t.back(37, 1), 7);
+    EXPECT_EQ(t.back(1, 2), 7) << "the bar on the first entry";
+    EXPECT_EQ(t.fore(1, 2), 0);
+    EXPECT_EQ(t.fore(1, 3), 15);
+    EXPECT_EQ(t.back(1, 3), 0);
+    EXPECT_EQ(t.back(6, 2), 0) << "the bar is as wide as the name";
+    EXPECT_EQ(t.row(22).substr(0, 51), "Unmark All   Mark All     Mode Change  Help        ");
+    EXPECT_EQ(t.row(23).substr(0, 61), "Exit         Desc. sort   Ascend sort  Page Up      Page Down");
+    EXPECT_EQ(t.row(24).substr(0, 38), "Left button runs  Right button selects");
+
+    t.send("\x1b[B");  // Down
+    EXPECT_TRUE(t.waitFor([&] { return t.back(1, 3) == 7 && t.back(1, 2) == 0; }));
+    t.send(" ");  // marks B under the bar
+    EXPECT_TRUE(t.waitFor([&] { return t.fore(1, 3) == 12 && t.back(1, 3) == 1; }));
+    t.send("\x1bOB");  // Down as an application-mode terminal sends it
+    EXPECT_TRUE(t.waitFor([&] { return t.fore(1, 3) == 14 && t.back(1, 3) == 2 && t.back(1, 4) == 7; }));
+    t.send("\x1b[H");  // Home
+    EXPECT_TRUE(t.waitFor([&] { return t.back(1, 2) == 7 && t.back(1, 4) == 0; }));
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+    expectTerminalGivenBack(t);
+}
+
+TEST(TrxTerminal, DISABLED_EnterRunsTheMarkedFilesAndTheMenuComesBack) {
+    Dir d;
+    menuDir(d);
+    PtyTerminal t;
+    startMenu(t, d);
+    t.send("\x1b[B \x1b[B\x1b[B ");  // marks B, then Down wraps round from C to A, which is marked too
+    EXPECT_TRUE(t.waitFor([&] { return t.fore(1, 2) == 12 && t.fore(1, 3) == 14; }));
+    t.send("\r");
+    EXPECT_TRUE(t.waitFor([&] { return d.read("ARGS.LOG") == "A.TXT\nB.TXT\n"; })) << d.read("ARGS.LOG");
+    EXPECT_TRUE(t.waitFor([&] { return t.contains("My Menu") && t.fore(1, 3) == 14; })) << "the menu is back";
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+TEST(TrxTerminal, DISABLED_LeftClickOnAnEntryRunsIt) {
+    Dir d;
+    menuDir(d);
+    PtyTerminal t;
+    startMenu(t, d);
+    t.send("\x1b[<35;3;4M");  // over C.TXT
+    t.settle(50);
+    t.send("\x1b[<0;3;4M\x1b[<0;3;4m");
+    EXPECT_TRUE(t.waitFor([&] { return d.read("ARGS.LOG") == "C.TXT\n"; })) << d.read("ARGS.LOG");
+    EXPECT_TRUE(t.waitFor([&] { return t.contains("My Menu") && t.back(1, 4) == 7; })) << "bar on the clicked entry";
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+TEST(TrxTerminal, DISABLED_HelpScreenAndBack) {
+    Dir d;
+    menuDir(d);
+    PtyTerminal t;
+    startMenu(t, d);
+    t.send("h");
+    EXPECT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 25) == "           Tarvello v 1.40"; }));
+    EXPECT_EQ(t.row(3).substr(0, 76), "Enter, Left mouse button   =  run program with selected files or curr. file.");
+    EXPECT_EQ(t.row(12).substr(0, 48), "U, click on Unmark All      = Deselect all files");
+    EXPECT_EQ(t.fore(1, 3), 15);
+    EXPECT_EQ(t.back(1, 3), 0);
+    t.send("\x1b");  // used up by the help screen
+    EXPECT_TRUE(t.waitForText("My Menu"));
+    EXPECT_EQ(t.waitExit(300), -1) << "Escape on the help screen does not end the menu";
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+TEST(CfgtrTerminal, DISABLED_AnswersTypedAsAUserWouldWriteTheConfigFile) {
+    Dir d;
+    d.write("A.TXT", "a");
+    d.write("REC.EXE", "");
+    PtyTerminal t;
+    t.start({cfgtr()}, d.path);
+    struct Step { const char* prompt; const char* typed; } steps[] = {
+        {"Enter the full path/file specification", "*.TXT\r"},
+        {"Do you wish to enter another file specification?", "n\r"},
+        {"What is the title of your menu?", "My Menu\r"},
+        {"pause after executing", "y\r"},
+        {"include the path name", "n\r"},
+        {"name of the command", "REC.EXE\r"},
+        {"BEFORE the file spec", "\r"},
+        {"Do you wish to enter another parameter?", "n\r"},
+        {"AFTER the file spec", "/X\r"},
+        {"Do you wish to enter another parameter?", "n\r"},
+        {"screen saver options? (Y or N)", "n\r"},
+        {"Press ESC when you are done.", "\x1b[C\x1b[6~\x1b"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.prompt);
+        ASSERT_TRUE(t.waitForText(s.prompt)) << t.text();
+        t.send(s.typed);
+        t.settle(30);
+    }
+    EXPECT_EQ(t.waitExit(), 0);
+    EXPECT_EQ(d.read("CONFIG.TR"),
+              ";This configuration file written by Config Tarvello 1.0 Sep 1992\r\n"
+              "/F*.TXT\r\n/TMy_Menu\r\n/Py\r\n/In\r\n/CREC.EXE\r\n/2/X\r\n/!CSTOP\r\n"
+              "/A10\r\n/A21\r\n/A315\r\n/A40\r\n/A515\r\n/A60\r\n/A715\r\n/A80\r\n/A915\r\n/A00\r\n");
+    // The colour set-up screen stays on the terminal.
+    EXPECT_FALSE(t.altScreen);
+    EXPECT_NE(t.text().find("Press ESC when you are done."), std::string::npos);
+    EXPECT_EQ(t.fore(1, 10), 0) << "Menu Choices in its new colours";
+    EXPECT_EQ(t.back(1, 10), 1);
+    expectTerminalGivenBack(t);
+}
+
 }  // namespace
