@@ -108,7 +108,7 @@ public:
     void idle() override {
         pollsSinceIdle = 0;
         paint();
-        if (inputEnded && keys.empty() && host::keysWaiting() == 0) {
+        if (inputEnded && !ending && keys.empty() && host::keysWaiting() == 0) {
             // The terminal hung up or the piped input ran out: nothing can
             // ever arrive, so the program ends as on a hang-up.
             endNow(SIGHUP, false);
@@ -129,13 +129,13 @@ public:
 
     void delay(uint16_t ms) override {
         paint();
-        timeval start;
-        gettimeofday(&start, nullptr);
+        timespec start;
+        clock_gettime(CLOCK_MONOTONIC, &start);
         for (;;) {
             handleSignals();
-            timeval now;
-            gettimeofday(&now, nullptr);
-            long gone = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_usec - start.tv_usec) / 1000;
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            long gone = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
             if (gone >= ms) break;
             long left = ms - gone;
             ::poll(nullptr, 0, int(left < 50 ? left : 50));
