@@ -126,7 +126,15 @@ int main(int argc, char** argv) {
             std::printf("  waiting %d s:           %.3f s CPU = %.2f%% of one core\n", idleSeconds, used,
                         100.0 * used / wall);
         }
+        // Escape ends the program; the terminal is given back as it ends.
+        size_t mark = t.received.size();
+        auto escape = Clock::now();
         t.send("\x1b");
+        while (t.received.find("\x1b[?1049l", mark) == std::string::npos &&
+               Clock::now() - escape < std::chrono::seconds(2))
+            t.readSome(1);
+        std::printf("  Escape to terminal given back: %.1f ms (a lone Escape waits 10 ms for more)\n",
+                    std::chrono::duration<double, std::milli>(Clock::now() - escape).count());
         t.waitExit(2000);
     }
 
