@@ -75,6 +75,9 @@ void Renderer::moveTo(std::string& out, int column, int row) {
 void Renderer::setColours(std::string& out, int f, int b) {
     if (f == fore && b == back) return;
     out += "\x1b[";
+    // The Linux console shows bright foregrounds in bold and keeps the bold
+    // for a plain colour that follows: normal intensity first.
+    if (colours == ColourDepth::ansi16 && f != fore && f < 8 && (fore < 0 || fore >= 8)) out += "22;";
     if (f != fore) out += colourParams(f, false, colours);
     if (b != back) {
         if (f != fore) out += ';';

@@ -173,7 +173,7 @@ TEST(TerminalFrontend, ChildGetsTheTerminalInItsNormalModeAndTheMenuComesBack) {
     TempDir d;
     PtyTerminal t;
     t.start({probe(), "screen", "/bin/sh", "-c", "stty -a > modes.txt; echo CHILD-OUTPUT"}, d.path);
-    ASSERT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 5) == "PROBE"; }));
+    ASSERT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 5) == "PROBE" && t.row(25)[78] == 'Z'; }));
     t.send("c");
     EXPECT_TRUE(t.waitForText("CHILD-OUTPUT"));
     t.settle(100);
@@ -220,9 +220,8 @@ TEST(TerminalFrontend, SmallTerminalWaitsUntilItGrows) {
     EXPECT_TRUE(t.waitForText("needs 80 x 25"));
     EXPECT_FALSE(t.contains("PROBE"));
     t.resize(100, 30);
-    EXPECT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 5) == "PROBE"; }));
+    EXPECT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 5) == "PROBE" && t.row(25, 80)[78] == 'Z'; }));
     EXPECT_FALSE(t.contains("needs 80 x 25"));
-    EXPECT_EQ(t.row(25, 80)[78], 'Z');
     t.send("\x1b");
     EXPECT_EQ(t.waitExit(), 0);
 }
@@ -231,7 +230,7 @@ TEST(TerminalFrontend, LastScreenStaysWhenTheProgramAsksForIt) {
     TempDir d;
     PtyTerminal t(80, 30);
     t.start({probe(), "stays"}, d.path);
-    ASSERT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 5) == "PROBE"; }));
+    ASSERT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 5) == "PROBE" && t.row(25)[78] == 'Z'; }));
     EXPECT_FALSE(t.altScreen);
     t.send("x");
     EXPECT_EQ(t.waitExit(), 5);
@@ -258,7 +257,7 @@ TEST(TerminalFrontend, LinuxConsoleDrawsOnItsOnlyScreenInSixteenColours) {
     TempDir d;
     PtyTerminal t;
     t.start({probe(), "screen"}, d.path, {"TERM=linux"});
-    ASSERT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 5) == "PROBE"; }));
+    ASSERT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 5) == "PROBE" && t.row(25)[78] == 'Z'; }));
     EXPECT_FALSE(t.altScreen);
     EXPECT_EQ(t.foreRaw(1, 1), "i15");
     EXPECT_EQ(t.backRaw(1, 1), "i4") << "PC blue is ANSI colour 4";
@@ -278,7 +277,7 @@ TEST(TerminalFrontend, SuspendGivesTheTerminalBackAndContinueRepaints) {
     TempDir d;
     PtyTerminal t;
     t.start({"/bin/bash", "-c", "set -m; \"$0\" screen; stty -a > modes.txt; fg", probe()}, d.path);
-    ASSERT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 5) == "PROBE"; }));
+    ASSERT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 5) == "PROBE" && t.row(25)[78] == 'Z'; }));
     size_t before = t.received.size();
     t.send("\x1a");  // Ctrl-Z
     ASSERT_TRUE(t.waitFor([&] { return t.received.find("\x1b[?1049h", before) != std::string::npos; }));

@@ -109,7 +109,11 @@ void startMenu(PtyTerminal& t, const Dir& d) {
     ASSERT_TRUE(t.waitForText("My Menu"));
     // Sorted, so that the order does not depend on the host directory.
     t.send("a");
-    ASSERT_TRUE(t.waitFor([&] { return t.row(2).substr(0, 6) == "A.TXT " && t.row(4).substr(0, 6) == "C.TXT "; }));
+    // The key bar is drawn last: once it is there, the page is complete.
+    ASSERT_TRUE(t.waitFor([&] {
+        return t.row(2).substr(0, 6) == "A.TXT " && t.row(4).substr(0, 6) == "C.TXT " &&
+               t.row(24).substr(0, 16) == "Left button runs";
+    }));
 }
 
 TEST(TrxTerminal, DISABLED_FirstPageBarMarksAndKeyBar) {
@@ -176,7 +180,9 @@ TEST(TrxTerminal, DISABLED_HelpScreenAndBack) {
     PtyTerminal t;
     startMenu(t, d);
     t.send("h");
-    EXPECT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 25) == "           Tarvello v 1.40"; }));
+    EXPECT_TRUE(t.waitFor([&] {
+        return t.row(1).substr(0, 25) == "           Tarvello v 1.40" && t.row(12).substr(0, 1) == "U";
+    }));
     EXPECT_EQ(t.row(3).substr(0, 76), "Enter, Left mouse button   =  run program with selected files or curr. file.");
     EXPECT_EQ(t.row(12).substr(0, 48), "U, click on Unmark All      = Deselect all files");
     EXPECT_EQ(t.fore(1, 3), 15);
