@@ -11,6 +11,7 @@ void resetConsole();
 void resetDrives();
 void resetFiles();
 void resetRuntime();
+void resetMouse();
 
 }  // namespace host
 

@@ -24,6 +24,7 @@ void reset() {
     resetDrives();
     resetFiles();
     resetRuntime();
+    resetMouse();
     tailLength = 0;
     failures.clear();
 }
