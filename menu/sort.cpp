@@ -20,9 +20,13 @@ int compareNames(const Name& a, const Name& b) {
 const Name& nameAt(int16_t i) { return entryRecord(i).name; }
 
 // One partition sort for both directions: order is 1 for ascending, -1 for
-// descending, so that "smaller" means "comes first".
+// descending, so that "smaller" means "comes first". After a partition the
+// two parts are disjoint and each is sorted on its own, so the order in which
+// they are done does not change the result: the smaller part recurses, the
+// larger one takes the next pass. The nesting so stays within 9 levels for
+// 500 entries, where one level per entry would not fit TRX's 16 KB stack.
 void sortRange(int16_t lo, int16_t hi, int order) {
-    if (hi - lo > 1) {
+    while (hi - lo > 1) {
         // A copy: the exchanges below must not move the pivot.
         Name pivot;
         pivot.assign(nameAt(int16_t((lo + hi) / 2)));
@@ -36,11 +40,15 @@ void sortRange(int16_t lo, int16_t hi, int order) {
                 --j;
             }
         }
-        sortRange(lo, j, order);
-        sortRange(i, hi, order);
-    } else if (hi - lo == 1) {
-        if (order * compareNames(nameAt(hi), nameAt(lo)) < 0) swapEntries(hi, lo);
+        if (j - lo < hi - i) {
+            sortRange(lo, j, order);
+            lo = i;
+        } else {
+            sortRange(i, hi, order);
+            hi = j;
+        }
     }
+    if (hi - lo == 1 && order * compareNames(nameAt(hi), nameAt(lo)) < 0) swapEntries(hi, lo);
 }
 
 }  // namespace

@@ -138,6 +138,52 @@ TEST_F(Sorting, EqualNamesEndNextToEachOtherWithTheirOwnSpecification) {
     EXPECT_EQ(v[4], entries[2]);
 }
 
+// The partition sort as plainly stated: both parts recursed into, the lower
+// one first. Entries with equal names show where two forms would differ.
+void plainPartitionSort(std::vector<Entry>& v, int lo, int hi, int order) {
+    auto cmp = [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) { return uint8_t(x) < uint8_t(y); })
+                   ? -1
+                   : (a == b ? 0 : 1);
+    };
+    auto at = [&](int i) -> Entry& { return v[size_t(i - 1)]; };
+    if (hi - lo > 1) {
+        std::string pivot = at((lo + hi) / 2).name;
+        int i = lo, j = hi;
+        while (i <= j) {
+            while (order * cmp(at(i).name, pivot) < 0) ++i;
+            while (order * cmp(at(j).name, pivot) > 0) --j;
+            if (i <= j) std::swap(at(i++), at(j--));
+        }
+        plainPartitionSort(v, lo, j, order);
+        plainPartitionSort(v, i, hi, order);
+    } else if (hi - lo == 1 && order * cmp(at(hi).name, at(lo).name) < 0) {
+        std::swap(at(hi), at(lo));
+    }
+}
+
+TEST_F(Sorting, ArrangesEqualNamesExactlyAsThePlainPartitionSort) {
+    std::mt19937 rng(11);
+    for (int run = 0; run < 200; ++run) {
+        int n = 1 + int(rng() % 60);
+        std::vector<Entry> entries;
+        for (int k = 0; k < n; ++k)
+            entries.push_back({std::string(1, char('A' + rng() % 4)), int(rng() % 2), 1 + k % 10, k});
+        for (int order : {1, -1}) {
+            SCOPED_TRACE(std::to_string(n) + (order > 0 ? " ascending" : " descending"));
+            fill(entries);
+            std::vector<Entry> want = entries;
+            plainPartitionSort(want, 1, n, order);
+            if (order > 0)
+                sortAscending(1, int16_t(n));
+            else
+                sortDescending(1, int16_t(n));
+            EXPECT_TRUE(list() == want);
+        }
+    }
+}
+
 TEST_F(Sorting, TheMarksOfEntriesThreeAndSevenStayWithTheirFiles) {
     std::vector<std::string> n = {"H", "G", "F", "E", "D", "C", "B", "A"};
     std::vector<Entry> entries = plain(n);
