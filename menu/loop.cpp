@@ -64,7 +64,7 @@ void waitForAction() {
     } while (mouseButtons == 0 && !keyPressed());
 }
 
-// The preview stays until a key or a button; the key is left for the 
+// The preview stays until a key or a button; the key is left for the menu.
 void previewCommand() {
     setTextAttr(15);
     clearScreen();
