@@ -24,6 +24,8 @@ void reset() {
     resetDrives();
     resetFiles();
     resetRuntime();
+    resetMemory();
+    resetEms();
     tailLength = 0;
     failures.clear();
 }

@@ -80,4 +80,9 @@ uint16_t randomBelow(uint16_t n) {
     return uint16_t((uint64_t(seed) * n) >> 32);
 }
 
-void swapVectors() { vectorsGivenBack = !vectorsGivenBack; }
+void swapVectors() {
+    vectorsGivenBack = !vectorsGivenBack;
+    // Taking the vectors over again is the program's first step after a run:
+    // its image must be back in place by now.
+    if (!vectorsGivenBack) checkImageAfterChild();
+}
