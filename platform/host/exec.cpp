@@ -141,6 +141,8 @@ int dosExec(FarPtr path, FarPtr paramBlock) {
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "TARVELLO_MACHINE_", 17) != 0) env.push_back(*e);
     env.push_back(std::string("TARVELLO_MACHINE_REQUESTS=") + requests);
+    env.push_back("TARVELLO_MACHINE_PROGRAM=" + dosName);
+    env.push_back("TARVELLO_MACHINE_TAIL=" + tailText);
     env.push_back(std::string("TARVELLO_MACHINE_VECTORS=") + (vectorsAreGivenBack() ? "system" : "program"));
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));

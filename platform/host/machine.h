@@ -117,6 +117,9 @@ unsigned emsCalls();
 //                              key word to leave in the keyboard buffer) and
 //                              "keep N" (paragraphs to keep just above the
 //                              program's block after it ends);
+//   TARVELLO_MACHINE_PROGRAM   the program's DOS name as EXEC got it;
+//   TARVELLO_MACHINE_TAIL      the command tail's characters (what a DOS
+//                              program finds at 81h of its segment prefix);
 //   TARVELLO_MACHINE_VECTORS   "system" when the program gave its interrupt
 //                              vectors back before the run, else "program".
 

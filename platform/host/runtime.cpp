@@ -41,6 +41,8 @@ ExitProc exitProc() { return head; }
 void setExitProc(ExitProc p) { head = p; }
 
 void haltProgram(int code) {
+    // An orderly end after a run finds the program's image in place.
+    checkImageAfterChild();
     while (ExitProc p = head) {
         head = nullptr;
         p();
