@@ -239,6 +239,7 @@ TEST(LaunchRun, ThePauseEndsOnAKeyThatIsThenDiscarded) {
 TEST(LaunchRun, AClickEndsThePauseAndTheRunReturnsOnlyAfterTheRelease) {
     LaunchMachine lm;
     lm.m.config.mouse = true;
+    lm.m.config.timeLimitSeconds = 5;
     plan.pauseAfterRun = true;
     plan.action = [] {
         runForChosenFiles(1);

@@ -109,9 +109,9 @@ struct LaunchMachine {
 
     // The check for a key left over after each run is a poll of its own: the
     // script ends with a wait that answers those polls.
-    RunResult run() {
+    RunResult run(ProgramMain program = launchProgram) {
         m.script.wait(1000);
-        return m.run(launchProgram, "");
+        return m.run(program, "");
     }
 
     std::vector<ChildRun> childRuns() const {
