@@ -129,16 +129,16 @@ TEST(LaunchRun, TailIsCutAt126CharactersAndTheProgramNameAt63) {
     LaunchMachine lm;
     // A program name of 63 characters that names the child, and 7 more.
     std::string dir = "C:\\";
-    while (dir.size() + 9 + 6 <= 63) dir += "ABCDEFGH\\";
-    dir += std::string(63 - dir.size() - 6, 'Z') + "\\";
-    std::string name63 = dir + "CHILD";
+    for (int i = 0; i < 5; ++i) dir += "ABCDEFGH\\";
+    dir += "ZZZZZ\\";
+    std::string name63 = dir + "CHILD.EXE";
     ASSERT_EQ(name63.size(), 63u);
     std::string hostDir = lm.c + "/";
-    for (char& ch : dir.substr(3)) hostDir += ch == '\\' ? '/' : ch;
+    for (char ch : dir.substr(3)) hostDir += ch == '\\' ? '/' : ch;
     std::filesystem::create_directories(hostDir);
     ASSERT_EQ(symlink(TARVELLO_CHILD_DIR "/child", (hostDir + "CHILD").c_str()), 0);
 
-    plan.command = name63 + ".EXE.XX";
+    plan.command = name63 + "JUNKJUN";
     // fileParameters gives " " + before + name + " ", so 130 characters of
     // parameter text come from a before-part of 130 - 10 - 1 characters.
     std::string before(119, 'p');

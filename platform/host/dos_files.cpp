@@ -113,9 +113,6 @@ void setFreeSpace(char letter, uint16_t sectorsPerCluster, uint16_t freeClusters
     freeSpaceSet[char(toupper(letter))] = FreeSpace{sectorsPerCluster, freeClusters, bytesPerSector};
 }
 
-char currentDriveLetter();
-bool driveMounted(char letter);
-
 }  // namespace host
 
 using namespace host;
@@ -279,7 +276,8 @@ bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClus
     int injected;
     if (injectedFailure("21:36", injected)) return false;
     char letter = drive == 0 ? currentDriveLetter() : char('A' + drive - 1);
-    if (drive > 26 || !driveMounted(letter)) return false;
+    char probe[64];
+    if (drive > 26 || dosCurrentDir(uint8_t(letter - 'A' + 1), probe) != 0) return false;
     auto it = freeSpaceSet.find(letter);
     uint64_t spc, clusters, bps;
     if (it != freeSpaceSet.end()) {

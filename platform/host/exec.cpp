@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
 #include "platform/host/internal.h"
 #include "platform/host/machine.h"
 #include "platform/memory.h"
@@ -65,6 +66,18 @@ int resolveProgram(const std::string& dosName, std::string& program) {
     if (!(st.st_mode & 0111)) return 11;
     program = p;
     return 0;
+}
+
+bool driveMounted(char letter) {
+    char dir[64];
+    return dosCurrentDir(uint8_t(std::toupper(static_cast<unsigned char>(letter)) - 'A' + 1), dir) == 0;
+}
+
+// The host directory of the current DOS directory.
+std::string currentHostDir() {
+    char dir[64];
+    if (dosCurrentDir(0, dir) != 0) return "";
+    return hostPath(std::string(1, currentDriveLetter()) + ":\\" + dir);
 }
 
 // An argument that names a path on a mounted drive reaches the host program
@@ -148,7 +161,7 @@ int dosExec(FarPtr path, FarPtr paramBlock) {
     for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
-    std::string cwd = hostPath(std::string(1, currentDriveLetter()) + ":\\" + driveCurrentDir(currentDriveLetter()));
+    std::string cwd = currentHostDir();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!cwd.empty() && isDir(cwd)) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());

@@ -17,8 +17,6 @@ void resetEms();
 
 // Drives (dos_drives.cpp).
 char currentDriveLetter();
-bool driveMounted(char letter);
-std::string driveCurrentDir(char letter);
 
 // Files (dos_files.cpp): the host descriptor behind a DOS handle, -1 if none.
 int hostDescriptor(uint16_t handle);
