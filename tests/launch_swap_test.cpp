@@ -358,6 +358,36 @@ TEST(LaunchSwap, NothingReservedGivesOneAndRunsNothing) {
     EXPECT_TRUE(lm.childRuns().empty());
 }
 
+TEST(LaunchSwap, TheChildGetsTheTailAsGivenUpTo126Characters) {
+    struct Case {
+        std::string text, tail;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"", "", {}},
+        {" A  B", " A  B", {"A", "B"}},
+        {std::string(126, 'x') + "yz", std::string(126, 'x'), {std::string(126, 'x')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        LaunchMachine lm;
+        static std::string text;
+        text = c.text;
+        plan.action = [] {
+            Text255 tail;
+            tail.assign(text.c_str());
+            note(std::to_string(execWithSwap(settings.command, tail)));
+        };
+        RunResult r = lm.run();
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(lm.notes(), (std::vector<std::string>{"0"}));
+        std::vector<ChildRun> runs = lm.childRuns();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].tail, c.tail);
+        EXPECT_EQ(runs[0].args, c.args);
+    }
+}
+
 TEST(LaunchSwap, ABrokenSwapBackIsCaughtByTheImageCheck) {
     LaunchMachine lm;
     lm.actions = "flip=30000";

@@ -1,6 +1,7 @@
 // The EMS driver of the simulated machine: 16 KB logical pages in handles,
 // a page frame of four physical pages at D000h, mapping by copying a page
 // into and out of the frame, and the save and restore of a handle's map.
+#include <algorithm>
 #include <array>
 #include <map>
 #include <vector>

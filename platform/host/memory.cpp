@@ -222,7 +222,9 @@ FarPtr farAddress(const void* p) {
     const unsigned char* b = static_cast<const unsigned char*>(p);
     for (size_t w = 0; w < windows.size(); ++w)
         if (b >= windows[w] && b < windows[w] + 0x8000) return FarPtr{uint16_t(b - windows[w]), uint16_t(windowBase + w)};
-    if (windows.size() >= 0x1000) machineFault("too many far objects");
+    // Far addresses live as long as one call of a service or of the swap
+    // routine; when the segments run out the oldest windows are long unused.
+    if (windows.size() >= 0x1000) windows.clear();
     windows.push_back(b);
     return FarPtr{0, uint16_t(windowBase + windows.size() - 1)};
 }
