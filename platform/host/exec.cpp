@@ -80,15 +80,16 @@ std::string currentHostDir() {
     return hostPath(std::string(1, currentDriveLetter()) + ":\\" + dir);
 }
 
-// An argument that names a path on a mounted drive reaches the host program
-// as the host path; every other argument as it stands.
+// An argument that is a DOS path on a mounted drive (with a drive letter, or
+// with a "\" and no "/") reaches the host program as the host path; every
+// other argument, and a path that names nothing, as it stands.
 std::string hostArgument(const std::string& arg) {
-    if (arg.size() >= 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0])) &&
-        driveMounted(arg[0]))
-        return hostPath(arg);
-    if (!arg.empty() && arg.find('/') == std::string::npos && arg.find('\\') != std::string::npos)
-        return hostPath(arg);
-    return arg;
+    bool withDrive = arg.size() >= 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0])) &&
+                     driveMounted(arg[0]);
+    bool dosPath = arg.find('/') == std::string::npos && arg.find('\\') != std::string::npos;
+    if (!withDrive && !dosPath) return arg;
+    std::string host = hostPath(arg);
+    return host.empty() ? arg : host;
 }
 
 void honourRequests(const std::string& file, uint16_t& keep) {
