@@ -51,6 +51,7 @@ struct __attribute__((packed)) ResidentSwapArea {
     ExecParamBlock execBlock;
     uint8_t privateStack[128]; // its top is the end of the area
 };
+static_assert(sizeof(ResidentSwapArea) == 408, "the working area's fields in their sizes");
 
 extern ResidentSwapArea residentSwapArea;
 
