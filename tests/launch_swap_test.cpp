@@ -202,14 +202,19 @@ TEST(LaunchSwap, EmsIsUsedWhenTheDriverGrantsPagesAndAFrame) {
             host::installEms(cc.driverPages, 16, cc.frame);
         };
         plan.marked = {1, 2};
+        static unsigned callsAfterRuns;
         plan.action = [] {
             note("pages " + std::to_string(host::emsPagesAllocated()));
             unsigned calls = host::emsCalls();
             runForChosenFiles(1);
-            note("calls " + std::to_string(host::emsCalls() - calls));
+            callsAfterRuns = host::emsCalls();
+            note("calls " + std::to_string(callsAfterRuns - calls));
         };
         RunResult r = lm.run([] {
-            setExitProc([] { note("pages at the end " + std::to_string(host::emsPagesAllocated())); });
+            setExitProc([] {
+                note("pages at the end " + std::to_string(host::emsPagesAllocated()) + ", calls " +
+                     std::to_string(host::emsCalls() - callsAfterRuns));
+            });
             launchProgram();
         });
         ASSERT_TRUE(r.ok()) << r.failure;
@@ -223,12 +228,13 @@ TEST(LaunchSwap, EmsIsUsedWhenTheDriverGrantsPagesAndAFrame) {
             for (auto& run : runs) EXPECT_EQ(run.swap, "none");
             // Per run: save, 5 maps, restore out; the same back.
             EXPECT_EQ(notes[1], "calls 28");
+            EXPECT_EQ(notes[2], "pages at the end 0, calls 1");  // 45h
         } else {
             EXPECT_EQ(notes[0], "pages 0");
             for (auto& run : runs) EXPECT_EQ(run.swap, "67017/600");
             EXPECT_EQ(notes[1], "calls 0");
+            EXPECT_EQ(notes[2], "pages at the end 0, calls 0");
         }
-        EXPECT_EQ(notes[2], "pages at the end 0");
         EXPECT_FALSE(lm.m.exists('C', "SWAP.$$$"));
     }
 }
