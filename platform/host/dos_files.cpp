@@ -107,8 +107,6 @@ uint8_t hostAttributes(const std::string& hostFile) {
     return a;
 }
 
-int hostDescriptor(uint16_t handle) { return fdOf(handle); }
-
 void setFreeSpace(char letter, uint16_t sectorsPerCluster, uint16_t freeClusters, uint16_t bytesPerSector) {
     freeSpaceSet[char(toupper(letter))] = FreeSpace{sectorsPerCluster, freeClusters, bytesPerSector};
 }

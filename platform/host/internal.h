@@ -18,9 +18,6 @@ void resetEms();
 // Drives (dos_drives.cpp).
 char currentDriveLetter();
 
-// Files (dos_files.cpp): the host descriptor behind a DOS handle, -1 if none.
-int hostDescriptor(uint16_t handle);
-
 // EMS (ems.cpp): whether a driver is installed (its device name opens).
 bool emsInstalled();
 
