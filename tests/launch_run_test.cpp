@@ -191,6 +191,25 @@ TEST(LaunchRun, AProgramThatCannotStartGivesDosErrorAndTheMemoryComesBack) {
     }
 }
 
+TEST(LaunchRun, TooLittleMemoryLeftForTheChildGivesEightAndTheMemoryComesBack) {
+    LaunchMachine lm;
+    // A resident part so large that the shrink leaves less than 64 KB free.
+    lm.m.config.setUp = [&lm] {
+        setenv("TARVELLO_CHILD_LOG", lm.log.c_str(), 1);
+        host::setProgramImage(0x9000, 0x8F800);
+    };
+    plan.action = [] {
+        Text255 tail;
+        tail.assign(" ARG");
+        note(std::to_string(execWithSwap(settings.command, tail)));
+    };
+    RunResult r = lm.run();
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(lm.notes(), (std::vector<std::string>{"8"}));
+    EXPECT_TRUE(lm.childRuns().empty());
+}
+
 TEST(LaunchRun, TheFirstKeyLeftByTheChildIsDiscardedTheSecondReachesTheMenu) {
     LaunchMachine lm;
     lm.actions = "key=97,key=98";
