@@ -2,6 +2,8 @@
 // chain, the program's environment, segment prefix and block, resizing (4Ah),
 // far copies, and the check that a swap-out and swap-back left the program's
 // image exactly as it was.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,9 +116,13 @@ void layOut() {
     memory[base + 0x81] = 0x0D;
 }
 
+// A fault of the machine ends the run with SIGABRT, which the test machine
+// reports as a crash; the report is the message, so no core file is left.
 [[noreturn]] void machineFault(const char* what) {
     std::fprintf(stderr, "simulated machine: %s\n", what);
     std::fflush(stderr);
+    struct rlimit none = {0, 0};
+    setrlimit(RLIMIT_CORE, &none);
     std::abort();
 }
 }  // namespace
