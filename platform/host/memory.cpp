@@ -137,8 +137,12 @@ void resetMemory() {
 }
 
 void setProgramImage(uint16_t paragraphs, uint32_t resident) {
-    blockParagraphs = paragraphs;
-    residentBytes = resident;
+    // The block ends below the video memory, with room for the free block's
+    // header; the resident part holds at least the segment prefix.
+    uint16_t most = uint16_t(memoryTop - (firstMcb + environmentParagraphs + 2) - 1);
+    blockParagraphs = paragraphs < 0x10 ? 0x10 : paragraphs > most ? most : paragraphs;
+    uint32_t bytes = uint32_t(blockParagraphs) * 16;
+    residentBytes = resident < 0x100 ? 0x100 : resident > bytes ? bytes : resident;
     layOut();
 }
 
