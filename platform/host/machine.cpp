@@ -25,6 +25,8 @@ void reset() {
     resetFiles();
     resetRuntime();
     resetMouse();
+    resetMemory();
+    resetEms();
     tailLength = 0;
     failures.clear();
 }
