@@ -116,7 +116,7 @@ void startMenu(PtyTerminal& t, const Dir& d) {
     }));
 }
 
-TEST(TrxTerminal, DISABLED_FirstPageBarMarksAndKeyBar) {
+TEST(TrxTerminal, FirstPageBarMarksAndKeyBar) {
     Dir d;
     menuDir(d);
     PtyTerminal t;
@@ -146,7 +146,7 @@ TEST(TrxTerminal, DISABLED_FirstPageBarMarksAndKeyBar) {
     expectTerminalGivenBack(t);
 }
 
-TEST(TrxTerminal, DISABLED_EnterRunsTheMarkedFilesAndTheMenuComesBack) {
+TEST(TrxTerminal, EnterRunsTheMarkedFilesAndTheMenuComesBack) {
     Dir d;
     menuDir(d);
     PtyTerminal t;
@@ -160,7 +160,7 @@ TEST(TrxTerminal, DISABLED_EnterRunsTheMarkedFilesAndTheMenuComesBack) {
     EXPECT_EQ(t.waitExit(), 0);
 }
 
-TEST(TrxTerminal, DISABLED_LeftClickOnAnEntryRunsIt) {
+TEST(TrxTerminal, LeftClickOnAnEntryRunsIt) {
     Dir d;
     menuDir(d);
     PtyTerminal t;
@@ -174,14 +174,14 @@ TEST(TrxTerminal, DISABLED_LeftClickOnAnEntryRunsIt) {
     EXPECT_EQ(t.waitExit(), 0);
 }
 
-TEST(TrxTerminal, DISABLED_HelpScreenAndBack) {
+TEST(TrxTerminal, HelpScreenAndBack) {
     Dir d;
     menuDir(d);
     PtyTerminal t;
     startMenu(t, d);
     t.send("h");
     EXPECT_TRUE(t.waitFor([&] {
-        return t.row(1).substr(0, 25) == "           Tarvello v 1.40" && t.row(12).substr(0, 1) == "U";
+        return t.row(1).substr(0, 26) == "           Tarvello v 1.40" && t.row(12).substr(0, 1) == "U";
     }));
     EXPECT_EQ(t.row(3).substr(0, 76), "Enter, Left mouse button   =  run program with selected files or curr. file.");
     EXPECT_EQ(t.row(12).substr(0, 48), "U, click on Unmark All      = Deselect all files");
