@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
                         " (%d updates)\n",
                         down.bytes, down.medianMs, down.worstMs, down.updates);
         else
-            std::printf("  one Down/Up key:       no screen change (the menu has no bar yet)\n");
+            std::printf("  one Down/Up key:       no screen change\n");
         if (std::string(colours) == "TERM=xterm-256color") {
             double before = cpuSeconds(t.pid());
             auto idleStart = Clock::now();

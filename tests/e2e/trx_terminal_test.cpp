@@ -174,6 +174,25 @@ TEST(TrxTerminal, LeftClickOnAnEntryRunsIt) {
     EXPECT_EQ(t.waitExit(), 0);
 }
 
+TEST(TrxTerminal, PauseAfterRunKeepsTheChildsOutputOnTheScreen) {
+    Dir d;
+    menuDir(d);
+    d.write("CONFIG.TR", d.read("CONFIG.TR") + "/PY\r\n");
+    d.write("REC", "#!/bin/sh\necho \"RAN $*\"\n");
+    PtyTerminal t;
+    startMenu(t, d);
+    t.send("\r");
+    EXPECT_TRUE(t.waitForText("RAN A.TXT"));
+    t.settle(200);
+    EXPECT_TRUE(t.contains("RAN A.TXT")) << "the output stays while TRX waits for the key";
+    EXPECT_FALSE(t.contains("My Menu"));
+    t.send("x");
+    EXPECT_TRUE(t.waitFor([&] { return t.contains("My Menu") && !t.contains("RAN A.TXT"); })) << "repainted whole";
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+    expectTerminalGivenBack(t);
+}
+
 TEST(TrxTerminal, HelpScreenAndBack) {
     Dir d;
     menuDir(d);
