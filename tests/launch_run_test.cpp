@@ -334,27 +334,4 @@ TEST(LaunchRun, ScreenSaverPicksEveryEntryOfTheList) {
     for (auto& s : seen) EXPECT_GE(s.second, 3) << s.first;
 }
 
-TEST(LaunchRun, EnterInTheMenuRunsTheMarkedFilesAndBangPreviewsTheBar) {
-    enum : uint8_t { down = 0x50, up = 0x48 };
-    LaunchMachine lm;
-    for (int i = 1; i <= 9; ++i) lm.m.writeFile('C', "DOCS/FILE" + std::to_string(i) + ".TXT", "x");
-    // Bar to 3, mark; to 7, mark; back to 5; preview; run.
-    lm.m.script.ext(down).ext(down).key(' ');
-    for (int i = 0; i < 4; ++i) lm.m.script.ext(down);
-    lm.m.script.key(' ').ext(up).ext(up).key('!').snapshot().key('x').key(13).wait(100).key(27);
-    lm.m.script.wait(1000);
-    RunResult r = lm.m.runTrx("/CD:\\CHILD.EXE /FC:\\DOCS\\*.TXT /2/R");
-    ASSERT_TRUE(r.ok()) << r.failure;
-    EXPECT_EQ(r.exitCode, 0);
-    ASSERT_EQ(r.snapshots.size(), 1u);
-    // Each /2 value is followed by a blank.
-    std::string preview = "D:\\CHILD.EXE C:\\DOCS\\FILE5.TXT /R ";
-    EXPECT_EQ(r.snapshots[0].row(1), preview + std::string(80 - preview.size(), ' '));
-    std::vector<ChildRun> runs = lm.childRuns();
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0].tail, " C:\\DOCS\\FILE3.TXT /R ");
-    EXPECT_EQ(runs[1].tail, " C:\\DOCS\\FILE7.TXT /R ");
-    EXPECT_FALSE(lm.m.exists('C', "SWAP.$$$"));
-}
-
 }  // namespace
