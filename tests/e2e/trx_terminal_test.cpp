@@ -166,10 +166,14 @@ TEST(TrxTerminal, LeftClickOnAnEntryRunsIt) {
     PtyTerminal t;
     startMenu(t, d);
     t.send("\x1b[<35;3;4M");  // over C.TXT
-    t.settle(50);
+    // The driver's cursor: white on black turned into black on light grey.
+    EXPECT_TRUE(t.waitFor([&] { return t.fore(3, 4) == 0 && t.back(3, 4) == 7; }));
+    EXPECT_EQ(t.back(2, 4), 0);
     t.send("\x1b[<0;3;4M\x1b[<0;3;4m");
     EXPECT_TRUE(t.waitFor([&] { return d.read("ARGS.LOG") == "C.TXT\n"; })) << d.read("ARGS.LOG");
     EXPECT_TRUE(t.waitFor([&] { return t.contains("My Menu") && t.back(1, 4) == 7; })) << "bar on the clicked entry";
+    t.send("\x1b[<2;3;3M\x1b[<2;3;3m");  // a right click on B.TXT marks it
+    EXPECT_TRUE(t.waitFor([&] { return t.fore(1, 3) == 12 && t.back(1, 3) == 1; }));
     t.send("\x1b");
     EXPECT_EQ(t.waitExit(), 0);
 }
