@@ -95,6 +95,10 @@ MouseState& mouse();
 void setFreeSpace(char letter, uint16_t sectorsPerCluster, uint16_t freeClusters,
                   uint16_t bytesPerSector);
 
+// The host file that programFileName reports, as a DOS path on a mounted
+// drive; empty (the start state) for the running executable itself.
+void setProgramFile(const std::string& hostFile);
+
 // Fault injection, for tests: the DOS, EMS or other service named by key
 // (for example "21:3F" for INT 21h function 3Fh, "67:44" for EMS map) fails
 // with error after skip successful calls, for count calls (-1: from then on).
