@@ -59,14 +59,15 @@ inline std::vector<std::string> whiteOnBlack() {
 // Every question of the interview answered with Enter alone: the warnings for
 // the missing file specification and command accepted with Enter, N to one
 // more specification and one more parameter of each kind, and the screen saver
-// refused. The colour screen is left to the caller.
-inline void emptyInterview(Script& s) {
+// refused (unless the caller answers that question). The colour screen is
+// left to the caller.
+inline void emptyInterview(Script& s, bool refuseSaver = true) {
     s.line("").line("").line("N");  // specification, its warning, no other
     s.line("").line("").line("");   // title, pause, path
     s.line("").line("");            // command and its warning
     s.line("").line("N");           // parameters before
     s.line("").line("N");           // parameters after
-    s.line("N");                    // no screen saver
+    if (refuseSaver) s.line("N");   // no screen saver
 }
 
 }  // namespace cfgtr_test
