@@ -2,7 +2,12 @@
 // the check of its own program file, the attribute it ends in.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -83,6 +88,35 @@ TEST(CfgtrStartup, ANormalRunEndsInTheStartAttributeWithTheColourScreenShown) {
     EXPECT_EQ(r.finalScreen.row(10).substr(0, 33), "Menu Choices             x<------");
     EXPECT_EQ(r.finalScreen.attr(26, 10), 0x30);
     EXPECT_TRUE(m.exists('C', "CONFIG.TR"));
+}
+
+// The built program itself, started from a shell in an empty directory.
+TEST(CfgtrStartup, TheBuiltProgramAnswersItsRequests) {
+    struct Case {
+        const char* args;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"/ver", "Config Tarvello 1.0\nReleased on Sep 1992.\nTRX 1.40 Release\nNo Edit Yet\n"},
+        {"/?", "Thank you for using Config Tarvello 1.0\n\nUSAGE:     CFGTR\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Machine m;
+        std::string dir = m.mount('C');
+        std::string command = "cd '" + dir + "' && '" + buildDir() + "/cfgtr' '" + c.args + "' </dev/null";
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[256];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        int status = pclose(p);
+        EXPECT_EQ(out, c.out);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_FALSE(m.exists('C', "CONFIG.TR"));
+    }
 }
 
 // ---- The check of the program file ---------------------------------------
