@@ -1,4 +1,4 @@
-// What CFGTR writes, read back by TRX's settings reader: the same settings.
+// What CFGTR writes, read back by TRX: the same settings, and a menu in the chosen colours.
 #include <gtest/gtest.h>
 
 #include "settings/reading.h"
@@ -71,6 +71,70 @@ TEST(CfgtrRoundTrip, TheSettingsReaderGetsBackEveryAnswerAndColour) {
         EXPECT_EQ(colours[i], chosen[i]);
     }
     EXPECT_EQ(settings.keyBarFore, 15);
+}
+
+// TRX started without parameters in the same directory reads the file and
+// draws its menu in the chosen colours; the key bar keeps its white.
+TEST(CfgtrRoundTrip, TheMenuShowsTheChosenColours) {
+    CfgtrMachine m;
+    for (const char* f : {"A.TXT", "B.TXT", "C.TXT", "RUN.EXE"}) m.writeFile('C', f, "");
+    Script& s = m.script;
+    s.line("C:\\*.TXT").line("N");
+    s.line("Round Trip").line("").line("").line("C:\\RUN.EXE");
+    s.line("").line("N").line("").line("N").line("N");
+    chooseColours(s);
+    RunResult r = m.runCfgtr("");
+    ASSERT_TRUE(r.ok()) << r.failure;
+    ASSERT_EQ(r.exitCode, 0);
+
+    // Sorted A, B, C; A marked, then the bar on B.
+    m.script = Script();
+    m.script.key('a').key(' ').ext(Down).snapshot().key(27);
+    r = m.runTrx("");
+    ASSERT_TRUE(r.ok()) << r.failure;
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    const ScreenText& t = r.snapshots[0];
+    const char cleared = 14 + 16 * 1;
+    EXPECT_EQ(t.row(1).substr(34, 10), "Round Trip");
+    EXPECT_EQ(t.attrs(1), std::string(34, cleared) + std::string(10, char(11 + 16 * 5)) + std::string(36, cleared));
+    struct Entry {
+        int row;
+        const char* name;
+        uint8_t attr;
+    };
+    const Entry entries[] = {
+        {2, "A.TXT", 12 + 16 * 6},  // marked
+        {3, "B.TXT", 2 + 16 * 3},   // under the bar
+        {4, "C.TXT", 14 + 16 * 1},  // a plain choice
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(t.row(e.row).substr(0, 6), std::string(e.name) + " ");
+        EXPECT_EQ(t.attrs(e.row).substr(0, 6), std::string(5, char(e.attr)) + cleared);
+    }
+    for (int row = 22; row <= 24; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(t.attr(1, row), 15 + 16 * 1);
+    }
+}
+
+// The fifth part: a marked entry under the bar.
+TEST(CfgtrRoundTrip, AMarkedEntryUnderTheBarHasTheFifthColours) {
+    CfgtrMachine m;
+    for (const char* f : {"A.TXT", "RUN.EXE"}) m.writeFile('C', f, "");
+    Script& s = m.script;
+    s.line("C:\\*.TXT").line("N").line("").line("").line("").line("C:\\RUN.EXE");
+    s.line("").line("N").line("").line("N").line("N");
+    chooseColours(s);
+    RunResult r = m.runCfgtr("");
+    ASSERT_TRUE(r.ok()) << r.failure;
+    m.script = Script();
+    m.script.key(' ').snapshot().key(27);
+    r = m.runTrx("");
+    ASSERT_TRUE(r.ok()) << r.failure;
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    EXPECT_EQ(r.snapshots[0].row(2).substr(0, 5), "A.TXT");
+    EXPECT_EQ(r.snapshots[0].attrs(2).substr(0, 5), std::string(5, char(10 + 16 * 2)));
 }
 
 TEST(CfgtrRoundTrip, NoScreenSaverReadsBackAsStop) {
