@@ -217,11 +217,11 @@ TEST(TrxTerminal, HelpScreenAndBack) {
     EXPECT_EQ(t.waitExit(), 0);
 }
 
-TEST(CfgtrTerminal, DISABLED_AnswersTypedAsAUserWouldWriteTheConfigFile) {
+TEST(CfgtrTerminal, AnswersTypedAsAUserWouldWriteTheConfigFile) {
     Dir d;
     d.write("A.TXT", "a");
     d.write("REC.EXE", "");
-    PtyTerminal t;
+    PtyTerminal t(80, 30);  // taller than the picture, so that the shell's line does not scroll it
     t.start({cfgtr()}, d.path);
     struct Step { const char* prompt; const char* typed; } steps[] = {
         {"Enter the full path/file specification", "*.TXT\r"},
