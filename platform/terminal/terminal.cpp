@@ -179,6 +179,7 @@ private:
     bool awaitingRead = false;  // a button change the program has not read yet
     unsigned readsAtChange = 0;
     bool holdAfterChild = false;  // the child's output stays until the program draws
+    bool alternatePending = false;
     host::Cell afterChildCells[25][80];
 };
 
@@ -296,9 +297,14 @@ void TerminalFrontend::enterFullScreen() {
 void TerminalFrontend::takeScreen(bool first, bool enterAlternate) {
     std::string out;
     if (altScreen) {
-        // Entering the alternate screen clears it: after a child, whose
-        // output is there to be read, the program is still on it.
-        if (enterAlternate) out += "\x1b[?1049h";
+        // After a child its output is there to be read until the program
+        // draws again; only then is the alternate screen made sure of (a
+        // full-screen child leaves it as it ends), since some terminals
+        // clear it on every entry.
+        if (enterAlternate)
+            out += "\x1b[?1049h";
+        else
+            alternatePending = true;
     } else if (first) {
         // The lines on the terminal go up into its scroll-back, out of the
         // way of the picture.
@@ -375,6 +381,12 @@ void TerminalFrontend::paint() {
         holdAfterChild = false;
     }
     if (!ending) waitForSize();
+    if (alternatePending) {
+        // 1047, not 1049: the cursor saved on the way in stays for the end.
+        send("\x1b[?1047h");
+        alternatePending = false;
+        renderer.invalidate();
+    }
     int mc = -1, mr = -1;
     const host::MouseState& m = host::mouse();
     if (m.installed && m.visibility == 0 && mouseSeen) {
@@ -460,7 +472,7 @@ void TerminalFrontend::handleSignals() {
         // the modes, so they are taken again and the picture sent anew.
         continued = 0;
         setRaw(true);
-        if (screenTaken) takeScreen(false);
+        if (screenTaken) takeScreen(false, false);
     }
     if (resized) {
         resized = 0;

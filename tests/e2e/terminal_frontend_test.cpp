@@ -190,6 +190,21 @@ TEST(TerminalFrontend, ChildGetsTheTerminalInItsNormalModeAndTheMenuComesBack) {
     expectTerminalGivenBack(t);
 }
 
+TEST(TerminalFrontend, FullScreenChildLeavingTheAlternateScreenDoesNotTakeTheMenuWithIt) {
+    TempDir d;
+    PtyTerminal t;
+    t.start({probe(), "screen", "/bin/sh", "-c", "printf '\\033[?1049h\\033[?1049l'"}, d.path);
+    ASSERT_TRUE(t.waitFor([&] { return t.row(1).substr(0, 5) == "PROBE" && t.row(25)[78] == 'Z'; }));
+    t.send("c");
+    t.settle(100);
+    t.send("k");
+    EXPECT_TRUE(t.waitFor([&] { return t.altScreen && t.row(1).substr(0, 5) == "PROBE" && t.row(25)[78] == 'Z'; }));
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+    EXPECT_FALSE(t.contains("PROBE")) << "the user's own screen is back, untouched";
+    expectTerminalGivenBack(t);
+}
+
 TEST(TerminalFrontend, SignalsEndTheProgramInOrder) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
