@@ -256,4 +256,30 @@ TEST(CfgtrTerminal, AnswersTypedAsAUserWouldWriteTheConfigFile) {
     expectTerminalGivenBack(t);
 }
 
+// The demo as run-demo starts it: its files and CONFIG.TR, with the demo
+// command beside it as ..\BUILD\SHOW.EXE names it.
+TEST(DemoTerminal, ChosenFileIsShownAndTheMenuComesBack) {
+    Dir d;
+    std::string demo = d.path + "/DEMO";
+    std::system(("cp -r '" DEMO_DIR "' '" + demo + "' && mkdir '" + d.path + "/BUILD' && cp '" + e2e::buildDir() +
+                 "/show' '" + d.path + "/BUILD/show'")
+                    .c_str());
+    PtyTerminal t;
+    t.start({trx()}, demo);
+    ASSERT_TRUE(t.waitFor([&] { return t.contains("Tarvello demo") && t.contains("README.TXT"); }));
+    int row = 2;
+    while (row < 22 && t.row(row).substr(0, 10) != "README.TXT") ++row;
+    ASSERT_LT(row, 22);
+    for (int r = 2; r < row; ++r) t.send("\x1b[B");
+    t.send("\r");
+    EXPECT_TRUE(t.waitForText("README.TXT, 462 bytes")) << t.text();
+    EXPECT_TRUE(t.contains("This is TRX running on the files of this directory."));
+    EXPECT_TRUE(t.contains("(Press a key to go back to the menu.)"));
+    t.send(" ");
+    EXPECT_TRUE(t.waitFor([&] { return t.contains("Tarvello demo") && t.back(1, row) == 7; })) << "menu back, bar kept";
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+    expectTerminalGivenBack(t);
+}
+
 }  // namespace
