@@ -272,9 +272,9 @@ TEST(DemoTerminal, ChosenFileIsShownAndTheMenuComesBack) {
     ASSERT_LT(row, 22);
     for (int r = 2; r < row; ++r) t.send("\x1b[B");
     t.send("\r");
-    EXPECT_TRUE(t.waitForText("README.TXT, 462 bytes")) << t.text();
+    EXPECT_TRUE(t.waitForText("(Press a key to go back to the menu.)")) << t.text();
+    EXPECT_TRUE(t.contains("README.TXT, 462 bytes"));
     EXPECT_TRUE(t.contains("This is TRX running on the files of this directory."));
-    EXPECT_TRUE(t.contains("(Press a key to go back to the menu.)"));
     t.send(" ");
     EXPECT_TRUE(t.waitFor([&] { return t.contains("Tarvello demo") && t.back(1, row) == 7; })) << "menu back, bar kept";
     t.send("\x1b");
