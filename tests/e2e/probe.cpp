@@ -5,7 +5,8 @@
 //   probe lines       two coloured lines, then exit code 3
 //   probe screen      the test picture, then keys until Escape:
 //                     c runs argv[2..] as a child, l reads a line,
-//                     h / s hide and show the mouse cursor, x ends with 5
+//                     h / s hide and show the mouse cursor, x ends with 5,
+//                     q ends at once with 7
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +100,7 @@ void screenProbe() {
         if (k == 'h') mouseDriverHide();
         if (k == 's') mouseDriverShow();
         if (k == 'x') haltProgram(5);
+        if (k == 'q') terminateNow(7);
         if (k == 'l') {
             writeAt(1, 15, 0x1E, "Name: ");
             char buf[21];

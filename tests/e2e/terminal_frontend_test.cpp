@@ -218,6 +218,16 @@ TEST(TerminalFrontend, SignalsEndTheProgramInOrder) {
     }
 }
 
+TEST(TerminalFrontend, ImmediateEndGivesTheTerminalBackToo) {
+    TempDir d;
+    PtyTerminal t;
+    startScreen(t, d);
+    t.send("q");
+    EXPECT_EQ(t.waitExit(), 7);
+    EXPECT_FALSE(d.has("exitproc.ran")) << "an immediate end runs no exit procedure";
+    expectTerminalGivenBack(t);
+}
+
 TEST(TerminalFrontend, CtrlCTypedEndsTheProgramInOrder) {
     TempDir d;
     PtyTerminal t;
