@@ -2,6 +2,7 @@
 // read back through a terminal emulator.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,10 @@ struct Dir {
     ~Dir() { std::system(("rm -rf '" + path + "'").c_str()); }
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(path + "/" + name, std::ios::binary) << text;
+    }
+    bool has(const std::string& name) const {
+        struct stat st;
+        return ::stat((path + "/" + name).c_str(), &st) == 0;
     }
     std::string read(const std::string& name) const {
         std::ifstream f(path + "/" + name, std::ios::binary);
@@ -195,6 +200,21 @@ TEST(TrxTerminal, PauseAfterRunKeepsTheChildsOutputOnTheScreen) {
     t.send("\x1b");
     EXPECT_EQ(t.waitExit(), 0);
     expectTerminalGivenBack(t);
+}
+
+TEST(TrxTerminal, SignalsEndTheMenuInOrderAndRemoveTheSwapFile) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        Dir d;
+        menuDir(d);
+        PtyTerminal t;
+        startMenu(t, d);
+        ASSERT_TRUE(d.has("SWAP.$$$")) << "the swap space is a file here";
+        t.signal(sig);
+        EXPECT_EQ(t.waitExit(), 128 + sig);
+        EXPECT_FALSE(d.has("SWAP.$$$"));
+        expectTerminalGivenBack(t);
+    }
 }
 
 TEST(TrxTerminal, HelpScreenAndBack) {
