@@ -187,7 +187,7 @@ TEST(TrxTerminal, PauseAfterRunKeepsTheChildsOutputOnTheScreen) {
     Dir d;
     menuDir(d);
     d.write("CONFIG.TR", d.read("CONFIG.TR") + "/PY\r\n");
-    d.write("REC", "#!/bin/sh\necho \"RAN $*\"\n");
+    d.write("REC", "#!/bin/sh\nstty -a > MODES.LOG\necho \"RAN $*\"\n");
     PtyTerminal t;
     startMenu(t, d);
     t.send("\r");
@@ -195,6 +195,9 @@ TEST(TrxTerminal, PauseAfterRunKeepsTheChildsOutputOnTheScreen) {
     t.settle(200);
     EXPECT_TRUE(t.contains("RAN A.TXT")) << "the output stays while TRX waits for the key";
     EXPECT_FALSE(t.contains("My Menu"));
+    std::string modes = d.read("MODES.LOG");
+    EXPECT_NE(modes.find(" echo "), std::string::npos) << "the child has the terminal in its normal mode";
+    EXPECT_NE(modes.find(" icanon "), std::string::npos) << modes;
     t.send("x");
     EXPECT_TRUE(t.waitFor([&] { return t.contains("My Menu") && !t.contains("RAN A.TXT"); })) << "repainted whole";
     t.send("\x1b");
