@@ -62,6 +62,9 @@ void onEndSignal(int sig) {
     if (!endSignal) endSignal = sig;
 }
 void onResize(int) { resized = 1; }
+// A reader that went away (trx /? | head -1) makes the write fail instead of
+// killing the program with the keyboard still in raw mode.
+void onBrokenPipe(int) {}
 void onStop(int) { stopRequested = 1; }
 void onContinue(int) { continued = 1; }
 void onCrash(int sig) {
@@ -211,6 +214,7 @@ void TerminalFrontend::init(LastScreen last) {
     install(SIGHUP, onEndSignal);
     install(SIGQUIT, onEndSignal);
     install(SIGWINCH, onResize);
+    install(SIGPIPE, onBrokenPipe);
     install(SIGTSTP, onStop);
     install(SIGCONT, onContinue);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, onCrash);

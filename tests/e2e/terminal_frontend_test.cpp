@@ -68,6 +68,19 @@ TEST(TerminalFrontend, LinesBeforeFullScreenStayOnTheTerminal) {
     expectTerminalGivenBack(t);
 }
 
+TEST(TerminalFrontend, ReaderGoneAwayIsNoReasonToLeaveTheKeyboardRaw) {
+    TempDir d;
+    PtyTerminal t;
+    // The reader closes its end before the program writes.
+    t.start({"/bin/bash", "-c", "\"$0\" lines | { exec <&-; sleep 0.5; }; echo \"status ${PIPESTATUS[0]}\"", probe()},
+            d.path);
+    EXPECT_TRUE(t.waitForText("status 3")) << "the program ended in order, not by SIGPIPE";
+    EXPECT_TRUE(d.has("exitproc.ran"));
+    termios m = t.modes();
+    EXPECT_TRUE(m.c_lflag & ECHO);
+    EXPECT_TRUE(m.c_lflag & ICANON);
+}
+
 TEST(TerminalFrontend, LinesToAFileArePlainText) {
     TempDir d;
     std::string cmd = "cd '" + d.path + "' && '" + probe() + "' lines > out.txt < /dev/null";
