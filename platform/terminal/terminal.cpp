@@ -55,6 +55,7 @@ const char emergencyReset[] = "\x1b[?1049l\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?100
 termios originalModes;
 bool haveOriginalModes = false;
 bool modesChanged = false;
+bool pictureOnTerminal = false;
 
 void onEndSignal(int sig) {
     // Ctrl-C while a child runs is the child's to handle.
@@ -68,11 +69,11 @@ void onBrokenPipe(int) {}
 void onStop(int) { stopRequested = 1; }
 void onContinue(int) { continued = 1; }
 void onCrash(int sig) {
-    if (modesChanged) {
+    if (pictureOnTerminal) {
         ssize_t r = ::write(1, emergencyReset, sizeof emergencyReset - 1);
         (void)r;
-        ::tcsetattr(0, TCSANOW, &originalModes);
     }
+    if (modesChanged) ::tcsetattr(0, TCSANOW, &originalModes);
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -319,6 +320,7 @@ void TerminalFrontend::takeScreen(bool first, bool enterAlternate) {
     if (mouseOn) out += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
     send(out);
     screenTaken = true;
+    pictureOnTerminal = true;
     renderer.invalidate();
     dirty = true;
 }
