@@ -1,0 +1,105 @@
+# The INT 16h handler of FEED.EXE: functions 00h/10h (read) and 01h/11h
+# (peek) take keys from the script; everything else goes to the BIOS.
+        .code16
+        .text
+        .globl feedHandler, oldKeyboardVector
+oldKeyboardVector:
+        .word   0, 0
+dumpName:
+        .ascii  "SCR00.BIN"
+        .byte   0
+feedHandler:
+        cmpb    $0x00, %ah
+        je      .Lread
+        cmpb    $0x10, %ah
+        je      .Lread
+        cmpb    $0x01, %ah
+        je      .Lpeek
+        cmpb    $0x11, %ah
+        je      .Lpeek
+.Lchain:
+        ljmpw   *%cs:oldKeyboardVector
+
+.Lread:
+        pushw   %ds
+        pushw   %bx
+        movw    %cs:dataSegmentWord, %bx
+        movw    %bx, %ds
+        call    dumps
+        movw    feedPos, %bx
+        cmpw    feedCount, %bx
+        jae     .Lnone
+        incw    feedPos
+        shlw    $1, %bx
+        movw    feedKeys(%bx), %ax
+        popw    %bx
+        popw    %ds
+        iret
+
+.Lpeek:
+        pushw   %ds
+        pushw   %bx
+        movw    %cs:dataSegmentWord, %bx
+        movw    %bx, %ds
+        call    dumps
+        movw    feedPos, %bx
+        cmpw    feedCount, %bx
+        jae     .Lnone
+        shlw    $1, %bx
+        movw    feedKeys(%bx), %ax
+        popw    %bx
+        popw    %ds
+        pushw   %bp
+        movw    %sp, %bp
+        andw    $0xFFBF, 6(%bp)         # ZF clear in the caller's flags: a key waits
+        popw    %bp
+        iret
+.Lnone:
+        popw    %bx
+        popw    %ds
+        jmp     .Lchain
+
+# Writes one screen copy for every FFFFh at the head of the script. DS = data.
+dumps:
+        movw    feedPos, %bx
+        cmpw    feedCount, %bx
+        jae     9f
+        shlw    $1, %bx
+        cmpw    $0xFFFF, feedKeys(%bx)
+        jne     9f
+        incw    feedPos
+        pushw   %ax
+        pushw   %cx
+        pushw   %dx
+        pushw   %ds
+        pushw   %cs
+        popw    %ds
+        movw    $0x3C00, %ax
+        xorw    %cx, %cx
+        movw    $dumpName, %dx
+        int     $0x21
+        jc      8f
+        movw    %ax, %bx
+        movw    $0xB800, %ax
+        movw    %ax, %ds
+        xorw    %dx, %dx
+        movw    $4000, %cx
+        movb    $0x40, %ah
+        int     $0x21
+        movb    $0x3E, %ah
+        int     $0x21
+        pushw   %cs
+        popw    %ds
+        incb    dumpName+4
+        cmpb    $'9', dumpName+4
+        jbe     8f
+        movb    $'0', dumpName+4
+        incb    dumpName+3
+8:      popw    %ds
+        popw    %dx
+        popw    %cx
+        popw    %ax
+        jmp     dumps
+9:      ret
+
+        .section .note.GNU-stack,"",@progbits
