@@ -33,7 +33,7 @@ SECTIONS
   .text 0 : AT(32)
   {
     __resident_start = .;
-    KEEP(*(.resident .resident.*))
+    *(.resident .resident.*)
     __resident_end = .;
     KEEP(*(.startup))
     *(.text .text.*)
