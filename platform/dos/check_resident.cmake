@@ -2,7 +2,10 @@
 # to anything outside the resident sections: the swap routine must run while
 # everything above it has been copied out and overwritten. Every relocation
 # of a .resident* section in the objects must name a resident section, a
-# symbol defined in one (in any of the objects), or an absolute value.
+# symbol defined in one (in any of the objects), an absolute value, or one of
+# the program's records that the routine reads on entry, before the copy-out
+# (ENTRY_DATA). And no code outside calls into the resident section except
+# through the far step for execWithSwap.
 # -DREADELF=... -DOBJECTS=a.o;b.o;... -DELF=linked.elf
 cmake_policy(SET CMP0057 NEW)
 function(readelf_lines out)
@@ -43,6 +46,17 @@ foreach(obj IN LISTS OBJECTS)
   endforeach()
 endforeach()
 
+set(ENTRY_DATA swapState)
+set(defined_symbols "")
+foreach(obj IN LISTS OBJECTS)
+  readelf_lines(symbols -s ${obj})
+  foreach(line IN LISTS symbols)
+    if(line MATCHES "^ *[0-9]+: [0-9a-f]+ +[0-9]+ [A-Z]+ +GLOBAL +[A-Z]+ +([0-9]+) (.+)$")
+      list(APPEND defined_symbols "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+endforeach()
+
 set(bad "")
 foreach(obj IN LISTS OBJECTS)
   readelf_lines(relocs -r ${obj})
@@ -54,12 +68,20 @@ foreach(obj IN LISTS OBJECTS)
       else()
         set(inside FALSE)
       endif()
+    elseif(NOT inside AND line MATCHES "^([0-9a-f]+) +[0-9a-f]+ +(R_386_PC[0-9]+) +([0-9a-f]+)? *(.*)$")
+      set(name "${CMAKE_MATCH_4}")
+      if(name IN_LIST resident_symbols AND NOT name STREQUAL "execWithSwap")
+        get_filename_component(base ${obj} NAME)
+        string(APPEND bad "  ${base} calls the resident ${name} directly\n")
+      endif()
     elseif(inside AND line MATCHES "^([0-9a-f]+) +[0-9a-f]+ +([A-Z0-9_]+) +([0-9a-f]+)? *(.*)$")
       set(name "${CMAKE_MATCH_4}")
       set(where "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
       string(REGEX REPLACE " *[-+] *[0-9a-fx]+$" "" name "${name}")
-      if(name MATCHES "^\\.resident")
-      elseif(name IN_LIST local_${obj} OR name IN_LIST resident_symbols)
+      string(REGEX REPLACE "^__real_" "" real "${name}")
+      if(name MATCHES "^\\.resident" OR name MATCHES "^__resident_")
+      elseif(name IN_LIST local_${obj} OR name IN_LIST resident_symbols OR name IN_LIST ENTRY_DATA)
+      elseif(NOT real STREQUAL name AND (real IN_LIST resident_symbols OR NOT real IN_LIST defined_symbols))
       else()
         get_filename_component(base ${obj} NAME)
         string(APPEND bad "  ${base} at ${where} ${name}\n")

@@ -1,16 +1,35 @@
-# Start-up code of the real-mode programs: the small model. DOS loads the image
-# at PSP + 10h paragraphs and jumps to CS:_start with DS = ES = PSP. The code
-# segment begins at CS:0; the data segment (data, dynamic memory, stack) is the
-# paragraph after the code, found from CS plus the code size in paragraphs, so
-# the image needs no relocation table. DS = SS = ES = the data segment from
-# here on.
+# Start-up code of the real-mode programs. DOS loads the image at PSP + 10h
+# paragraphs, the data segment's loaded part first, and jumps to _start with
+# DS = ES = PSP and CS = the data segment. The stub moves the code up past the
+# zeroed data, the dynamic memory and the stack (backwards: the areas
+# overlap), then continues in the moved code with DS = SS = ES = the data
+# segment. See dos.ld.
         .code16
         .section .startup,"ax",@progbits
         .globl _start
 _start:
         movw    %ds, %bx                # segment prefix
-        movw    %cs, %ax
-        addw    $__code_paras, %ax
+        movw    %cs, %ax                # data segment
+        movw    %ax, %dx
+        addw    $__data_file_paras, %dx
+        movw    %dx, %ds
+        movw    %ax, %dx
+        addw    $__data_paras, %dx
+        movw    %dx, %es
+        movw    $__code_bytes, %cx
+        movw    %cx, %si
+        subw    $2, %si
+        movw    %si, %di
+        shrw    $1, %cx
+        std
+        rep movsw
+        cld
+        pushw   %es
+        pushw   $startInCode
+        lretw
+
+        .text
+startInCode:
         cli
         movw    %ax, %ss
         movl    $__stack_top, %esp
@@ -18,7 +37,6 @@ _start:
         movw    %ax, %ds
         movw    %ax, %es
         movw    %ax, %cs:dataSegmentWord
-        cld
         movw    $__bss_start, %di
         movw    $__bss_end, %cx
         subw    %di, %cx
@@ -34,6 +52,24 @@ _start:
 dataSegmentWord:
         .word   0
 
+# The far step into the resident section: TRX's calls of execWithSwap come
+# here (the linker's --wrap), go on in the data segment (CS = DS) through
+# residentEnter and return here.
+        .section .text.wrapExecWithSwap,"ax",@progbits
+        .globl __wrap_execWithSwap
+__wrap_execWithSwap:
+        popl    %cs:.LnearReturn
+        pushw   %cs
+        pushw   $1f
+        pushw   %cs:dataSegmentWord
+        pushw   $residentEnter
+        lretw
+1:      pushl   %cs:.LnearReturn
+        retl
+.LnearReturn:
+        .long   0
+
+        .text
 # dosInt(number, Regs*): loads AX BX CX DX SI DI DS ES from the record, issues
 # the software interrupt and stores the registers and the flags back.
         .text

@@ -1,13 +1,23 @@
-/* Small-model MZ executable: a 32-byte header, then the code segment (the
-   resident section first, from offset 0), then the data segment from the next
-   paragraph (data, then in memory the zeroed part, the dynamic memory and the
-   stack). No relocations: the start-up code finds the data segment from CS.
-   The header asks DOS for exactly the memory the program needs. */
+/* Small-model MZ executable with the data segment first.
+
+   In the file: a 32-byte header, the data segment's loaded part (the resident
+   section from offset 0, the start-up stub, constants and data), then the
+   code. At start-up the stub moves the code up past the zeroed data, the
+   dynamic memory and the stack, so that in memory the program is
+
+     PSP | data segment: resident section, data, zeroed data, heap, stack | code
+
+   with DS = SS = ES = the data segment. The swap routine runs with CS = DS,
+   so everything it touches (its working area, the program's data before the
+   copy-out, its stack) is addressed by one segment, and everything above it,
+   code included, is saved. No relocations: segments are found from CS. The
+   header asks DOS for exactly the memory the program needs. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 STACK_BYTES = DEFINED(__stack_bytes) ? __stack_bytes : 16384;
+STARTUP_STACK = 256;
 
 SECTIONS
 {
@@ -20,8 +30,8 @@ SECTIONS
     SHORT(2)
     SHORT(__extra_paras)
     SHORT(__extra_paras)
-    SHORT(__code_paras)
-    SHORT(__stack_top)
+    SHORT(__data_paras + __code_paras)    /* SS: above the moved code */
+    SHORT(STARTUP_STACK)                  /* SP */
     SHORT(0)
     SHORT(_start)
     SHORT(0)
@@ -30,27 +40,20 @@ SECTIONS
     . = 32;
   }
 
-  .text 0 : AT(32)
+  .data 0 : AT(32)
   {
     __resident_start = .;
     *(.resident .resident.*)
     __resident_end = .;
     KEEP(*(.startup))
-    *(.text .text.*)
-    . = ALIGN(16);
-  }
-  __code_bytes = SIZEOF(.text);
-  __code_paras = __code_bytes / 16;
-
-  .data 0 : AT(32 + __code_bytes)
-  {
     *(.rodata .rodata.*)
     *(.data .data.*)
     . = ALIGN(16);
   }
-  __data_bytes = SIZEOF(.data);
+  __data_file_bytes = SIZEOF(.data);
+  __data_file_paras = __data_file_bytes / 16;
 
-  .bss __data_bytes (NOLOAD) :
+  .bss __data_file_bytes (NOLOAD) :
   {
     __bss_start = .;
     *(.bss .bss.*)
@@ -60,13 +63,23 @@ SECTIONS
     __stack_top = .;
     __bss_end = .;
   }
-  __image_bytes = 32 + __code_bytes + __data_bytes;
-  __extra_paras = (__bss_end - __bss_start + 15) / 16;
+  __data_paras = __bss_end / 16;
+
+  .text 0 : AT(32 + __data_file_bytes)
+  {
+    *(.text .text.*)
+    . = ALIGN(16);
+  }
+  __code_bytes = SIZEOF(.text);
+  __code_paras = __code_bytes / 16;
+
+  __image_bytes = 32 + __data_file_bytes + __code_bytes;
+  __extra_paras = __data_paras - __data_file_paras + STARTUP_STACK / 16;
 
   .init_array : { *(.init_array*) *(.ctors*) }
   ASSERT(SIZEOF(.init_array) == 0, "static constructors have no start-up code to run them")
   ASSERT(__bss_end <= 0x10000, "the data segment is larger than 64 KB")
-  ASSERT(__code_bytes <= 0x10000, "the code segment is larger than 64 KB")
+  ASSERT(__code_bytes < 0x10000, "the code segment is larger than 64 KB")
 
-  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.group) }
+  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }

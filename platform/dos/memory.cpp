@@ -11,6 +11,17 @@ uint16_t pspSegment() { return pspSegmentWord; }
 uint8_t peekByte(uint16_t seg, uint16_t off) { return farByte(seg, off); }
 uint16_t peekWord(uint16_t seg, uint16_t off) { return farWord(seg, off); }
 
+FarPtr farAddress(const void* p) {
+    FarPtr f = {offsetOf(p), dataSegment()};
+    return f;
+}
+
+extern "C" char __resident_end[];
+
+// The resident section begins the data segment; the saved region begins
+// right after it.
+FarPtr savedRegionStart() { return farAddress(__resident_end); }
+
 void farCopy(FarPtr dst, FarPtr src, uint16_t count) {
     uint16_t words = count >> 1;
     uint16_t si = src.off, di = dst.off;
