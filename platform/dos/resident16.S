@@ -7,10 +7,10 @@
 # stack and the two arguments above it: the routine is called near, as the
 # compiler built it, and the far return follows.
         .globl residentEnter
-        .weak __real_execWithSwap
+        .weak __real__Z12execWithSwapRK4TextILi255EES2_
 residentEnter:
         popl    %cs:.LfarReturn
-        calll   __real_execWithSwap
+        calll   __real__Z12execWithSwapRK4TextILi255EES2_
         pushl   %cs:.LfarReturn
         lretw
 .LfarReturn:
