@@ -3,8 +3,11 @@
 // The code FFFFh copies the text screen (B800:0000, 4000 bytes of character
 // and attribute) to the next of SCR00.BIN, SCR01.BIN, ... in the current
 // directory at the moment a program asks for a key. When the script is used
-// up, the keyboard answers again.
+// up, the keyboard answers again, and the empty file DRY is created the first
+// time a program asks for a key then. FEED.EXE /DUMP name copies the text
+// screen to name at once and ends.
 #include "platform/dos/regs.h"
+#include "platform/memory.h"
 #include "platform/runtime.h"
 #include "tests/dos/tools/dostools.h"
 
@@ -12,6 +15,7 @@ extern "C" {
 uint16_t feedKeys[1024];
 uint16_t feedCount;
 uint16_t feedPos;
+uint8_t feedDry;
 extern uint16_t oldKeyboardVector[2];
 void feedHandler();
 }
@@ -25,6 +29,17 @@ extern "C" [[noreturn]] void dosProgramStart() {
     while (p < n && own[p] != ' ' && k < 79) name[k++] = own[p++];
     name[k] = 0;
     uint16_t h, done = 0;
+    if (name[0] == '/') {
+        while (p < n && own[p] == ' ') ++p;
+        k = 0;
+        while (p < n && own[p] != ' ' && k < 79) name[k++] = own[p++];
+        name[k] = 0;
+        if (dosCreate(name, 0, h) == 0) {
+            dosWriteFar(h, FarPtr{0, 0xB800}, 4000, done);
+            dosClose(h);
+        }
+        terminateNow(0);
+    }
     if (dosOpen(name, openRead, h) == 0) {
         dosRead(h, feedKeys, sizeof feedKeys, done);
         dosClose(h);

@@ -8,6 +8,8 @@ oldKeyboardVector:
 dumpName:
         .ascii  "SCR00.BIN"
         .byte   0
+dryName:
+        .asciz  "DRY"
 feedHandler:
         cmpb    $0x00, %ah
         je      .Lread
@@ -55,7 +57,28 @@ feedHandler:
         popw    %bp
         iret
 .Lnone:
-        popw    %bx
+        cmpb    $0, feedDry
+        jne     1f
+        movb    $1, feedDry
+        pushw   %ax
+        pushw   %cx
+        pushw   %dx
+        pushw   %ds
+        pushw   %cs
+        popw    %ds
+        movw    $0x3C00, %ax
+        xorw    %cx, %cx
+        movw    $dryName, %dx
+        int     $0x21
+        jc      2f
+        movw    %ax, %bx
+        movb    $0x3E, %ah
+        int     $0x21
+2:      popw    %ds
+        popw    %dx
+        popw    %cx
+        popw    %ax
+1:      popw    %bx
         popw    %ds
         jmp     .Lchain
 
