@@ -137,4 +137,29 @@ int commandTail(char* tail, int max) {
     return n;
 }
 
+// DOS 3 puts the program's path after the environment's variables: a zero
+// byte ends the last variable, an empty one ends the list, a word count
+// (1) follows, then the zero-terminated path.
+int programFileName(char* dosPath, int max) {
+    if (max <= 0) return 0;
+    dosPath[0] = 0;
+    uint16_t env = farWord(pspSegmentWord, 0x2C);
+    if (env == 0) return 0;
+    uint16_t off = 0;
+    while (farByte(env, off) != 0 || farByte(env, uint16_t(off + 1)) != 0) {
+        if (++off > 0x7FF0) return 0;
+    }
+    off = uint16_t(off + 2);
+    if (farWord(env, off) == 0) return 0;
+    off = uint16_t(off + 2);
+    int n = 0;
+    while (n < max - 1) {
+        char c = char(farByte(env, uint16_t(off + n)));
+        if (!c) break;
+        dosPath[n++] = c;
+    }
+    dosPath[n] = 0;
+    return n;
+}
+
 void swapVectors() { exchangeVectors(); }

@@ -33,6 +33,7 @@ enum : uint16_t {
     keyRight = 0x4D00,
     keyLeft = 0x4B00,
     snapshotMark = 0xFFFF,
+    pauseMark = 0xFFFE,  // the next look at the keyboard finds no key
 };
 
 struct Outcome {

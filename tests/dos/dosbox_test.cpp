@@ -23,14 +23,20 @@ protected:
 
 std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
 
-// The same screen on the host build: text and attributes of every cell.
-void expectSameScreen(const dosbox::Screen& dos, const testing_machine::ScreenText& host) {
+// The same screen on the host build: text and attributes of every cell. With
+// mouseCursor, DOSBox's mouse driver has drawn its text cursor (the cell's
+// attribute changed) at the centre of the screen, where it starts.
+void expectSameScreen(const dosbox::Screen& dos, const testing_machine::ScreenText& host,
+                      bool mouseCursor = false) {
     ASSERT_TRUE(dos.valid());
     for (int r = 1; r <= 25; ++r) {
         SCOPED_TRACE("row " + std::to_string(r));
         EXPECT_EQ(dos.row(r), host.row(r));
-        EXPECT_EQ(dos.attrs(r), host.attrs(r));
+        std::string attrs = dos.attrs(r);
+        if (mouseCursor && r == 13) attrs[40] = char(host.attr(41, 13));
+        EXPECT_EQ(attrs, host.attrs(r));
     }
+    if (mouseCursor) EXPECT_NE(dos.attr(41, 13), host.attr(41, 13)) << "the mouse cursor";
 }
 
 }  // namespace
@@ -52,4 +58,210 @@ TEST_F(DosBuild, VersionScreenLinesAndExitCode) {
     testing_machine::Machine host;
     host.mount('C');
     expectSameScreen(r.finalScreen, host.runTrx("/ver").finalScreen);
+}
+
+TEST_F(DosBuild, UsageScreenLinesAndExitCode) {
+    Session s;
+    Outcome r = s.run("TRX.EXE", "/?");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    // Line 15 is 86 characters long and runs over into row 16.
+    const std::string line15 =
+        std::string(15, ' ') + "/P is for No/Yes pause, /I is for No/Yes Include path spec in file name";
+    struct Row {
+        int row;
+        std::string text;
+    } rows[] = {
+        {1, "Thank you for using Tarvello"},
+        {2, ""},
+        {3, "USAGE:          TRX /Ffilespec1...[/Ffilespec10]  /Ccommand.ext"},
+        {15, line15.substr(0, 80)},
+        {16, line15.substr(80)},
+        {23, std::string(18, ' ') + "TRX /F*.GIF /CC:\\VPIC.EXE /2/R /TGIF_Pictures"},
+        {24, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.row);
+        EXPECT_EQ(r.finalScreen.row(row.row), padded(row.text));
+        EXPECT_EQ(r.finalScreen.attrs(row.row), std::string(80, '\x07'));
+    }
+
+    testing_machine::Machine host;
+    host.mount('C');
+    expectSameScreen(r.finalScreen, host.runTrx("/?").finalScreen);
+}
+
+TEST_F(DosBuild, MenuOfADirectoryIsTheHostsMenu) {
+    const char* names[] = {"ALPHA.TXT", "BETA.TXT", "GAMMA.TXT"};
+    const std::string line = "/FALPHA.TXT /FBETA.TXT /FGAMMA.TXT /CCHILD.EXE /TDos_Menu";
+    Session s;
+    for (const char* n : names) s.writeFile(n, "x");
+    s.snapshot();
+    s.key(dosbox::keyDown);
+    s.key(dosbox::keySpace);
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", line);
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    std::string all = r.snapshots[0].dump();
+    for (const char* n : names) EXPECT_NE(all.find(n), std::string::npos) << n << "\n" << all;
+    EXPECT_NE(all.find("Dos Menu"), std::string::npos) << all;
+    // Escape clears the screen in the colours of the start.
+    for (int row = 1; row <= 25; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' '));
+        EXPECT_EQ(r.finalScreen.attrs(row), std::string(80, '\x07'));
+    }
+
+    // DOSBox has a mouse driver: the menu shows the mouse key bar and cursor.
+    testing_machine::Machine host;
+    host.config.mouse = true;
+    host.mount('C');
+    host.setCurrent('C');
+    for (const char* n : names) host.writeFile('C', n, "x");
+    host.writeFile('C', "CHILD.EXE", "");
+    host.script.snapshot().ext(testing_machine::Down).key(' ').snapshot().key(27);
+    testing_machine::RunResult h = host.runTrx(line);
+    ASSERT_TRUE(h.ok()) << h.failure;
+    ASSERT_EQ(h.snapshots.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("snapshot " + std::to_string(i));
+        expectSameScreen(r.snapshots[i], h.snapshots[i], true);
+    }
+}
+
+namespace {
+
+// Lines of C:\CHILD.LOG: "[tail] free=N parent=N swap=0|1".
+std::vector<std::string> childLines(const Session& s) {
+    std::vector<std::string> lines;
+    std::string log = s.readFile("CHILD.LOG");
+    size_t p = 0;
+    while (p < log.size()) {
+        size_t e = log.find("\r\n", p);
+        if (e == std::string::npos) e = log.size();
+        lines.push_back(log.substr(p, e - p));
+        p = e + 2;
+    }
+    return lines;
+}
+
+std::string tailOf(const std::string& line) { return line.substr(1, line.find(']') - 1); }
+bool sawSwapFile(const std::string& line) { return line.find(" swap=1") != std::string::npos; }
+
+// A menu of three files, one specification each so that the list order is
+// fixed; the bar on entry 1.
+Session& menuOfThree(Session& s) {
+    for (const char* n : {"C.TXT", "A.TXT", "B.TXT"}) s.writeFile(n, "x");
+    return s;
+}
+const char* threeFiles = "/FC.TXT /FA.TXT /FB.TXT /CCHILD.EXE /1-x /2/y";
+
+}  // namespace
+
+TEST_F(DosBuild, EnterRunsTheChildForEachMarkedFileInListOrder) {
+    Session s;
+    menuOfThree(s);
+    s.key(dosbox::keyDown);
+    s.key(dosbox::keyDown);
+    s.key(dosbox::keySpace);  // B.TXT
+    s.key(dosbox::keyUp);
+    s.key(dosbox::keyUp);
+    s.key(dosbox::keySpace);  // C.TXT
+    s.key(dosbox::keyEnter);
+    s.key(dosbox::pauseMark);  // after each run TRX takes one waiting key
+    s.key(dosbox::pauseMark);
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", threeFiles);
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+    EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y ");
+    EXPECT_EQ(tailOf(lines[1]), " -x C:\\B.TXT /y ");
+}
+
+TEST_F(DosBuild, SwapFileOnlyWithoutEmsAndGoneAfterEscape) {
+    for (bool ems : {true, false}) {
+        SCOPED_TRACE(ems ? "ems=true" : "ems=false");
+        Session s;
+        s.ems = ems;
+        menuOfThree(s);
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", threeFiles);
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 1u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y ");
+        EXPECT_EQ(sawSwapFile(lines[0]), !ems) << lines[0];
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+    }
+}
+
+TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
+    struct Case {
+        const char* name;
+        bool ems;
+        const char* request;
+        int exitCode;
+    } cases[] = {
+        {"resident child, EMS", true, "/TSR", 255},
+        {"resident child, swap file", false, "/TSR", 255},
+        {"swap file truncated", false, "/TRUNC", 254},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.ems = c.ems;
+        menuOfThree(s);
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", std::string(threeFiles) + " /2" + c.request);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(childLines(s).size(), 1u) << s.readFile("CHILD.LOG");
+    }
+}
+
+TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
+    Session s;
+    s.writeFile("A.TXT", "x");
+    s.line("C:\\*.TXT");
+    s.line("N");
+    s.line("Round Trip");
+    s.line("Y");
+    s.line("N");
+    s.line("C:\\RUN.EXE");
+    s.line("-x");
+    s.line("y");
+    s.line("-y");
+    s.line("n");
+    s.line("/R");
+    s.line("n");
+    s.line("y");
+    s.line("d");
+    s.line("C:\\RUN.EXE");
+    s.line("a_b");
+    s.line("$3C");
+    // Colours: choices 14 on 1, the other parts left as they start.
+    s.key(dosbox::keyLeft);
+    s.key(0x5100);  // PgDn
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("CFGTR.EXE", "");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::string file = s.readFile("CONFIG.TR");
+    size_t firstEnd = file.find("\r\n");
+    ASSERT_NE(firstEnd, std::string::npos) << file;
+    std::string rest = file.substr(firstEnd + 2);
+    std::string expected =
+        "/FC:\\*.TXT\r\n/TRound_Trip\r\n/PY\r\n/IN\r\n/CC:\\RUN.EXE\r\n/1-x\r\n/1-y\r\n/2/R\r\n"
+        "/!CC:\\RUN.EXE\r\n/!Pa_b\r\n/S$3C\r\n/A114\r\n/A21\r\n";
+    EXPECT_EQ(rest.substr(0, expected.size()), expected) << file;
 }

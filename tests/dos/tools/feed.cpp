@@ -3,7 +3,8 @@
 // The code FFFFh copies the text screen (B800:0000, 4000 bytes of character
 // and attribute) to the next of SCR00.BIN, SCR01.BIN, ... in the current
 // directory at the moment a program asks for a key. When the script is used
-// up, the keyboard answers again, and the empty file DRY is created the first
+// The code FFFEh makes the next look at the keyboard (01h) find no key.
+// When the script is used up, the keyboard answers again, and the empty file DRY is created the first
 // time a program asks for a key then. FEED.EXE /DUMP name copies the text
 // screen to name at once and ends.
 #include "platform/dos/regs.h"

@@ -27,8 +27,16 @@ feedHandler:
         pushw   %bx
         movw    %cs:dataSegmentWord, %bx
         movw    %bx, %ds
-        call    dumps
+2:      call    dumps
         movw    feedPos, %bx
+        cmpw    feedCount, %bx
+        jae     1f
+        shlw    $1, %bx
+        cmpw    $0xFFFE, feedKeys(%bx)
+        jne     1f
+        incw    feedPos                 # a read waits past a pause
+        jmp     2b
+1:      movw    feedPos, %bx
         cmpw    feedCount, %bx
         jae     .Lnone
         incw    feedPos
@@ -49,6 +57,17 @@ feedHandler:
         jae     .Lnone
         shlw    $1, %bx
         movw    feedKeys(%bx), %ax
+        cmpw    $0xFFFE, %ax
+        jne     1f
+        incw    feedPos                 # a pause: this one look finds no key
+        popw    %bx
+        popw    %ds
+        pushw   %bp
+        movw    %sp, %bp
+        orw     $0x0040, 6(%bp)
+        popw    %bp
+        iret
+1:
         popw    %bx
         popw    %ds
         pushw   %bp
