@@ -16,43 +16,4 @@ residentEnter:
 .LfarReturn:
         .long   0
 
-# int residentDosExec(path, block): INT 21h 4B00h with DS:DX = path and
-# ES:BX = block, both far (offset low, segment high). DOS 2 keeps no register
-# across EXEC: SS:SP come back from here, DS and ES from the stack.
-        .globl residentDosExec
-residentDosExec:
-        pushl   %ebp
-        movl    %esp, %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushw   %ds
-        pushw   %es
-        movw    %ss, %cs:.LexecSs
-        movw    %sp, %cs:.LexecSp
-        movw    8(%ebp), %dx
-        movw    12(%ebp), %bx
-        movw    14(%ebp), %es
-        movw    10(%ebp), %ds
-        movw    $0x4B00, %ax
-        int     $0x21
-        cli
-        movw    %cs:.LexecSs, %ss
-        movw    %cs:.LexecSp, %sp
-        sti
-        jc      1f
-        xorw    %ax, %ax
-1:      movzwl  %ax, %eax
-        popw    %es
-        popw    %ds
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        retl
-.LexecSs:
-        .word   0
-.LexecSp:
-        .word   0
-
         .section .note.GNU-stack,"",@progbits

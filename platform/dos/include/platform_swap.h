@@ -15,7 +15,6 @@
 #define RESIDENT_INLINE static inline __attribute__((always_inline))
 
 extern "C" char __resident_end[];
-extern "C" RESIDENT_CODE int residentDosExec(FarPtr path, FarPtr paramBlock);
 
 RESIDENT_INLINE uint16_t residentDataSegment() {
     uint16_t s;
@@ -139,8 +138,24 @@ RESIDENT_INLINE FarPtr residentParseFcb(FarPtr text, FarPtr fcb) {
 }
 
 // Returns with SS:SP as they were before the call: EXEC does not preserve
-// them on every DOS version.
-RESIDENT_INLINE int residentExec(FarPtr path, FarPtr paramBlock) { return residentDosExec(path, paramBlock); }
+// them on every DOS version. Called on the private stack, where SS = CS: SP
+// is kept in the instruction that reloads it.
+RESIDENT_INLINE int residentExec(FarPtr path, FarPtr paramBlock) {
+    uint16_t ax = 0x4B00, bx = paramBlock.off, blockSeg = paramBlock.seg, pathSeg = path.seg;
+    asm volatile(
+        "pushw %%ds\n\tpushw %%es\n\tpushl %%ebp\n\t"
+        "movw %%sp, %%cs:2f+1\n\t"
+        "movw %2, %%es\n\tmovw %3, %%ds\n\t"
+        "int $0x21\n\t"
+        "cli\n\tmovw %%cs, %%bx\n\tmovw %%bx, %%ss\n"
+        "2:\tmovw $0, %%sp\n\tsti\n\t"
+        "popl %%ebp\n\tpopw %%es\n\tpopw %%ds\n\t"
+        "jc 1f\n\txorw %%ax, %%ax\n1:"
+        : "+a"(ax), "+b"(bx), "+S"(blockSeg), "+D"(pathSeg)
+        : "d"(path.off)
+        : "ecx", "memory", "cc");
+    return ax;
+}
 
 // 4Ch at once: no exit procedure runs.
 [[noreturn]] RESIDENT_INLINE void residentTerminate(uint8_t code) {
