@@ -75,7 +75,7 @@ int main() {
     std::printf("DOS build in DOSBox (ems=true: 16 MB EMS, page frame E000h)\n\n");
 
     Session direct;
-    Outcome d = direct.run("RUN.EXE", "X.TXT CHILD.EXE direct");
+    Outcome d = direct.run("CHILD.EXE", "direct");
     ChildView alone = firstChild(direct);
     if (d.exitCode != 0) std::printf("  (direct run failed)\n");
 

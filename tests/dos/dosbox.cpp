@@ -217,7 +217,7 @@ std::string unavailable() {
         return "the DOS programs are not built in " + binDir();
     static std::string verdict = [] {
         Session s;
-        Outcome r = s.run("RUN.EXE", "X.TXT CHILD.EXE probe");
+        Outcome r = s.run("CHILD.EXE", "probe");
         if (r.exitCode == 0) return std::string();
         return std::string("dosbox does not run here (") + (r.failure.empty() ? "no result" : r.failure) + ")";
     }();
