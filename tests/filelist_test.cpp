@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "menu/filelist.h"
+#include "platform/host/machine.h"
 #include "platform/runtime.h"
 #include "settings/settings.h"
 #include "tests/machine/test_machine.h"
@@ -32,12 +34,29 @@ protected:
         touch(cDir_ + "/WORK/SUB/A.TXT");
         touch(dDir_ + "/NOTE.TXT");
         directMachine({{'C', cDir_}, {'D', dDir_}}, 'C', {{'C', "\\WORK"}});
+        heapStart_ = heapMark();
         reserveFileList();
     }
     void TearDown() override { fs::remove_all(root_); }
     static void touch(const std::string& p) { std::ofstream(p) << "x"; }
 
+    // One specification scanned: its prefix and the names it found, sorted.
+    std::pair<std::string, std::vector<std::string>> scanOne(const char* spec) {
+        heapRelease(heapStart_);
+        freshCoreState();
+        reserveFileList();
+        settings.fileSpecCount = 1;
+        settings.fileSpecs[1].assign(spec);
+        buildFileList();
+        std::vector<std::string> v;
+        for (int i = 1; i <= fileList.fileCount; ++i)
+            v.push_back(std::string(entryRecord(i).name.ch, entryRecord(i).name.len));
+        std::sort(v.begin(), v.end());
+        return {std::string(settings.fileSpecs[1].ch, settings.fileSpecs[1].len), v};
+    }
+
     std::string root_, cDir_, dDir_;
+    HeapMark heapStart_;
 };
 
 TEST_F(FileListTest, ResolvesTheWorkedSpecifications) {
@@ -127,6 +146,46 @@ TEST_F(FileListTest, FiveHundredTenFilesStoreFiveHundredAndNothingPastTheArrays)
     buildFileList();
     EXPECT_EQ(fileList.fileCount, 500);
     EXPECT_EQ(*after, 0xC3);
+    // Every stored entry is a different file of the scan.
+    std::set<std::string> distinct;
+    for (int i = 1; i <= fileList.fileCount; ++i) {
+        std::string n(entryRecord(i).name.ch, entryRecord(i).name.len);
+        EXPECT_EQ(n.substr(0, 1), "F");
+        distinct.insert(n);
+    }
+    EXPECT_EQ(distinct.size(), 500u);
+}
+
+TEST_F(FileListTest, SpecificationsListWhatDosShows) {
+    touch(cDir_ + "/WORK/Holiday Picture.gif");
+    fs::create_directories(cDir_ + "/My Pictures");
+    touch(cDir_ + "/My Pictures/Beach.png");
+    fs::create_directories(dDir_ + "/PICS");
+    touch(dDir_ + "/PICS/X.GIF");
+    struct Case { const char* spec; const char* prefix; std::vector<std::string> names; };
+    const Case cases[] = {
+        // Long host names appear under their short aliases.
+        {"*.GIF", "C:\\WORK\\", {"CAT.GIF", "DOG.GIF", "HOLIDA~1.GIF"}},
+        {"c:\\work\\*.gif", "C:\\WORK\\", {"CAT.GIF", "DOG.GIF", "HOLIDA~1.GIF"}},
+        {"c:\\mypict~1", "C:\\MYPICT~1\\", {".", "..", "BEACH.PNG"}},
+        {"sub\\*.txt", "C:SUB\\", {"A.TXT"}},
+        {"readme", "C:\\WORK\\", {"README"}},
+        {"..", "C:\\WORK\\..\\", {"GAMES", "MYPICT~1", "WORK"}},
+        {"C:\\GAMES", "C:\\GAMES\\", {".", ".."}},
+        // A drive alone: every entry of its current directory.
+        {"D:", "D:\\", {"NOTE.TXT", "PICS"}},
+        {"d:pics\\", "D:PICS\\", {".", "..", "X.GIF"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        auto r = scanOne(c.spec);
+        EXPECT_EQ(r.first, c.prefix);
+        EXPECT_EQ(r.second, c.names);
+    }
+    host::setCurrentDir('D', "\\PICS");
+    auto r = scanOne("D:");
+    EXPECT_EQ(r.first, "D:\\PICS\\");
+    EXPECT_EQ(r.second, (std::vector<std::string>{".", "..", "X.GIF"}));
 }
 
 }  // namespace

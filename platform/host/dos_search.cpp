@@ -1,253 +1,163 @@
-// Directory search (4Eh/4Fh) of the simulated machine, with DOS names: 8.3,
-// upper case, and a short alias for every host name that does not fit.
-#include <dirent.h>
+// Directory search (4Eh/4Fh) of the simulated machine.
+//
+// As on DOS, the search's state lives in the reserved bytes of the caller's
+// record: the pattern in FCB form, the attribute mask and the position of the
+// next entry, together with the number of the search, which names the
+// directory listing taken at 4Eh. A copied record continues independently; a
+// search that is dropped half-way holds nothing but a slot among the last 32.
+//
+// Errors: 15 invalid drive, 3 missing path (also for a path ending in "\",
+// which names no entry), 18 no matching entry (4Eh) or no further one (4Fh).
 #include <sys/stat.h>
-#include <unistd.h>
+#include <time.h>
 
-#include <algorithm>
 #include <cstring>
-#include <ctime>
-#include <map>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/dos.h"
-#include "platform/host/internal.h"
+#include "platform/host/dos_names.h"
 #include "platform/host/machine.h"
 
 namespace host {
 
 namespace {
 
-struct Listing {
-    std::vector<std::pair<std::string, std::string>> entries;  // DOS name, host name
+struct LiveSearch {
+    uint32_t id = 0;
+    std::string dir;     // host directory searched
+    std::string parent;  // host directory of its ".." entry
+    bool dots = false;   // below the root: "." and ".." come first
+    std::shared_ptr<const DirListing> listing;
 };
-
-bool validChar(char c) {
-    if (c >= 'A' && c <= 'Z') return true;
-    if (c >= '0' && c <= '9') return true;
-    return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr || uint8_t(c) >= 128;
-}
-
-// The DOS form of a host name when it fits 8.3 (after upper-casing), else "".
-std::string fit83(const std::string& name) {
-    std::string u;
-    for (char c : name) u += (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-    size_t dot = u.find('.');
-    std::string base = dot == std::string::npos ? u : u.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : u.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return "";
-    if (dot != std::string::npos && ext.empty()) return "";
-    for (char c : base)
-        if (!validChar(c)) return "";
-    for (char c : ext)
-        if (!validChar(c)) return "";
-    return u;
-}
-
-std::string aliasStem(const std::string& name, std::string& ext) {
-    std::string u;
-    for (char c : name) u += (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-    size_t dot = u.rfind('.');
-    std::string base = (dot == std::string::npos || dot == 0) ? u : u.substr(0, dot);
-    std::string e = (dot == std::string::npos || dot == 0) ? "" : u.substr(dot + 1);
-    std::string b;
-    for (char c : base)
-        if (validChar(c)) b += c;
-    ext.clear();
-    for (char c : e)
-        if (validChar(c) && ext.size() < 3) ext += c;
-    if (b.empty()) b = "_";
-    return b;
-}
-
-}  // namespace
-
-// Lists a host directory under DOS names. Names that fit 8.3 keep their
-// upper-case form; the others get BASE~N.EXT, numbered in host-name order
-// so that the same directory always gives the same aliases.
-static Listing listDirectory(const std::string& dir) {
-    Listing l;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return l;
-    std::vector<std::string> longNames;
-    std::map<std::string, bool> taken;
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        std::string f = fit83(n);
-        if (f.empty() || taken.count(f)) {
-            longNames.push_back(n);
-        } else {
-            taken[f] = true;
-            l.entries.push_back({f, n});
-        }
-    }
-    closedir(d);
-    std::sort(longNames.begin(), longNames.end());
-    std::map<std::string, int> next;
-    for (auto& n : longNames) {
-        std::string ext;
-        std::string stem = aliasStem(n, ext);
-        for (int k = next[stem + "." + ext] + 1;; ++k) {
-            std::string num = "~" + std::to_string(k);
-            std::string b = stem.substr(0, 8 - num.size()) + num;
-            std::string a = ext.empty() ? b : b + "." + ext;
-            if (!taken.count(a)) {
-                taken[a] = true;
-                next[stem + "." + ext] = k;
-                l.entries.push_back({a, n});
-                break;
-            }
-        }
-    }
-    return l;
-}
-
-bool findHostEntry(const std::string& dir, const std::string& name, std::string& hostName) {
-    std::string u;
-    for (char c : name) u += (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-    Listing l = listDirectory(dir);
-    for (auto& e : l.entries)
-        if (e.first == u) {
-            hostName = e.second;
-            return true;
-        }
-    return false;
-}
-
-namespace {
-
-// Splits a DOS name into the 11 characters of its FCB form, blank-padded.
-void toFcb(const std::string& name, char out[11]) {
-    std::memset(out, ' ', 11);
-    size_t dot = name.find('.');
-    std::string b = name.substr(0, dot);
-    std::string e = dot == std::string::npos ? "" : name.substr(dot + 1);
-    for (size_t i = 0; i < b.size() && i < 8; ++i) out[i] = b[i];
-    for (size_t i = 0; i < e.size() && i < 3; ++i) out[8 + i] = e[i];
-}
-
-// A search pattern's FCB form: "*" fills the rest of its field with "?".
-void patternFcb(const std::string& pat, char out[11]) {
-    std::memset(out, ' ', 11);
-    size_t dot = pat.find('.');
-    std::string b = pat.substr(0, dot);
-    std::string e = dot == std::string::npos ? "" : pat.substr(dot + 1);
-    auto fill = [](const std::string& s, char* f, int w) {
-        for (int i = 0; i < w && i < int(s.size()); ++i) {
-            if (s[size_t(i)] == '*') {
-                for (int j = i; j < w; ++j) f[j] = '?';
-                return;
-            }
-            f[i] = s[size_t(i)];
-        }
-    };
-    fill(b, out, 8);
-    fill(e, out + 8, 3);
-}
-
-bool matches(const char pat[11], const std::string& name) {
-    char n[11];
-    if (name == "." || name == "..") {
-        std::memset(n, ' ', 11);
-        std::memcpy(n, name.data(), name.size());
-    } else {
-        toFcb(name, n);
-    }
-    for (int i = 0; i < 11; ++i)
-        if (pat[i] != '?' && pat[i] != n[i]) return false;
-    return true;
-}
-
-struct Search {
-    std::vector<SearchRecord> found;
-    size_t next = 0;
-};
-std::map<uint32_t, Search> searches;
+const uint32_t ringSize = 32;
+LiveSearch ring[ringSize];
 uint32_t nextSearchId = 1;
 
-}  // namespace
+// Layout of the reserved bytes.
+struct __attribute__((packed)) SearchState {
+    char drive;
+    FcbName pattern;
+    uint8_t attrMask;
+    uint32_t next;  // virtual index of the next entry to look at
+    uint32_t id;
+};
+static_assert(sizeof(SearchState) == sizeof(SearchRecord().reserved), "the state fills the reserved bytes");
 
-uint8_t hostAttributes(const std::string& hostFile);  // dos_files.cpp
+std::string joinHost(const std::string& dir, const std::string& name) {
+    return (!dir.empty() && dir.back() == '/') ? dir + name : dir + "/" + name;
+}
+
+// Modification time in the packed DOS form, time in the low word; dates
+// outside 1980 to 2107 are clamped to the nearest one DOS can hold.
+uint32_t packedTime(time_t t) {
+    tm v;
+    if (!localtime_r(&t, &v) || v.tm_year < 80) return uint32_t((0 << 9 | 1 << 5 | 1)) << 16;
+    if (v.tm_year > 207) return uint32_t(127 << 9 | 12 << 5 | 31) << 16 | uint32_t(23 << 11 | 59 << 5 | 29);
+    uint32_t dtime = uint32_t(v.tm_hour << 11 | v.tm_min << 5 | v.tm_sec / 2);
+    uint32_t ddate = uint32_t((v.tm_year - 80) << 9 | (v.tm_mon + 1) << 5 | v.tm_mday);
+    return ddate << 16 | dtime;
+}
+
+// Hidden, system and directory entries need their bit in the mask; normal,
+// read-only and archive entries are always admitted. A mask of 08h alone asks
+// for the volume label, which no drive here has.
+bool admitted(uint8_t attr, uint8_t mask) {
+    if (mask == attrVolume) return false;
+    return (attr & (attrHidden | attrSystem | attrDirectory) & ~mask) == 0;
+}
+
+// Looks from state.next on for the next entry that matches and is admitted,
+// fills the record and moves state.next past it. 0 or 18.
+int advance(const LiveSearch& s, SearchState& state, SearchRecord& record) {
+    const uint32_t offset = s.dots ? 2 : 0;
+    const uint32_t count = offset + uint32_t(s.listing->entries.size());
+    bool exact = std::memchr(state.pattern.ch, '?', 11) == nullptr;
+    if (exact && state.next < count) {
+        // No wildcard: at most one entry can match, found by its name.
+        FcbName dot = fcbForm("."), dotDot = fcbForm("..");
+        uint32_t at = count;
+        if (s.dots && fcbMatches(state.pattern, dot)) at = 0;
+        else if (s.dots && fcbMatches(state.pattern, dotDot)) at = 1;
+        else {
+            int i = s.listing->find(dosName(state.pattern));
+            if (i >= 0) at = offset + uint32_t(i);
+        }
+        state.next = at < state.next ? count : at;
+    }
+    for (; state.next < count; ++state.next) {
+        uint32_t i = state.next;
+        const FcbName name = i < offset ? fcbForm(i == 0 ? "." : "..") : s.listing->entries[i - offset].fcb;
+        if (!fcbMatches(state.pattern, name)) continue;
+        const std::string hostFile = i == 0 && offset ? s.dir
+                                     : i == 1 && offset ? s.parent
+                                     : joinHost(s.dir, s.listing->entries[i - offset].hostName);
+        struct stat st;
+        if (stat(hostFile.c_str(), &st) != 0) continue;  // gone, or a dangling link
+        uint8_t attr = hostAttributes(hostFile);
+        if (!admitted(attr, state.attrMask)) continue;
+        record.attr = attr;
+        record.time = packedTime(st.st_mtime);
+        record.size = S_ISDIR(st.st_mode) ? 0 : int32_t(st.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : st.st_size);
+        record.name.assign(dosName(name).c_str());
+        ++state.next;
+        if (exact) state.next = count;
+        std::memcpy(record.reserved, &state, sizeof state);
+        return 0;
+    }
+    std::memcpy(record.reserved, &state, sizeof state);
+    return 18;
+}
+
+}  // namespace
 
 }  // namespace host
 
 using namespace host;
 
 int dosFindFirst(const char* path, uint8_t attrMask, SearchRecord& record) {
-    std::string p = path;
-    for (auto& c : p)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    char letter = char('A' + dosCurrentDrive());
-    if (p.size() >= 2 && p[1] == ':') letter = p[0];
-    char probe[64];
-    if (dosCurrentDir(uint8_t(letter - 'A' + 1), probe) != 0) return 15;
-    size_t cut = p.find_last_of("\\:");
-    std::string dirPart = cut == std::string::npos ? "" : p.substr(0, cut + 1);
-    std::string mask = cut == std::string::npos ? p : p.substr(cut + 1);
-    if (mask.empty()) return 18;
-    std::string hostDir = hostPath(dirPart.empty() ? std::string(1, letter) + ":" : dirPart);
-    struct stat st;
-    if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
-    // The root of a drive has no "." and "..".
-    bool atRoot = false;
-    {
-        std::string root = hostPath(std::string(1, letter) + ":\\");
-        char a[4096], b[4096];
-        if (realpath(root.c_str(), a) && realpath(hostDir.c_str(), b)) atRoot = std::strcmp(a, b) == 0;
+    int injected;
+    if (injectedFailure("21:4E", injected)) return injected;
+    ResolvedPath r;
+    if (int e = resolveDirectoryPart(path, r)) return e;
+    if (r.lastElement.empty()) return 3;
+    LiveSearch& s = ring[nextSearchId % ringSize];
+    s.id = nextSearchId++;
+    s.dir = r.hostDirs.back();
+    s.dots = r.hostDirs.size() > 1;
+    s.parent = s.dots ? r.hostDirs[r.hostDirs.size() - 2] : std::string();
+    s.listing = listDirectory(s.dir);
+    if (!s.listing) {
+        s.id = 0;
+        return 18;
     }
-    char pat[11];
-    patternFcb(mask, pat);
-    Search s;
-    auto add = [&](const std::string& dosName, const std::string& hostFile) {
-        uint8_t a = hostAttributes(hostFile);
-        // Hidden, system and directory entries need their bit in the mask.
-        if ((a & (attrHidden | attrSystem | attrDirectory) & ~attrMask) != 0) return;
-        if ((a & attrVolume) && !(attrMask & attrVolume)) return;
-        SearchRecord r;
-        std::memset(&r, 0, sizeof r);
-        r.attr = a;
-        struct stat fs;
-        if (stat(hostFile.c_str(), &fs) == 0) {
-            struct tm tmv;
-            time_t t = fs.st_mtime;
-            localtime_r(&t, &tmv);
-            uint16_t dtime = uint16_t((tmv.tm_hour << 11) | (tmv.tm_min << 5) | (tmv.tm_sec / 2));
-            uint16_t ddate = uint16_t(((tmv.tm_year - 80) << 9) | ((tmv.tm_mon + 1) << 5) | tmv.tm_mday);
-            r.time = uint32_t(dtime) | (uint32_t(ddate) << 16);
-            r.size = S_ISDIR(fs.st_mode) ? 0 : int32_t(fs.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : fs.st_size);
-        }
-        r.name.assign(dosName.c_str());
-        s.found.push_back(r);
-    };
-    if (!atRoot) {
-        if (matches(pat, ".")) add(".", hostDir);
-        if (matches(pat, "..")) add("..", hostDir + "/..");
+    std::memset(&record, 0, sizeof record);
+    SearchState state;
+    std::memset(&state, 0, sizeof state);
+    state.drive = r.drive;
+    state.pattern = fcbForm(r.lastElement);
+    state.attrMask = attrMask;
+    state.next = 0;
+    state.id = s.id;
+    int e = advance(s, state, record);
+    if (e) {
+        s.id = 0;
+        s.listing.reset();
     }
-    Listing l = listDirectory(hostDir);
-    for (auto& e : l.entries)
-        if (matches(pat, e.first)) add(e.first, hostDir + "/" + e.second);
-    if (s.found.empty()) return 18;
-    uint32_t id = nextSearchId++;
-    searches[id] = std::move(s);
-    Search& live = searches[id];
-    record = live.found[0];
-    std::memcpy(record.reserved, &id, sizeof id);
-    live.next = 1;
-    return 0;
+    return e;
 }
 
 int dosFindNext(SearchRecord& record) {
-    uint32_t id;
-    std::memcpy(&id, record.reserved, sizeof id);
-    auto it = searches.find(id);
-    if (it == searches.end()) return 18;
-    if (it->second.next >= it->second.found.size()) {
-        searches.erase(it);
-        return 18;
+    int injected;
+    if (injectedFailure("21:4F", injected)) return injected;
+    SearchState state;
+    std::memcpy(&state, record.reserved, sizeof state);
+    LiveSearch& s = ring[state.id % ringSize];
+    if (state.id == 0 || s.id != state.id || !s.listing) return 18;
+    int e = advance(s, state, record);
+    if (e) {
+        s.id = 0;
+        s.listing.reset();
     }
-    record = it->second.found[it->second.next++];
-    std::memcpy(record.reserved, &id, sizeof id);
-    return 0;
+    return e;
 }

@@ -1,0 +1,84 @@
+// DOS names of host directory entries, and DOS paths resolved on the drives.
+// Host-internal: shared by the drives, the directory search and the file
+// services of the simulated machine.
+#ifndef TARVELLO_HOST_DOS_NAMES_H
+#define TARVELLO_HOST_DOS_NAMES_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace host {
+
+// A name in the 11-character form of a DOS directory entry: 8 characters of
+// name and 3 of extension, blank-padded, without the dot.
+struct FcbName {
+    char ch[11];
+};
+
+// The FCB form of one path element, the way DOS parses it: letters upper-cased,
+// the name cut to 8 characters and the extension (after the first dot) to 3;
+// in a search pattern "*" fills the rest of its field with "?". "." and ".."
+// keep their dots.
+FcbName fcbForm(const std::string& element);
+// "NAME.EXT" (or "NAME") from an FCB form.
+std::string dosName(const FcbName& f);
+// Whether the name matches the pattern: every position equal or "?".
+bool fcbMatches(const FcbName& pattern, const FcbName& name);
+
+// One host directory as DOS sees it: each entry under its 8.3 name. Host names
+// that fit 8.3 keep their upper-case form; the rest get a short alias
+// (LONGFI~1.TXT). Entries stand in the order of their FCB names, the same for
+// the same directory on every run (the host's own order is arbitrary).
+struct DirListing {
+    struct Entry {
+        FcbName fcb;
+        std::string hostName;
+    };
+    std::vector<Entry> entries;
+    // Index of an entry by its DOS name ("NAME.EXT"); -1 when there is none.
+    int find(const std::string& dosName) const;
+    // Index of the entry with this host name; -1 when there is none.
+    int findHost(const std::string& hostName) const;
+
+private:
+    mutable std::unordered_map<std::string, int> byDosName_;
+};
+
+// The DOS listing of a host directory, or null when it cannot be read. A
+// listing is kept while the directory's inode, size and modification and
+// change times stay the same, and only when those times lie safely before
+// the moment it was taken (a change within the file system's clock
+// granularity could otherwise go unseen).
+std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir);
+// The host name of the entry of hostDir whose DOS name is element (any case,
+// aliases included), or false. A host entry spelt exactly as the upper-case
+// 8.3 name always holds that name, so it is found without a listing.
+bool findEntry(const std::string& hostDir, const std::string& element, std::string& hostName);
+
+// Forgets every kept listing.
+void forgetListings();
+
+// A DOS path resolved on the drives.
+struct ResolvedPath {
+    char drive = 0;                      // 'A'..'Z'
+    std::vector<std::string> hostDirs;   // host directory of each level, from the drive's root
+    std::string lastElement;             // the last element, not resolved (may hold wildcards)
+};
+
+// Resolves the directory part of a DOS path: drive (or the current one),
+// absolute or relative to the drive's current directory, "." and "..", each
+// element looked up under its DOS name (case-insensitive, aliases included).
+// The last element (after the last "\", "/" or ":") is left unresolved in
+// lastElement. Returns 0, 3 when a directory on the way does not exist (or
+// ".." leaves the root), or 15 when the drive is not mounted.
+int resolveDirectoryPart(const std::string& dosPath, ResolvedPath& out);
+
+// The attribute bits of a host file (dos_files.cpp).
+uint8_t hostAttributes(const std::string& hostFile);
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,439 @@
+// The simulated DOS machine's drives and directory search: what a DOS program
+// sees of host directories through 19h, 47h, 4Eh and 4Fh, and where the DOS
+// paths it names land on the host.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/host/machine.h"
+#include "tests/machine/test_machine.h"
+
+namespace fs = std::filesystem;
+using namespace testing_machine;
+
+namespace {
+
+std::string zname(const SearchRecord& r) { return std::string(r.name.ch, r.name.len); }
+
+// Names the search reports for path, in its order; error receives the code
+// that ended the search (18 after a search that found something).
+std::vector<std::string> search(const std::string& path, uint8_t mask = attrAny, int* error = nullptr) {
+    std::vector<std::string> v;
+    SearchRecord r;
+    int e = dosFindFirst(path.c_str(), mask, r);
+    if (error) *error = e;
+    while (e == 0) {
+        v.push_back(zname(r));
+        e = dosFindNext(r);
+    }
+    return v;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+class DosSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char t[] = "/tmp/tarvello-ds-XXXXXX";
+        root_ = mkdtemp(t);
+        c_ = root_ + "/c";
+        d_ = root_ + "/d";
+        fs::create_directories(c_);
+        fs::create_directories(d_);
+    }
+    void TearDown() override {
+        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(root_);
+    }
+    void machine(const std::string& cDir = "\\") {
+        directMachine({{'C', c_}, {'D', d_}}, 'C', {{'C', cDir}});
+    }
+    static void touch(const std::string& p, const std::string& content = "x") {
+        fs::create_directories(fs::path(p).parent_path());
+        std::ofstream(p) << content;
+    }
+
+    std::string root_, c_, d_;
+};
+
+TEST_F(DosSimTest, WildcardsFollowTheDosFieldRules) {
+    for (const char* n : {"README", "README.TXT", "A.TXT", "AB.TXT", "ABC.DOC", "cat.gif", "VERYLONG.TXT",
+                          "NOEXT", "X.Y"})
+        touch(c_ + "/" + n);
+    machine();
+    struct Case { const char* pattern; std::vector<std::string> names; };
+    const Case cases[] = {
+        {"*.*", {"A.TXT", "AB.TXT", "ABC.DOC", "CAT.GIF", "NOEXT", "README", "README.TXT", "VERYLONG.TXT",
+                 "X.Y"}},
+        // "*" alone leaves the extension blank: only names without one.
+        {"*", {"NOEXT", "README"}},
+        {"README.*", {"README", "README.TXT"}},
+        {"README", {"README"}},
+        {"*.TXT", {"A.TXT", "AB.TXT", "README.TXT", "VERYLONG.TXT"}},
+        {"*.T*", {"A.TXT", "AB.TXT", "README.TXT", "VERYLONG.TXT"}},
+        // "?" also matches the blanks after a shorter name.
+        {"?.TXT", {"A.TXT"}},
+        {"??.TXT", {"A.TXT", "AB.TXT"}},
+        {"A*.*", {"A.TXT", "AB.TXT", "ABC.DOC"}},
+        // A "*" fills the rest of its field; what follows it there is ignored.
+        {"R*ME.*", {"README", "README.TXT"}},
+        {"a*.txt", {"A.TXT", "AB.TXT"}},
+        {"Cat.Gif", {"CAT.GIF"}},
+        // The name is cut to 8 characters and the extension to 3.
+        {"VERYLONGNAME.TXTX", {"VERYLONG.TXT"}},
+        {"*.TX", {}},
+        {"X.?", {"X.Y"}},
+        {"????????.???", {"A.TXT", "AB.TXT", "ABC.DOC", "CAT.GIF", "NOEXT", "README", "README.TXT",
+                          "VERYLONG.TXT", "X.Y"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(sorted(search(std::string("C:\\") + c.pattern)), c.names);
+    }
+}
+
+TEST_F(DosSimTest, LongHostNamesGetShortAliases) {
+    const char* hostNames[] = {"longfilename.txt", "longfilexyz.txt", "archive.tar.gz", ".bashrc",
+                               "lower.txt", "My Document.doc", "a+b.txt", "data.json", "readme", "README",
+                               "r\xc3\xa9sum\xc3\xa9.txt", "Makefile", "trailing.", "x.abcd"};
+    for (const char* n : hostNames) touch(c_ + "/" + n, n);
+    machine();
+    struct Case { const char* alias; const char* hostName; };
+    const Case cases[] = {
+        {"LONGFI~1.TXT", "longfilename.txt"},
+        {"LONGFI~2.TXT", "longfilexyz.txt"},
+        // Several dots: the extension follows the last one.
+        {"ARCHIV~1.GZ", "archive.tar.gz"},
+        // A leading dot is dropped.
+        {"BASHRC~1", ".bashrc"},
+        // Lower-case names that fit 8.3 are shown in upper case.
+        {"LOWER.TXT", "lower.txt"},
+        {"MAKEFILE", "Makefile"},
+        {"MYDOCU~1.DOC", "My Document.doc"},
+        {"A_B~1.TXT", "a+b.txt"},
+        {"DATA~1.JSO", "data.json"},
+        // Two names that differ only in case: the upper-case one keeps the name.
+        {"README", "README"},
+        {"README~1", "readme"},
+        {"R_SUM_~1.TXT", "r\xc3\xa9sum\xc3\xa9.txt"},
+        {"TRAILI~1", "trailing."},
+        {"X~1.ABC", "x.abcd"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) expected.push_back(c.alias);
+    EXPECT_EQ(sorted(search("C:\\*.*")), sorted(expected));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alias);
+        // The alias leads back to the host file, in any case.
+        EXPECT_EQ(host::hostPath(std::string("C:\\") + c.alias), c_ + "/" + c.hostName);
+        std::string lower = c.alias;
+        for (auto& ch : lower) ch = char(tolower(ch));
+        EXPECT_EQ(host::hostPath("c:\\" + lower), c_ + "/" + c.hostName);
+    }
+}
+
+TEST_F(DosSimTest, AliasesAreStableUniqueAndLeaveRealNamesAlone) {
+    // Two directories with the same names, made in opposite orders.
+    std::vector<std::string> names;
+    for (int i = 1; i <= 120; ++i) names.push_back("long name number " + std::to_string(i) + ".text");
+    for (const auto& n : names) touch(c_ + "/ONE/" + n);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) touch(c_ + "/TWO/" + *it);
+    // One holding a real 8.3 name of the alias form.
+    touch(c_ + "/THREE/longname.text");
+    touch(c_ + "/THREE/longname2.text");
+    touch(c_ + "/THREE/LONGNA~1.TEX", "real");
+    machine();
+
+    auto one = search("C:\\ONE\\*.*", 0);
+    EXPECT_EQ(one.size(), 120u);
+    EXPECT_EQ(std::set<std::string>(one.begin(), one.end()).size(), 120u) << "aliases are unique";
+    EXPECT_EQ(search("C:\\ONE\\*.*", 0), one) << "the same every time";
+    EXPECT_EQ(search("C:\\TWO\\*.*", 0), one) << "whatever order the files were made in";
+    for (const std::string& a : {"LONGNA~1.TEX", "LONGNA~9.TEX", "LONGN~10.TEX", "LONGN~99.TEX",
+                                 "LONG~100.TEX", "LONG~120.TEX"})
+        EXPECT_NE(std::find(one.begin(), one.end(), a), one.end()) << a;
+    for (const auto& a : one) {
+        SCOPED_TRACE(a);
+        std::string inOne = host::hostPath("C:\\ONE\\" + a), inTwo = host::hostPath("C:\\TWO\\" + a);
+        EXPECT_EQ(fs::path(inOne).filename(), fs::path(inTwo).filename());
+        EXPECT_TRUE(fs::exists(inOne));
+    }
+
+    EXPECT_EQ(search("C:\\THREE\\*.*", 0),
+              (std::vector<std::string>{"LONGNA~1.TEX", "LONGNA~2.TEX", "LONGNA~3.TEX"}));
+    EXPECT_EQ(host::hostPath("C:\\THREE\\LONGNA~1.TEX"), c_ + "/THREE/LONGNA~1.TEX");
+    EXPECT_EQ(host::hostPath("C:\\THREE\\LONGNA~2.TEX"), c_ + "/THREE/longname.text");
+    EXPECT_EQ(host::hostPath("C:\\THREE\\LONGNA~3.TEX"), c_ + "/THREE/longname2.text");
+}
+
+TEST_F(DosSimTest, TheAttributeMaskAdmitsHiddenSystemAndDirectoriesOnlyByTheirBits) {
+    touch(c_ + "/PLAIN.TXT");
+    touch(c_ + "/LOCKED.TXT");
+    fs::permissions(c_ + "/LOCKED.TXT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directories(c_ + "/SUBDIR");
+    machine();
+    struct Case { uint8_t mask; std::vector<std::string> names; };
+    const Case cases[] = {
+        {0x00, {"LOCKED.TXT", "PLAIN.TXT"}},
+        {attrReadOnly | attrArchive, {"LOCKED.TXT", "PLAIN.TXT"}},
+        {attrHidden | attrSystem, {"LOCKED.TXT", "PLAIN.TXT"}},
+        {attrDirectory, {"LOCKED.TXT", "PLAIN.TXT", "SUBDIR"}},
+        {attrAny, {"LOCKED.TXT", "PLAIN.TXT", "SUBDIR"}},
+        // The volume label alone: there is none.
+        {attrVolume, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mask));
+        EXPECT_EQ(sorted(search("C:\\*.*", c.mask)), c.names);
+    }
+    SearchRecord r;
+    ASSERT_EQ(dosFindFirst("C:\\SUBDIR", attrDirectory, r), 0);
+    EXPECT_EQ(r.attr, attrDirectory);
+    EXPECT_EQ(r.size, 0);
+    ASSERT_EQ(dosFindFirst("C:\\LOCKED.TXT", 0, r), 0);
+    EXPECT_EQ(r.attr & (attrReadOnly | attrDirectory), attrReadOnly);
+    ASSERT_EQ(dosFindFirst("C:\\PLAIN.TXT", 0, r), 0);
+    EXPECT_EQ(r.attr & (attrReadOnly | attrDirectory), 0);
+}
+
+TEST_F(DosSimTest, DotAndDotDotStandFirstBelowTheRootOnly) {
+    touch(c_ + "/TOP.TXT");
+    touch(c_ + "/WORK/IN.TXT");
+    fs::create_directories(c_ + "/WORK/DEEP");
+    machine();
+    EXPECT_EQ(search("C:\\*.*"), (std::vector<std::string>{"TOP.TXT", "WORK"}));
+    EXPECT_EQ(search("C:\\WORK\\*.*"), (std::vector<std::string>{".", "..", "DEEP", "IN.TXT"}));
+    EXPECT_EQ(search("C:\\WORK\\*.*", 0), (std::vector<std::string>{"IN.TXT"}));
+    EXPECT_EQ(search("C:\\WORK\\DEEP\\*.*"), (std::vector<std::string>{".", ".."}));
+    SearchRecord r;
+    ASSERT_EQ(dosFindFirst("C:\\WORK\\..", attrDirectory, r), 0);
+    EXPECT_EQ(zname(r), "..");
+    EXPECT_EQ(r.attr, attrDirectory);
+    // The parent listed through "..".
+    EXPECT_EQ(search("C:\\WORK\\..\\*.*"), (std::vector<std::string>{"TOP.TXT", "WORK"}));
+    EXPECT_EQ(search("C:\\WORK\\DEEP\\..\\*.*"), (std::vector<std::string>{".", "..", "DEEP", "IN.TXT"}));
+}
+
+TEST_F(DosSimTest, FailedSearchesReportTheDosErrorNumber) {
+    touch(c_ + "/FILE.TXT");
+    fs::create_directories(c_ + "/SUB");
+    machine();
+    struct Case { const char* path; uint8_t mask; int error; };
+    const Case cases[] = {
+        {"Q:*.*", attrAny, 15},
+        {"1:*.*", attrAny, 15},
+        {"C:\\NOWHERE\\*.*", attrAny, 3},
+        {"C:\\FILE.TXT\\*.*", attrAny, 3},
+        {"C:\\*\\*.*", attrAny, 3},
+        {"C:\\..\\*.*", attrAny, 3},
+        {"C:\\SUB\\", attrDirectory, 3},
+        {"C:", attrDirectory, 3},
+        {"C:\\*.XYZ", attrAny, 18},
+        {"C:\\SUB", 0, 18},  // a directory, not admitted by the mask
+        {"C:\\SUB\\*.*", 0, 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        int error = -1;
+        EXPECT_TRUE(search(c.path, c.mask, &error).empty());
+        EXPECT_EQ(error, c.error);
+    }
+    // 4Fh past the end, and on a record no search filled.
+    SearchRecord r;
+    ASSERT_EQ(dosFindFirst("C:\\FILE.TXT", attrAny, r), 0);
+    EXPECT_EQ(dosFindNext(r), 18);
+    EXPECT_EQ(dosFindNext(r), 18);
+    std::memset(&r, 0, sizeof r);
+    EXPECT_EQ(dosFindNext(r), 18);
+}
+
+TEST_F(DosSimTest, ACopiedRecordContinuesItsOwnSearch) {
+    for (const char* n : {"A.TXT", "B.TXT", "C.TXT"}) touch(c_ + "/" + n);
+    machine();
+    SearchRecord r;
+    ASSERT_EQ(dosFindFirst("C:\\*.TXT", 0, r), 0);
+    SearchRecord copy = r;
+    // A search in between, as the menu's existence tests do.
+    SearchRecord other;
+    ASSERT_EQ(dosFindFirst("C:\\B.TXT", 0, other), 0);
+    ASSERT_EQ(dosFindNext(r), 0);
+    EXPECT_EQ(zname(r), "B.TXT");
+    ASSERT_EQ(dosFindNext(copy), 0);
+    EXPECT_EQ(zname(copy), "B.TXT");
+    ASSERT_EQ(dosFindNext(r), 0);
+    EXPECT_EQ(zname(r), "C.TXT");
+    EXPECT_EQ(dosFindNext(r), 18);
+}
+
+TEST_F(DosSimTest, TheRecordCarriesSizeAndPackedTime) {
+    touch(c_ + "/SIZED.DAT", std::string(1234, 'x'));
+    touch(c_ + "/OLD.DAT");
+    machine();
+    auto setTime = [](const std::string& p, int y, int mo, int d, int h, int mi, int s) {
+        tm v{};
+        v.tm_year = y - 1900;
+        v.tm_mon = mo - 1;
+        v.tm_mday = d;
+        v.tm_hour = h;
+        v.tm_min = mi;
+        v.tm_sec = s;
+        v.tm_isdst = -1;
+        timespec ts[2];
+        ts[0].tv_sec = ts[1].tv_sec = mktime(&v);
+        ts[0].tv_nsec = ts[1].tv_nsec = 0;
+        utimensat(AT_FDCWD, p.c_str(), ts, 0);
+    };
+    setTime(c_ + "/SIZED.DAT", 2024, 3, 15, 13, 45, 31);
+    setTime(c_ + "/OLD.DAT", 1975, 6, 1, 8, 0, 0);
+    SearchRecord r;
+    ASSERT_EQ(dosFindFirst("C:\\SIZED.DAT", 0, r), 0);
+    EXPECT_EQ(r.size, 1234);
+    EXPECT_EQ(r.time & 0xFFFF, uint32_t(13 << 11 | 45 << 5 | 15));          // seconds in 2s steps
+    EXPECT_EQ(r.time >> 16, uint32_t((2024 - 1980) << 9 | 3 << 5 | 15));
+    // Before 1980 DOS cannot date a file: the earliest date it knows.
+    ASSERT_EQ(dosFindFirst("C:\\OLD.DAT", 0, r), 0);
+    EXPECT_EQ(r.time, uint32_t(0 << 9 | 1 << 5 | 1) << 16);
+}
+
+TEST_F(DosSimTest, DosPathsResolveToHostPaths) {
+    touch(c_ + "/work/readme");
+    touch(c_ + "/work/Sub Dir Long/a.txt");
+    touch(d_ + "/NOTE.TXT");
+    machine("\\WORK");
+    struct Case { const char* dos; std::string host; };
+    const Case cases[] = {
+        {"C:\\WORK\\README", c_ + "/work/readme"},
+        {"README", c_ + "/work/readme"},
+        {"c:readme", c_ + "/work/readme"},
+        {"C:\\work\\.\\Readme", c_ + "/work/readme"},
+        {"C:\\WORK\\..\\WORK\\README", c_ + "/work/readme"},
+        {"C:/WORK/README", c_ + "/work/readme"},
+        {"SUBDIR~1\\A.TXT", c_ + "/work/Sub Dir Long/a.txt"},
+        {"C:\\WORK\\SUBDIR~1", c_ + "/work/Sub Dir Long"},
+        {"C:\\", c_},
+        {"D:NOTE.TXT", d_ + "/NOTE.TXT"},
+        {"D:", d_},
+        // Names still to be created are stored the DOS way: upper case, 8.3.
+        {"new.txt", c_ + "/work/NEW.TXT"},
+        {"C:\\WORK\\verylongname.text", c_ + "/work/VERYLONG.TEX"},
+        {"C:\\NOWHERE\\X.TXT", c_ + "/NOWHERE/X.TXT"},
+        // Nothing above a drive's root, nothing on an unmounted drive.
+        {"C:\\..", ""},
+        {"C:\\..\\c\\WORK", ""},
+        {"Q:\\X.TXT", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dos);
+        EXPECT_EQ(host::hostPath(c.dos), c.host);
+    }
+}
+
+TEST_F(DosSimTest, CurrentDriveAndDirectories) {
+    fs::create_directories(c_ + "/work/pics");
+    directMachine({{'C', c_}, {'D', d_}}, 'D', {{'C', "\\work\\pics"}});
+    EXPECT_EQ(dosCurrentDrive(), 3);
+    char dir[64];
+    struct Case { uint8_t drive; int error; const char* dir; };
+    const Case cases[] = {
+        {0, 0, ""},  // the current drive, D:, at its root
+        {3, 0, "WORK\\PICS"},
+        {4, 0, ""},
+        {1, 15, nullptr},
+        {17, 15, nullptr},
+        {27, 15, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.drive));
+        ASSERT_EQ(dosCurrentDir(c.drive, dir), c.error);
+        if (c.dir) EXPECT_STREQ(dir, c.dir);
+    }
+    touch(c_ + "/work/pics/CAT.GIF");
+    EXPECT_EQ(search("C:*.GIF"), (std::vector<std::string>{"CAT.GIF"}));
+}
+
+// Runs f with the process in dir, back in the old working directory afterwards.
+template <typename F>
+void inDirectory(const std::string& dir, F f) {
+    char old[PATH_MAX];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    f();
+    ASSERT_EQ(chdir(old), 0);
+}
+
+TEST_F(DosSimTest, ByDefaultDriveCIsTheHostRootAtTheWorkingDirectory) {
+    std::string work = root_ + "/Long Directory Name/sub";
+    fs::create_directories(work);
+    touch(work + "/HERE.TXT");
+    inDirectory(work, [&] {
+        host::reset();
+        EXPECT_EQ(dosCurrentDrive(), 2);
+        char dir[64];
+        ASSERT_EQ(dosCurrentDir(0, dir), 0);
+        std::string d = dir;
+        const std::string tail = "\\LONGDI~1\\SUB";
+        ASSERT_GE(d.size(), tail.size());
+        EXPECT_EQ(d.substr(d.size() - tail.size()), tail);
+        for (char ch : d) EXPECT_FALSE(ch >= 'a' && ch <= 'z') << d;
+        EXPECT_EQ(fs::canonical(host::hostPath("C:\\" + d)), fs::canonical(work));
+        EXPECT_EQ(search("*.*", 0), (std::vector<std::string>{"HERE.TXT"}));
+    });
+}
+
+TEST_F(DosSimTest, AWorkingDirectoryTooDeepForDosBecomesTheRootOfC) {
+    std::string work = root_;
+    for (int i = 0; i < 8; ++i) work += "/level" + std::to_string(i);
+    fs::create_directories(work);
+    touch(work + "/HERE.TXT");
+    inDirectory(work, [&] {
+        host::reset();
+        char dir[64];
+        ASSERT_EQ(dosCurrentDir(3, dir), 0);
+        EXPECT_STREQ(dir, "");
+        EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"HERE.TXT"}));
+    });
+}
+
+TEST_F(DosSimTest, ASearchSeesChangesMadeSinceTheLastOne) {
+    touch(c_ + "/DIR/FIRST.TXT");
+    machine();
+    EXPECT_EQ(search("C:\\DIR\\*.*", 0), (std::vector<std::string>{"FIRST.TXT"}));
+    touch(c_ + "/DIR/second file.txt");
+    EXPECT_EQ(search("C:\\DIR\\*.*", 0), (std::vector<std::string>{"FIRST.TXT", "SECOND~1.TXT"}));
+    EXPECT_EQ(host::hostPath("C:\\DIR\\SECOND~1.TXT"), c_ + "/DIR/second file.txt");
+    fs::rename(c_ + "/DIR/FIRST.TXT", c_ + "/DIR/THIRD.TXT");
+    EXPECT_EQ(search("C:\\DIR\\*.*", 0), (std::vector<std::string>{"SECOND~1.TXT", "THIRD.TXT"}));
+}
+
+TEST_F(DosSimTest, AKeptListingGivesWayToChanges) {
+    touch(c_ + "/DIR/FIRST.TXT");
+    machine();
+    // A directory left alone for a moment has its listing kept.
+    usleep(250 * 1000);
+    EXPECT_EQ(search("C:\\DIR\\*.*", 0), (std::vector<std::string>{"FIRST.TXT"}));
+    struct stat before;
+    ASSERT_EQ(stat((c_ + "/DIR").c_str(), &before), 0);
+    touch(c_ + "/DIR/LATER.TXT");
+    // Even with the directory's modification time put back, the change shows.
+    timespec ts[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, (c_ + "/DIR").c_str(), ts, 0), 0);
+    EXPECT_EQ(search("C:\\DIR\\*.*", 0), (std::vector<std::string>{"FIRST.TXT", "LATER.TXT"}));
+    EXPECT_EQ(host::hostPath("C:\\DIR\\LATER.TXT"), c_ + "/DIR/LATER.TXT");
+}
+
+}  // namespace
