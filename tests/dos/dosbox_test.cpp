@@ -170,9 +170,11 @@ TEST_F(DosBuild, EnterRunsTheChildForEachMarkedFileInListOrder) {
     s.key(dosbox::keyUp);
     s.key(dosbox::keyUp);
     s.key(dosbox::keySpace);  // C.TXT
+    s.snapshot();
     s.key(dosbox::keyEnter);
     s.key(dosbox::pauseMark);  // after each run TRX takes one waiting key
     s.key(dosbox::pauseMark);
+    s.snapshot();
     s.key(dosbox::keyEscape);
     Outcome r = s.run("TRX.EXE", threeFiles);
     ASSERT_EQ(r.failure, "");
@@ -181,6 +183,10 @@ TEST_F(DosBuild, EnterRunsTheChildForEachMarkedFileInListOrder) {
     ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
     EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y ");
     EXPECT_EQ(tailOf(lines[1]), " -x C:\\B.TXT /y ");
+    // Back from the children (which overwrote the memory TRX gave away) the
+    // menu is drawn again as it was, marks and bar included.
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
 }
 
 TEST_F(DosBuild, SwapFileOnlyWithoutEmsAndGoneAfterEscape) {
