@@ -10,7 +10,7 @@
 
 #include "platform/memory.h"
 
-#define RESIDENT_CODE __attribute__((section(".resident.text"), noinline))
+#define RESIDENT_CODE __attribute__((section(".resident.text")))
 #define RESIDENT_DATA __attribute__((section(".resident.data")))
 #define RESIDENT_INLINE static inline __attribute__((always_inline))
 
