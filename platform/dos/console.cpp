@@ -8,15 +8,15 @@
 namespace {
 const uint16_t videoSegment = 0xB800;
 uint8_t attr = 0x07;
-int column = 1, row = 1;  // the cursor, kept here and given to the BIOS
+int column = 1, row = 1;  // the cursor while text is written; the BIOS keeps it
 int pendingScan = -1;     // scan code of an extended key whose 0 was read
 int idleState;            // 0 untried, 1 the host releases time slices, 2 it does not
 
+// The BIOS keeps the cursor of page 0 at 0040:0050 (column, row). Read
+// before every use, since a child may have moved it.
 void readBiosCursor() {
-    Regs r = regs(0x0300);
-    dosInt(0x10, &r);
-    column = (r.dx & 0xFF) + 1;
-    row = (r.dx >> 8) + 1;
+    column = farByte(0x40, 0x50) + 1;
+    row = farByte(0x40, 0x51) + 1;
     if (column > screenColumns) column = screenColumns;
     if (row > screenRows) row = screenRows;
 }
@@ -105,11 +105,18 @@ void gotoXY(int c, int r) {
     setBiosCursor();
 }
 
-int whereX() { return column; }
-int whereY() { return row; }
+int whereX() {
+    readBiosCursor();
+    return column;
+}
+int whereY() {
+    readBiosCursor();
+    return row;
+}
 
 void writeText(const char* s, int n) {
     if (n <= 0) return;
+    readBiosCursor();
     for (int i = 0; i < n; ++i) put(uint8_t(s[i]));
     setBiosCursor();
 }
