@@ -91,9 +91,21 @@ TEST_F(DosBuild, UsageScreenLinesAndExitCode) {
     expectSameScreen(r.finalScreen, host.runTrx("/?").finalScreen);
 }
 
+// Attribute of the first character of text on the screen, 0 when missing.
+int attrOf(const dosbox::Screen& screen, const std::string& text) {
+    for (int r = 1; r <= 25; ++r) {
+        size_t c = screen.row(r).find(text);
+        if (c != std::string::npos) return screen.attr(int(c) + 1, r);
+    }
+    return 0;
+}
+
 TEST_F(DosBuild, MenuOfADirectoryIsTheHostsMenu) {
     const char* names[] = {"ALPHA.TXT", "BETA.TXT", "GAMMA.TXT"};
-    const std::string line = "/FALPHA.TXT /FBETA.TXT /FGAMMA.TXT /CCHILD.EXE /TDos_Menu";
+    // Choices yellow on blue (1Eh), the bar black on cyan (30h), a marked
+    // entry under the bar light red on magenta (5Ch).
+    const std::string line =
+        "/FALPHA.TXT /FBETA.TXT /FGAMMA.TXT /CCHILD.EXE /TDos_Menu /A114 /A21 /A30 /A43 /A912 /A05";
     Session s;
     for (const char* n : names) s.writeFile(n, "x");
     s.snapshot();
@@ -105,9 +117,19 @@ TEST_F(DosBuild, MenuOfADirectoryIsTheHostsMenu) {
     ASSERT_EQ(r.failure, "");
     EXPECT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.snapshots.size(), 2u);
-    std::string all = r.snapshots[0].dump();
-    for (const char* n : names) EXPECT_NE(all.find(n), std::string::npos) << n << "\n" << all;
-    EXPECT_NE(all.find("Dos Menu"), std::string::npos) << all;
+    EXPECT_NE(r.snapshots[0].dump().find("Dos Menu"), std::string::npos) << r.snapshots[0].dump();
+    struct Cell {
+        int snapshot;
+        const char* name;
+        int attr;
+    } cells[] = {
+        {0, "ALPHA.TXT", 0x30}, {0, "BETA.TXT", 0x1E}, {0, "GAMMA.TXT", 0x1E},
+        {1, "ALPHA.TXT", 0x1E}, {1, "BETA.TXT", 0x5C}, {1, "GAMMA.TXT", 0x1E},
+    };
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(std::string(c.name) + " in snapshot " + std::to_string(c.snapshot));
+        EXPECT_EQ(attrOf(r.snapshots[c.snapshot], c.name), c.attr) << r.snapshots[c.snapshot].dump();
+    }
     // Escape clears the screen in the colours of the start.
     for (int row = 1; row <= 25; ++row) {
         SCOPED_TRACE(row);
