@@ -184,31 +184,55 @@ const char* threeFiles = "/FC.TXT /FA.TXT /FB.TXT /CCHILD.EXE /1-x /2/y";
 }  // namespace
 
 TEST_F(DosBuild, EnterRunsTheChildForEachMarkedFileInListOrder) {
-    Session s;
-    menuOfThree(s);
-    s.key(dosbox::keyDown);
-    s.key(dosbox::keyDown);
-    s.key(dosbox::keySpace);  // B.TXT
-    s.key(dosbox::keyUp);
-    s.key(dosbox::keyUp);
-    s.key(dosbox::keySpace);  // C.TXT
-    s.snapshot();
-    s.key(dosbox::keyEnter);
-    s.key(dosbox::pauseMark);  // after each run TRX takes one waiting key
-    s.key(dosbox::pauseMark);
-    s.snapshot();
-    s.key(dosbox::keyEscape);
-    Outcome r = s.run("TRX.EXE", threeFiles);
-    ASSERT_EQ(r.failure, "");
-    EXPECT_EQ(r.exitCode, 0);
-    std::vector<std::string> lines = childLines(s);
-    ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
-    EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y ");
-    EXPECT_EQ(tailOf(lines[1]), " -x C:\\B.TXT /y ");
-    // Back from the children (which overwrote the memory TRX gave away) the
-    // menu is drawn again as it was, marks and bar included.
-    ASSERT_EQ(r.snapshots.size(), 2u);
-    EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+    for (bool ems : {true, false}) {
+        SCOPED_TRACE(ems ? "ems=true" : "ems=false");
+        Session s;
+        s.ems = ems;
+        menuOfThree(s);
+        s.key(dosbox::keyDown);
+        s.key(dosbox::keyDown);
+        s.key(dosbox::keySpace);  // B.TXT
+        s.key(dosbox::keyUp);
+        s.key(dosbox::keyUp);
+        s.key(dosbox::keySpace);  // C.TXT
+        s.snapshot();
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);  // after each run TRX takes one waiting key
+        s.key(dosbox::pauseMark);
+        s.snapshot();
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", threeFiles);
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y ");
+        EXPECT_EQ(tailOf(lines[1]), " -x C:\\B.TXT /y ");
+        // Back from the children (which overwrote the memory TRX gave away)
+        // the menu is drawn again as it was, marks and bar included.
+        ASSERT_EQ(r.snapshots.size(), 2u);
+        EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+    }
+}
+
+TEST_F(DosBuild, MissingProgramRunsNothingAndTheMenuComesBack) {
+    for (bool ems : {true, false}) {
+        SCOPED_TRACE(ems ? "ems=true" : "ems=false");
+        Session s;
+        s.ems = ems;
+        menuOfThree(s);
+        s.snapshot();
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.snapshot();
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", "/FC.TXT /FA.TXT /CNOPE.EXE");
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        ASSERT_EQ(r.snapshots.size(), 2u);
+        EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+    }
 }
 
 TEST_F(DosBuild, SwapFileOnlyWithoutEmsAndGoneAfterEscape) {
