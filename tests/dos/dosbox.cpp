@@ -67,10 +67,16 @@ pid_t startDosbox(const std::string& conf, const std::string& log) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // No window and no sound; DOSBox keeps its own settings file under HOME,
+    // which must be writable.
     std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    const char* home = getenv("HOME");
+    if (!home || access(home, W_OK) != 0) env.push_back("HOME=/tmp");
     for (char** e = environ; *e; ++e) {
         std::string v = *e;
-        if (v.rfind("SDL_", 0) != 0 && v.rfind("DISPLAY=", 0) != 0) env.push_back(v);
+        if (v.rfind("SDL_", 0) == 0 || v.rfind("DISPLAY=", 0) == 0) continue;
+        if (v.rfind("HOME=", 0) == 0 && (!home || access(home, W_OK) != 0)) continue;
+        env.push_back(v);
     }
     std::vector<char*> envp;
     for (auto& v : env) envp.push_back(const_cast<char*>(v.c_str()));
