@@ -6,6 +6,69 @@
 #include <stdint.h>
 
 #include "common/text.h"
+#include "platform/memory.h"
+
+// The reserved swap space; at most one of the two media is reserved.
+struct SwapState {
+    int32_t swapBytes;       // bytes in the saved region
+    bool emsReserved;        // EMS pages for the region are reserved
+    bool fileReserved;       // the swap file is created and open
+    uint16_t emsHandle;
+    uint16_t emsFrame;       // segment of the EMS page frame
+    uint16_t swapFile;       // DOS handle of the open swap file
+    Text<80> swapFileName;   // full name of the swap file and a zero byte
+};
+
+extern SwapState swapState;
+
+// The swap routine's working area, in the resident part next to the routine.
+struct __attribute__((packed)) ExecParamBlock {
+    uint16_t environment;  // 00h environment segment for the child
+    FarPtr commandTail;    // 02h
+    FarPtr fcb1;           // 06h
+    FarPtr fcb2;           // 0Ah
+};
+static_assert(sizeof(ExecParamBlock) == 14, "EXEC's parameter block is 14 bytes");
+
+struct __attribute__((packed)) ResidentSwapArea {
+    char emsDeviceName[9];     // "EMMXXXX0" and a zero byte
+    uint8_t usedEms;           // 1 when this run saved to EMS, 0 to the file
+    int32_t bytesToSwap;
+    uint16_t emsHandle;
+    uint16_t emsFrame;
+    uint16_t fileHandle;
+    uint16_t pspSegment;
+    uint16_t resultCode;
+    int32_t bytesLeft;         // still to copy in the current direction
+    uint32_t callerStack;      // SS in the high word, SP in the low word
+    FarPtr programText;
+    FarPtr parametersText;
+    uint16_t blockParagraphs;  // the block's size before the shrink
+    uint8_t commandTail[128];  // count, up to 126 characters, 0Dh
+    char programPath[64];      // up to 63 characters and a zero byte
+    uint8_t fcb1[16];
+    uint8_t fcb2[16];
+    ExecParamBlock execBlock;
+    uint8_t privateStack[128]; // its top is the end of the area
+};
+static_assert(sizeof(ResidentSwapArea) == 408, "the working area's fields in their sizes");
+
+extern ResidentSwapArea residentSwapArea;
+
+// Copies the saved region out to the reserved medium, shrinks the program's
+// block, runs the program with the tail through EXEC, and brings the region
+// back. 0 when the child ran, DOS's error when EXEC refused it, 1 when
+// nothing could be swapped out. Ends the program with 255, 254 or 253 when
+// its memory cannot be brought back.
+uint16_t execWithSwap(const Text255& programText, const Text255& parametersText);
+
+// Reserves EMS pages or the swap file for the region that ends at regionEnd.
+bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName);
+void releaseSwapSpace();
+// Whether an EMS driver is installed: its device name can be opened.
+bool emsPresent();
+// 36h: free bytes of drive (1 for A), or -1 for an invalid drive.
+int32_t freeDiskBytes(int drive);
 
 // Puts the release of the swap space at the head of the exit procedures.
 void installSwapRelease();

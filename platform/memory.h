@@ -17,6 +17,14 @@ uint16_t pspSegment();
 uint8_t peekByte(uint16_t seg, uint16_t off);
 uint16_t peekWord(uint16_t seg, uint16_t off);
 
+// Far address of an object of the program (a text, a field of the resident
+// working area), as DOS and the copies below take it.
+FarPtr farAddress(const void* p);
+
+// The first byte after the swap routine: everything from here to the top of
+// the program's memory block is saved while a child runs.
+FarPtr savedRegionStart();
+
 // Copies count bytes as 16-bit words, then one byte when count is odd.
 void farCopy(FarPtr dst, FarPtr src, uint16_t count);
 

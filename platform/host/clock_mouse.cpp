@@ -1,5 +1,6 @@
 // Time of day and the mouse driver of the simulated machine.
 #include "platform/clock.h"
+#include "platform/host/internal.h"
 #include "platform/host/machine.h"
 #include "platform/mouse.h"
 
@@ -8,6 +9,8 @@ namespace {
 MouseState theMouse;
 }
 MouseState& mouse() { return theMouse; }
+// No driver: the cursor hidden, the buttons up.
+void resetMouse() { theMouse = MouseState{false, -1, 0, 0, 0, 0}; }
 }  // namespace host
 
 using host::frontend;
@@ -61,7 +64,8 @@ uint16_t mouseDriverRead(uint16_t& x, uint16_t& y) {
     }
     if (frontend()) frontend()->pump();
     ++theMouse.reads;
-    x = theMouse.x;
-    y = theMouse.y;
+    // The driver keeps its cursor inside the 640 x 200 virtual screen.
+    x = theMouse.x < 639 ? theMouse.x : 639;
+    y = theMouse.y < 199 ? theMouse.y : 199;
     return theMouse.buttons;
 }

@@ -1,11 +1,16 @@
-// File services of the simulated machine.
+// File services of the simulated machine: handles, create/open/read/write/
+// seek/close, attributes, delete, duplicate and free disk space, with DOS's
+// rules and error numbers over host files.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "platform/dos.h"
 #include "platform/host/internal.h"
@@ -14,8 +19,18 @@
 namespace host {
 
 namespace {
-// DOS handles 5 and up map to host descriptors.
+// DOS gives a program 20 handles; 0 to 4 are the standard devices.
+enum { firstHandle = 5, handleLimit = 20 };
 std::map<uint16_t, int> handles;
+
+// Hidden and system bits have no host equivalent: they are remembered per
+// file (device and inode), so that the directory search shows them.
+std::map<std::pair<dev_t, ino_t>, uint8_t> remembered;
+
+struct FreeSpace {
+    uint16_t sectorsPerCluster, freeClusters, bytesPerSector;
+};
+std::map<char, FreeSpace> freeSpaceSet;
 
 int dosError(int e) {
     switch (e) {
@@ -23,25 +38,62 @@ int dosError(int e) {
     case ENOTDIR: return 3;
     case EMFILE:
     case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return 5;
     default: return 5;
     }
 }
 
-uint16_t newHandle(int fd) {
-    uint16_t h = 5;
-    while (handles.count(h)) ++h;
-    handles[h] = fd;
-    return h;
+int newHandle(int fd, uint16_t& handle) {
+    for (uint16_t h = firstHandle; h < handleLimit; ++h) {
+        if (!handles.count(h)) {
+            handles[h] = fd;
+            handle = h;
+            return 0;
+        }
+    }
+    close(fd);
+    return 4;
 }
+
+int fdOf(uint16_t handle) {
+    auto it = handles.find(handle);
+    return it == handles.end() ? -1 : it->second;
+}
+
+// The directory that holds p must exist, else DOS reports 3.
+bool parentExists(const std::string& p) {
+    size_t cut = p.find_last_of('/');
+    std::string dir = cut == std::string::npos || cut == 0 ? "/" : p.substr(0, cut);
+    struct stat st;
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The last element of a DOS path, upper case.
+std::string lastElement(const char* name) {
+    std::string s = name;
+    size_t cut = s.find_last_of("\\:");
+    if (cut != std::string::npos) s = s.substr(cut + 1);
+    for (auto& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return s;
+}
+
+void remember(const struct stat& st, uint8_t attr) {
+    uint8_t bits = attr & (attrHidden | attrSystem);
+    auto key = std::make_pair(st.st_dev, st.st_ino);
+    if (bits)
+        remembered[key] = bits;
+    else
+        remembered.erase(key);
+}
+
+bool readOnly(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
 }  // namespace
 
 void resetFiles() {
     for (auto& h : handles) close(h.second);
     handles.clear();
+    remembered.clear();
+    freeSpaceSet.clear();
 }
 
 uint8_t hostAttributes(const std::string& hostFile) {
@@ -49,27 +101,82 @@ uint8_t hostAttributes(const std::string& hostFile) {
     if (stat(hostFile.c_str(), &st) != 0) return 0;
     if (S_ISDIR(st.st_mode)) return attrDirectory;
     uint8_t a = attrArchive;
-    if (!(st.st_mode & S_IWUSR)) a |= attrReadOnly;
+    if (readOnly(st)) a |= attrReadOnly;
+    auto it = remembered.find(std::make_pair(st.st_dev, st.st_ino));
+    if (it != remembered.end()) a |= it->second;
     return a;
+}
+
+void setFreeSpace(char letter, uint16_t sectorsPerCluster, uint16_t freeClusters, uint16_t bytesPerSector) {
+    freeSpaceSet[char(toupper(letter))] = FreeSpace{sectorsPerCluster, freeClusters, bytesPerSector};
 }
 
 }  // namespace host
 
 using namespace host;
 
+namespace {
+bool isEmsDevice(const char* name) { return lastElement(name) == "EMMXXXX0"; }
+}  // namespace
+
 int dosOpen(const char* name, uint8_t mode, uint16_t& handle) {
     int injected;
     if (injectedFailure("21:3D", injected)) return injected;
+    if ((mode & 7) > openReadWrite) return 12;
+    // A device name is found in every directory; the EMS driver's exists only
+    // while a driver is installed.
+    if (isEmsDevice(name)) {
+        if (!emsInstalled()) return 2;
+        int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (fd < 0) return 4;
+        return newHandle(fd, handle);
+    }
     std::string p = hostPath(name);
     if (p.empty()) return 3;
     struct stat st;
-    if (stat(p.c_str(), &st) != 0) return dosError(errno);
+    if (stat(p.c_str(), &st) != 0) return parentExists(p) ? dosError(errno) : 3;
     if (S_ISDIR(st.st_mode)) return 5;
+    // The DOS read-only attribute refuses writing, whoever the host user is.
+    if ((mode & 3) != openRead && readOnly(st)) return 5;
     int flags = (mode & 3) == openRead ? O_RDONLY : (mode & 3) == openWrite ? O_WRONLY : O_RDWR;
     int fd = open(p.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return dosError(errno);
-    handle = newHandle(fd);
-    return 0;
+    return newHandle(fd, handle);
+}
+
+int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
+    int injected;
+    if (injectedFailure("21:3C", injected)) return injected;
+    if (attr & (attrVolume | attrDirectory)) return 5;
+    std::string p = hostPath(name);
+    if (p.empty() || !parentExists(p)) return 3;
+    // Files that DOS marks hidden or system (the swap file) are the program's
+    // own: only their owner may read them.
+    bool privateFile = (attr & (attrHidden | attrSystem)) != 0;
+    mode_t perm = privateFile ? 0600 : 0666;
+    if (attr & attrReadOnly) perm &= mode_t(~0222);
+    // A new file is made with O_EXCL; an existing one is truncated, but only a
+    // plain file that is not read-only, and never through a link.
+    int fd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
+    if (fd < 0 && errno == EEXIST) {
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0) return dosError(errno);
+        if (!S_ISREG(st.st_mode) || readOnly(st)) return 5;
+        fd = open(p.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return dosError(errno);
+        struct stat now;
+        if (fstat(fd, &now) != 0 || now.st_ino != st.st_ino || !S_ISREG(now.st_mode)) {
+            close(fd);
+            return 5;
+        }
+        if (privateFile) fchmod(fd, 0600);
+        if (attr & attrReadOnly) fchmod(fd, now.st_mode & 07555);
+    } else if (fd < 0) {
+        return dosError(errno);
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0) remember(st, attr);
+    return newHandle(fd, handle);
 }
 
 int dosClose(uint16_t handle) {
@@ -86,10 +193,112 @@ int dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     done = 0;
     int injected;
     if (injectedFailure("21:3F", injected)) return injected;
-    auto it = handles.find(handle);
-    if (it == handles.end()) return 6;
-    ssize_t n = read(it->second, buffer, count);
+    int fd = fdOf(handle);
+    if (fd < 0) return 6;
+    ssize_t n = read(fd, buffer, count);
     if (n < 0) return 5;
     done = uint16_t(n);
     return 0;
+}
+
+int dosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+    done = 0;
+    int injected;
+    if (injectedFailure("21:40", injected)) return injected;
+    int fd = fdOf(handle);
+    if (fd < 0) return 6;
+    if (count == 0) {
+        off_t pos = lseek(fd, 0, SEEK_CUR);
+        if (pos < 0 || ftruncate(fd, pos) != 0) return 5;
+        return 0;
+    }
+    ssize_t n = write(fd, buffer, count);
+    if (n < 0) return 5;
+    done = uint16_t(n);
+    return 0;
+}
+
+int dosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position) {
+    int injected;
+    if (injectedFailure("21:42", injected)) return injected;
+    if (origin > seekEnd) return 1;
+    int fd = fdOf(handle);
+    if (fd < 0) return 6;
+    int whence = origin == seekStart ? SEEK_SET : origin == seekCurrent ? SEEK_CUR : SEEK_END;
+    off_t pos = lseek(fd, off_t(offset), whence);
+    if (pos < 0) return 1;
+    position = uint32_t(pos);
+    return 0;
+}
+
+int dosSetAttributes(const char* name, uint8_t attr) {
+    int injected;
+    if (injectedFailure("21:43", injected)) return injected;
+    if (attr & (attrVolume | attrDirectory)) return 5;
+    std::string p = hostPath(name);
+    if (p.empty()) return 3;
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) return parentExists(p) ? 2 : 3;
+    if (!S_ISREG(st.st_mode)) return 5;
+    mode_t m = st.st_mode & 07777;
+    m = (attr & attrReadOnly) ? (m & mode_t(~0222)) : (m | S_IWUSR);
+    if (chmod(p.c_str(), m) != 0) return dosError(errno);
+    remember(st, attr);
+    return 0;
+}
+
+int dosDelete(const char* name) {
+    int injected;
+    if (injectedFailure("21:41", injected)) return injected;
+    std::string p = hostPath(name);
+    if (p.empty()) return 3;
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) return parentExists(p) ? 2 : 3;
+    if (S_ISDIR(st.st_mode) || readOnly(st)) return 5;
+    if (unlink(p.c_str()) != 0) return dosError(errno);
+    remember(st, 0);
+    return 0;
+}
+
+int dosDuplicate(uint16_t handle, uint16_t& duplicate) {
+    int injected;
+    if (injectedFailure("21:45", injected)) return injected;
+    int fd = fdOf(handle);
+    if (fd < 0) return 6;
+    int d = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (d < 0) return 4;
+    return newHandle(d, duplicate);
+}
+
+bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClusters, uint16_t& bytesPerSector) {
+    int injected;
+    if (injectedFailure("21:36", injected)) return false;
+    char letter = drive == 0 ? currentDriveLetter() : char('A' + drive - 1);
+    char probe[64];
+    if (drive > 26 || dosCurrentDir(uint8_t(letter - 'A' + 1), probe) != 0) return false;
+    auto it = freeSpaceSet.find(letter);
+    uint64_t spc, clusters, bps;
+    if (it != freeSpaceSet.end()) {
+        spc = it->second.sectorsPerCluster;
+        clusters = it->second.freeClusters;
+        bps = it->second.bytesPerSector;
+    } else {
+        struct statvfs vfs;
+        std::string root = hostPath(std::string(1, letter) + ":\\");
+        if (statvfs(root.c_str(), &vfs) != 0) return false;
+        bps = 512;
+        uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+        spc = unit / 512 ? unit / 512 : 1;
+        if (spc > 64) spc = 64;
+        uint64_t bytes = uint64_t(vfs.f_bavail) * unit;
+        clusters = bytes / (spc * bps);
+        if (clusters > 0xFFFF) clusters = 0xFFFF;
+    }
+    // DOS's three factors must multiply to a 32-bit signed number.
+    uint64_t perCluster = spc * bps;
+    if (perCluster && perCluster * clusters > 0x7FFFFFFFull) clusters = 0x7FFFFFFFull / perCluster;
+    sectorsPerCluster = uint16_t(spc);
+    freeClusters = uint16_t(clusters);
+    bytesPerSector = uint16_t(bps);
+    return true;
 }

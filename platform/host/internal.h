@@ -2,6 +2,7 @@
 #ifndef TARVELLO_HOST_INTERNAL_H
 #define TARVELLO_HOST_INTERNAL_H
 
+#include <cstdint>
 #include <string>
 
 namespace host {
@@ -11,6 +12,29 @@ void resetConsole();
 void resetDrives();
 void resetFiles();
 void resetRuntime();
+void resetMouse();
+void resetMemory();
+void resetEms();
+
+// Drives (dos_drives.cpp).
+char currentDriveLetter();
+
+// EMS (ems.cpp): whether a driver is installed (its device name opens).
+bool emsInstalled();
+
+// Conventional memory (memory.cpp).
+// Host address of count bytes at a far address; ends the run as a machine
+// fault when they do not lie in simulated memory or a mapped object.
+unsigned char* resolveFar(uint16_t seg, uint16_t off, uint32_t count);
+// EXEC's view of memory: the child takes the free memory above the program
+// (which it overwrites), gives it back at its end, and may leave a block of
+// paragraphs just above the program's block. False when it cannot start.
+bool giveMemoryToChild(uint16_t minParagraphs);
+void takeMemoryFromChild(uint16_t keepParagraphs);
+// The run time takes its vectors over again after a run: the program's image
+// must be what it was before the swap-out.
+void checkImageAfterChild();
+bool vectorsAreGivenBack();
 
 }  // namespace host
 

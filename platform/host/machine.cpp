@@ -24,6 +24,9 @@ void reset() {
     resetDrives();
     resetFiles();
     resetRuntime();
+    resetMouse();
+    resetMemory();
+    resetEms();
     tailLength = 0;
     failures.clear();
 }

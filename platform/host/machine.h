@@ -95,6 +95,34 @@ MouseState& mouse();
 void setFreeSpace(char letter, uint16_t sectorsPerCluster, uint16_t freeClusters,
                   uint16_t bytesPerSector);
 
+// The program's memory block: its size in paragraphs as DOS allotted it, and
+// the bytes from the segment prefix to the start of the saved region (the
+// resident part). By default 1200h paragraphs with 1A37h resident bytes.
+// The image is filled with a fixed pattern; after every run the machine
+// checks it byte for byte and ends the run with a report on stderr and
+// SIGABRT when the swap-back did not restore it.
+void setProgramImage(uint16_t blockParagraphs, uint32_t residentBytes);
+// Bytes from the start of the saved region to the top of the block.
+uint32_t savedRegionBytes();
+
+// EMS: a driver with pages of 16 KB and handles, with or without a page frame
+// (at D000h). Without this call no driver is installed.
+void installEms(uint16_t pages, uint16_t handles = 64, bool withFrame = true);
+uint16_t emsPagesAllocated();
+// Number of calls made to the driver so far.
+unsigned emsCalls();
+
+// A child started by EXEC finds in its environment:
+//   TARVELLO_MACHINE_REQUESTS  a file where it may write lines "key N" (a BIOS
+//                              key word to leave in the keyboard buffer) and
+//                              "keep N" (paragraphs to keep just above the
+//                              program's block after it ends);
+//   TARVELLO_MACHINE_PROGRAM   the program's DOS name as EXEC got it;
+//   TARVELLO_MACHINE_TAIL      the command tail's characters (what a DOS
+//                              program finds at 81h of its segment prefix);
+//   TARVELLO_MACHINE_VECTORS   "system" when the program gave its interrupt
+//                              vectors back before the run, else "program".
+
 // Fault injection, for tests: the DOS, EMS or other service named by key
 // (for example "21:3F" for INT 21h function 3Fh, "67:44" for EMS map) fails
 // with error after skip successful calls, for count calls (-1: from then on).

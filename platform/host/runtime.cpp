@@ -41,6 +41,8 @@ ExitProc exitProc() { return head; }
 void setExitProc(ExitProc p) { head = p; }
 
 void haltProgram(int code) {
+    // An orderly end after a run finds the program's image in place.
+    checkImageAfterChild();
     while (ExitProc p = head) {
         head = nullptr;
         p();
@@ -80,4 +82,9 @@ uint16_t randomBelow(uint16_t n) {
     return uint16_t((uint64_t(seed) * n) >> 32);
 }
 
-void swapVectors() { vectorsGivenBack = !vectorsGivenBack; }
+void swapVectors() {
+    vectorsGivenBack = !vectorsGivenBack;
+    // Taking the vectors over again is the program's first step after a run:
+    // its image must be back in place by now.
+    if (!vectorsGivenBack) checkImageAfterChild();
+}

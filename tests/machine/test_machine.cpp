@@ -77,6 +77,12 @@ Script& Script::call(std::function<void()> f) {
     steps.push_back(s);
     return *this;
 }
+Script& Script::probe(std::function<int()> f) {
+    Step s{Step::Probe};
+    s.probe = std::move(f);
+    steps.push_back(s);
+    return *this;
+}
 
 // ---- Screens --------------------------------------------------------------
 
@@ -110,6 +116,7 @@ struct Outcome {
     bool dry = false;
     bool timedOut = false;
     std::vector<host::Screen> snapshots;
+    std::vector<int> probes;
     std::string lineOutput;
 };
 
@@ -122,8 +129,16 @@ public:
     void pump() override {
         process(false);
         if (index_ >= steps_.size() && ++exhaustedPumps_ > 2000000) finish(0, true, false);
+        // A program that polls without ever finding itself idle (a loop over
+        // the mouse alone) still lets time pass, so that waits end.
+        if (++busyPumps_ >= 1000) {
+            busyPumps_ = 0;
+            now_ += config_.tickMs;
+            process(false);
+        }
     }
     void idle() override {
+        busyPumps_ = 0;
         if (index_ >= steps_.size()) finish(0, true, false);
         now_ += config_.tickMs;
         process(true);
@@ -132,6 +147,9 @@ public:
     void delay(uint16_t ms) override {
         now_ += ms;
         process(false);
+    }
+    void screenChanged() override {
+        if (config_.onScreenChanged && host::fullScreen()) config_.onScreenChanged();
     }
     void lineText(const char* s, int n, uint8_t) override { outcome_.lineOutput.append(s, size_t(n)); }
     [[noreturn]] void programEnd(int code) override { finish(code, false, false); }
@@ -150,6 +168,8 @@ public:
         put32(uint32_t(outcome_.snapshots.size()));
         for (auto& s : outcome_.snapshots) out.append(reinterpret_cast<const char*>(&s), sizeof s);
         out.append(reinterpret_cast<const char*>(&host::screen()), sizeof(host::Screen));
+        put32(uint32_t(outcome_.probes.size()));
+        for (int v : outcome_.probes) put32(uint32_t(v));
         const char* p = out.data();
         size_t left = out.size();
         while (left > 0) {
@@ -211,6 +231,11 @@ private:
                 s.call();
                 ++index_;
                 continue;
+            case Step::Probe:
+                if (!idleNow) return;
+                outcome_.probes.push_back(s.probe());
+                ++index_;
+                continue;
             }
         }
     }
@@ -224,6 +249,7 @@ private:
     uint32_t waitUntil_ = 0;
     unsigned readsAtPress_ = 0;
     unsigned long exhaustedPumps_ = 0;
+    unsigned busyPumps_ = 0;
     Outcome outcome_;
 };
 
@@ -365,8 +391,17 @@ RunResult Machine::run(ProgramMain program, const std::string& commandLine) {
         pos += sizeof(host::Screen);
         result.snapshots.push_back(t);
     }
-    if (pos + sizeof(host::Screen) <= data.size())
+    if (pos + sizeof(host::Screen) <= data.size()) {
         std::memcpy(&result.finalScreen.screen, data.data() + pos, sizeof(host::Screen));
+        pos += sizeof(host::Screen);
+    }
+    uint32_t probes = 0;
+    if (get32(probes))
+        for (uint32_t i = 0; i < probes; ++i) {
+            uint32_t v;
+            if (!get32(v)) break;
+            result.probes.push_back(int(v));
+        }
     if (result.dry) result.failure = "the script ran dry while the program waited for input";
     if (result.timedOut) result.failure = "the run took longer than " + std::to_string(config.timeLimitSeconds) + " s";
     if (!result.failure.empty()) result.failure += "\nscreen at the end:\n" + result.finalScreen.dump();

@@ -27,12 +27,13 @@ enum Scan : uint8_t {
 };
 
 struct Step {
-    enum Kind { Key, KeysTogether, MouseMove, MouseDown, MouseUp, Wait, Snapshot, Call } kind;
+    enum Kind { Key, KeysTogether, MouseMove, MouseDown, MouseUp, Wait, Snapshot, Call, Probe } kind;
     std::vector<uint16_t> keys;  // BIOS key words
     int column = 0, row = 0;     // for MouseMove, 1-based cells
     uint16_t buttons = 0;
     uint32_t ms = 0;
     std::function<void()> call;  // runs inside the program's process
+    std::function<int()> probe;  // runs inside the program's process; its value comes back
 };
 
 class Script {
@@ -50,6 +51,8 @@ public:
     Script& wait(uint32_t ms);
     Script& snapshot();
     Script& call(std::function<void()> f);
+    // Like call, taken when the program is idle; the value lands in RunResult::probes.
+    Script& probe(std::function<int()> f);
     std::vector<Step> steps;
 };
 
@@ -72,6 +75,7 @@ struct RunResult {
     bool crashed = false;    // the process died of a signal
     std::string failure;     // a readable account of what went wrong, if anything
     std::vector<ScreenText> snapshots;
+    std::vector<int> probes;  // the values of the probe steps, in order
     ScreenText finalScreen;
     std::string lineOutput;  // text written before the first full-screen operation
     uint32_t simulatedMs = 0;
@@ -88,6 +92,9 @@ struct Config {
     // Runs in the program's process after the machine is set up, before the
     // program starts: for machine settings the test machine has no field for.
     std::function<void()> setUp;
+    // Runs in the program's process whenever the screen or the mouse cursor
+    // changes (full-screen mode), to watch what happens between two polls.
+    std::function<void()> onScreenChanged;
 };
 
 class Machine {

@@ -1,0 +1,88 @@
+// Running the command: the parameter text for an entry, the run of a program
+// with the screen, vectors, keyboard and mouse handled around it, and the
+// three actions of the menu (run, screen saver, preview).
+#include "launch/run.h"
+
+#include "launch/swap.h"
+#include "menu/filelist.h"
+#include "menu/mouse.h"
+#include "platform/console.h"
+#include "platform/runtime.h"
+#include "settings/settings.h"
+
+void pathPrefix(int16_t entry, Text255& out) {
+    out.clear();
+    if (settings.includePath) out.assign(settings.fileSpecs[entryFlags(entry).specIndex]);
+}
+
+void fileParameters(int16_t entry, Text255& out) {
+    Text255 prefix;
+    pathPrefix(entry, prefix);
+    out.assign(settings.paramsBefore);
+    out.append(prefix);
+    out.append(entryRecord(entry).name);
+    out.append(' ');
+    out.append(settings.paramsAfter);
+}
+
+void runProgram(const Text255& program, const Text255& parameters) {
+    if (program.empty()) return;
+    if (mousePresent) mouseHide();
+    setTextAttr(15);
+    clearScreen();
+    // The child runs with the system's handlers for divide errors, NMI,
+    // Ctrl-Break, Ctrl-C and critical errors, not with the program's.
+    swapVectors();
+    Text255 tail;
+    tail.assign(" ");
+    tail.append(parameters);
+    execWithSwap(program, tail);
+    swapVectors();
+    if (mousePresent) mouseShow();
+    if (settings.pauseAfterRun) {
+        while (!keyPressed() && !(mousePresent && mouseRead() != 0)) {
+        }
+    }
+    // One key is taken: the one that ended the pause or that the child left.
+    // An extended key is one key, its 0 and its scan code.
+    if (keyPressed() && readKey() == 0) readKey();
+    if (mousePresent) {
+        while (mouseRead() != 0) {
+        }
+    }
+}
+
+void runForChosenFiles(int16_t current) {
+    Text255 parameters;
+    bool anyMarked = false;
+    for (int16_t i = 1; i <= fileList.fileCount; ++i) {
+        if (!entryFlags(i).marked) continue;
+        anyMarked = true;
+        fileParameters(i, parameters);
+        runProgram(settings.command, parameters);
+    }
+    if (!anyMarked) {
+        fileParameters(current, parameters);
+        runProgram(settings.command, parameters);
+    }
+}
+
+void runScreenSaver() {
+    if (settings.saverCommand.equals("NONE")) {
+        if (fileList.fileCount < 1) return;
+        int16_t r = static_cast<int16_t>(randomBelow(static_cast<uint16_t>(fileList.fileCount)) + 1);
+        Text255 parameters;
+        fileParameters(r, parameters);
+        runProgram(settings.command, parameters);
+    } else {
+        runProgram(settings.saverCommand, settings.saverParams);
+    }
+}
+
+void commandPreview(int16_t entry, Text255& out) {
+    Text255 parameters;
+    fileParameters(entry, parameters);
+    out.assign(settings.command);
+    out.append(' ');
+    out.append(parameters);
+}

@@ -1,0 +1,187 @@
+// EXEC (4Bh 00h) on the simulated machine: the DOS program name is resolved
+// on the drives and the host program is started directly with posix_spawn
+// (never through a shell), with the command tail split into arguments, in the
+// host directory of the current DOS directory. While it runs it owns the
+// memory above the program; afterwards the machine takes what the child asked
+// of it (keys left in the buffer, memory kept) from a request file.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/host/internal.h"
+#include "platform/host/machine.h"
+#include "platform/memory.h"
+
+extern char** environ;
+
+namespace host {
+
+namespace {
+// Memory a child needs besides its segment prefix: a .COM program gets 64 KB.
+enum : uint16_t { childMinimumParagraphs = 0x1000 };
+
+std::string upper(std::string s) {
+    for (auto& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return s;
+}
+
+bool isFile(const std::string& p, struct stat& st) { return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode); }
+
+bool isDir(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string parentOf(const std::string& p) {
+    size_t cut = p.find_last_of('/');
+    return cut == std::string::npos || cut == 0 ? "/" : p.substr(0, cut);
+}
+
+// The host program for a DOS name: the file itself or, for a name ending in
+// .EXE or .COM that has no such host file, the host file without it.
+int resolveProgram(const std::string& dosName, std::string& program) {
+    if (dosName.empty()) return 2;
+    std::string p = hostPath(dosName);
+    if (p.empty()) return 3;
+    struct stat st;
+    if (!isFile(p, st)) {
+        std::string ext = dosName.size() > 4 ? upper(dosName.substr(dosName.size() - 4)) : "";
+        std::string bare = ext == ".EXE" || ext == ".COM" ? hostPath(dosName.substr(0, dosName.size() - 4)) : "";
+        if (bare.empty() || !isFile(bare, st)) return isDir(parentOf(p)) ? 2 : 3;
+        p = bare;
+    }
+    if (!(st.st_mode & 0111)) return 11;
+    program = p;
+    return 0;
+}
+
+bool driveMounted(char letter) {
+    char dir[64];
+    return dosCurrentDir(uint8_t(std::toupper(static_cast<unsigned char>(letter)) - 'A' + 1), dir) == 0;
+}
+
+// The host directory of the current DOS directory.
+std::string currentHostDir() {
+    char dir[64];
+    if (dosCurrentDir(0, dir) != 0) return "";
+    return hostPath(std::string(1, currentDriveLetter()) + ":\\" + dir);
+}
+
+// An argument that is a DOS path on a mounted drive (with a drive letter, or
+// with a "\" and no "/") reaches the host program as the host path; every
+// other argument, and a path that names nothing, as it stands.
+std::string hostArgument(const std::string& arg) {
+    bool withDrive = arg.size() >= 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0])) &&
+                     driveMounted(arg[0]);
+    bool dosPath = arg.find('/') == std::string::npos && arg.find('\\') != std::string::npos;
+    if (!withDrive && !dosPath) return arg;
+    std::string host = hostPath(arg);
+    return host.empty() ? arg : host;
+}
+
+void honourRequests(const std::string& file, uint16_t& keep) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string what;
+        unsigned long value = 0;
+        if (!(ls >> what >> value)) continue;
+        if (what == "key")
+            pushKey(uint16_t(value));
+        else if (what == "keep")
+            keep = uint16_t(value > 0xFFFF ? 0xFFFF : value);
+    }
+}
+}  // namespace
+
+}  // namespace host
+
+using namespace host;
+
+int dosExec(FarPtr path, FarPtr paramBlock) {
+    int injected;
+    if (injectedFailure("21:4B", injected)) return injected;
+    std::string dosName;
+    for (uint16_t i = 0; i < 128; ++i) {
+        char c = char(*resolveFar(path.seg, uint16_t(path.off + i), 1));
+        if (!c) break;
+        dosName += c;
+    }
+    const unsigned char* block = resolveFar(paramBlock.seg, paramBlock.off, 14);
+    FarPtr tailAt{uint16_t(block[2] | (block[3] << 8)), uint16_t(block[4] | (block[5] << 8))};
+    const unsigned char* tail = resolveFar(tailAt.seg, tailAt.off, 128);
+    std::string tailText(reinterpret_cast<const char*>(tail + 1), tail[0] > 126 ? 126 : tail[0]);
+
+    // From here on the memory above the program is the child's: EXEC may
+    // load part of a program before it finds that it cannot run it.
+    if (!giveMemoryToChild(childMinimumParagraphs)) return 8;
+    std::string program;
+    if (int e = resolveProgram(dosName, program)) {
+        takeMemoryFromChild(0);
+        return e;
+    }
+
+    std::vector<std::string> args{program};
+    std::istringstream words(tailText);
+    for (std::string w; words >> w;) args.push_back(hostArgument(w));
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    // What the child asks of the machine (keys to leave, memory to keep) goes
+    // to a private file named in its environment.
+    char requests[] = "/tmp/tarvello-requests-XXXXXX";
+    int rfd = mkstemp(requests);
+    if (rfd < 0) {
+        takeMemoryFromChild(0);
+        return 8;
+    }
+    close(rfd);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TARVELLO_MACHINE_", 17) != 0) env.push_back(*e);
+    env.push_back(std::string("TARVELLO_MACHINE_REQUESTS=") + requests);
+    env.push_back("TARVELLO_MACHINE_PROGRAM=" + dosName);
+    env.push_back("TARVELLO_MACHINE_TAIL=" + tailText);
+    env.push_back(std::string("TARVELLO_MACHINE_VECTORS=") + (vectorsAreGivenBack() ? "system" : "program"));
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    std::string cwd = currentHostDir();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!cwd.empty() && isDir(cwd)) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+
+    if (frontend()) frontend()->beforeChild();
+    std::fflush(nullptr);
+    pid_t pid;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc == 0) {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (frontend()) frontend()->afterChild();
+    uint16_t keep = 0;
+    if (rc == 0) honourRequests(requests, keep);
+    unlink(requests);
+    takeMemoryFromChild(keep);
+    if (rc != 0) return rc == ENOENT ? 2 : rc == ENOMEM ? 8 : 11;
+    return 0;
+}

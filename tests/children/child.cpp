@@ -1,0 +1,76 @@
+// The test child. Each run appends one line to the file named by
+// TARVELLO_CHILD_LOG, fields separated by tabs:
+//   working directory, vectors (system/program), the DOS program name, the
+//   command tail, the swap file "SWAP.$$$" of the working directory as
+//   "size/mode" or "none", then one field per argument.
+// TARVELLO_CHILD_DO holds comma-separated requests, done in order:
+//   key=N       leave BIOS key word N in the keyboard buffer
+//   keep=N      keep N paragraphs just above the program's block
+//   truncate=N  cut the swap file to N bytes
+//   flip=N      invert byte N of the swap file
+//   exit=N      end with exit code N
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+void request(const std::string& line) {
+    std::ofstream out(env("TARVELLO_MACHINE_REQUESTS"), std::ios::app);
+    out << line << "\n";
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
+    struct stat st;
+    std::string swap = "none";
+    if (stat("SWAP.$$$", &st) == 0) {
+        char s[64];
+        std::snprintf(s, sizeof s, "%lld/%o", static_cast<long long>(st.st_size), unsigned(st.st_mode & 0777));
+        swap = s;
+    }
+    std::string line = std::string(cwd) + "\t" + env("TARVELLO_MACHINE_VECTORS") + "\t" +
+                       env("TARVELLO_MACHINE_PROGRAM") + "\t" + env("TARVELLO_MACHINE_TAIL") + "\t" + swap;
+    for (int i = 1; i < argc; ++i) line += std::string("\t") + argv[i];
+    if (!env("TARVELLO_CHILD_LOG").empty()) {
+        std::ofstream log(env("TARVELLO_CHILD_LOG"), std::ios::app);
+        log << line << "\n";
+    }
+
+    int code = 0;
+    std::istringstream todo(env("TARVELLO_CHILD_DO"));
+    for (std::string item; std::getline(todo, item, ',');) {
+        size_t eq = item.find('=');
+        std::string what = item.substr(0, eq);
+        long value = eq == std::string::npos ? 0 : std::strtol(item.c_str() + eq + 1, nullptr, 10);
+        if (what == "key") {
+            request("key " + std::to_string(value));
+        } else if (what == "keep") {
+            request("keep " + std::to_string(value));
+        } else if (what == "truncate") {
+            if (truncate("SWAP.$$$", value) != 0) return 90;
+        } else if (what == "flip") {
+            int fd = open("SWAP.$$$", O_RDWR);
+            unsigned char b;
+            if (fd < 0 || pread(fd, &b, 1, value) != 1) return 91;
+            b = static_cast<unsigned char>(~b);
+            if (pwrite(fd, &b, 1, value) != 1) return 92;
+            close(fd);
+        } else if (what == "exit") {
+            code = int(value);
+        }
+    }
+    return code;
+}

@@ -1,0 +1,284 @@
+// The simulated machine's services behind launching, as DOS programs see
+// them: file creation and attributes with DOS's rules (also for a root host
+// process), handles, free disk space, the EMS device, and memory blocks.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "launch/swap.h"
+#include "platform/dos.h"
+#include "platform/ems.h"
+#include "platform/memory.h"
+#include "tests/machine/test_machine.h"
+
+namespace fs = std::filesystem;
+using namespace testing_machine;
+
+namespace {
+
+class MachineServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char c[] = "/tmp/tarvello-ms-XXXXXX";
+        root_ = mkdtemp(c);
+        dir_ = root_ + "/c";
+        fs::create_directories(dir_ + "/SUB");
+        directMachine({{'C', dir_}}, 'C', {{'C', "\\"}});
+    }
+    void TearDown() override {
+        host::reset();
+        fs::remove_all(root_);
+    }
+    void write(const std::string& rel, const std::string& content) { std::ofstream(dir_ + "/" + rel) << content; }
+    std::string read(const std::string& rel) {
+        std::ifstream in(dir_ + "/" + rel);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    mode_t mode(const std::string& rel) {
+        struct stat st;
+        return stat((dir_ + "/" + rel).c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+    }
+
+    std::string root_, dir_;
+};
+
+TEST_F(MachineServices, CreateFollowsDosRules) {
+    write("RO.TXT", "keep");
+    chmod((dir_ + "/RO.TXT").c_str(), 0444);
+    write("OLD.TXT", "old content");
+    write("TARGET", "target");
+    symlink((dir_ + "/TARGET").c_str(), (dir_ + "/LINK.TXT").c_str());
+    struct Case {
+        const char* name;
+        uint8_t attr;
+        int error;
+    };
+    const Case cases[] = {
+        {"C:\\RO.TXT", 0, 5},          // read-only, whoever the host user is
+        {"C:\\LINK.TXT", 0, 5},        // never through a link
+        {"C:\\SUB", 0, 5},             // a directory
+        {"C:\\NODIR\\A.TXT", 0, 3},
+        {"Q:\\A.TXT", 0, 3},
+        {"C:\\OLD.TXT", 0, 0},         // truncated
+        {"C:\\NEW.TXT", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t h = 0;
+        EXPECT_EQ(dosCreate(c.name, c.attr, h), c.error);
+        if (c.error == 0) EXPECT_EQ(dosClose(h), 0);
+    }
+    EXPECT_EQ(read("RO.TXT"), "keep");
+    EXPECT_EQ(read("TARGET"), "target");
+    EXPECT_EQ(read("OLD.TXT"), "");
+    EXPECT_TRUE(fs::exists(dir_ + "/NEW.TXT"));
+}
+
+TEST_F(MachineServices, HiddenSystemFilesArePrivateAndShowTheirAttributes) {
+    write("SWAP.$$$", std::string(500, 'x'));
+    chmod((dir_ + "/SWAP.$$$").c_str(), 0644);
+    uint16_t h;
+    ASSERT_EQ(dosCreate("C:\\SWAP.$$$", attrHidden | attrSystem, h), 0);
+    EXPECT_EQ(mode("SWAP.$$$"), 0600u);
+    EXPECT_EQ(read("SWAP.$$$"), "");
+    SearchRecord r;
+    EXPECT_EQ(dosFindFirst("C:\\SWAP.$$$", 0, r), 18);
+    ASSERT_EQ(dosFindFirst("C:\\SWAP.$$$", attrHidden | attrSystem, r), 0);
+    EXPECT_EQ(r.attr & 0x07, attrHidden | attrSystem);
+    // 43h with 0 makes it a normal file again; then it can be deleted.
+    EXPECT_EQ(dosClose(h), 0);
+    EXPECT_EQ(dosSetAttributes("C:\\SWAP.$$$", 0), 0);
+    ASSERT_EQ(dosFindFirst("C:\\SWAP.$$$", 0, r), 0);
+    EXPECT_EQ(dosDelete("C:\\SWAP.$$$"), 0);
+    EXPECT_FALSE(fs::exists(dir_ + "/SWAP.$$$"));
+}
+
+TEST_F(MachineServices, ReadOnlyAttributeGuardsTheFile) {
+    write("A.TXT", "a");
+    EXPECT_EQ(dosSetAttributes("C:\\A.TXT", attrReadOnly), 0);
+    uint16_t h;
+    EXPECT_EQ(dosOpen("C:\\A.TXT", openReadWrite, h), 5);
+    EXPECT_EQ(dosDelete("C:\\A.TXT"), 5);
+    EXPECT_EQ(dosOpen("C:\\A.TXT", openRead, h), 0);
+    EXPECT_EQ(dosClose(h), 0);
+    EXPECT_EQ(dosSetAttributes("C:\\A.TXT", 0), 0);
+    EXPECT_EQ(dosDelete("C:\\A.TXT"), 0);
+    EXPECT_EQ(dosDelete("C:\\A.TXT"), 2);
+    EXPECT_EQ(dosDelete("C:\\NODIR\\A.TXT"), 3);
+    EXPECT_EQ(dosSetAttributes("C:\\A.TXT", 0), 2);
+}
+
+TEST_F(MachineServices, HandlesReadWriteSeekDuplicateAndRunOut) {
+    uint16_t h, d;
+    ASSERT_EQ(dosCreate("C:\\F.BIN", 0, h), 0);
+    uint16_t done;
+    EXPECT_EQ(dosWrite(h, "0123456789", 10, done), 0);
+    EXPECT_EQ(done, 10);
+    uint32_t pos;
+    EXPECT_EQ(dosSeek(h, 4, seekStart, pos), 0);
+    EXPECT_EQ(pos, 4u);
+    EXPECT_EQ(dosWrite(h, "", 0, done), 0);  // a write of 0 bytes truncates
+    EXPECT_EQ(dosDuplicate(h, d), 0);
+    EXPECT_EQ(dosClose(d), 0);
+    EXPECT_EQ(dosSeek(h, 0, seekStart, pos), 0);
+    char buf[16];
+    EXPECT_EQ(dosRead(h, buf, sizeof buf, done), 0);
+    EXPECT_EQ(std::string(buf, done), "0123");
+    EXPECT_EQ(dosSeek(h, 0, 3, pos), 1);
+    EXPECT_EQ(dosClose(h), 0);
+    EXPECT_EQ(dosClose(h), 6);
+    EXPECT_EQ(dosRead(h, buf, 1, done), 6);
+    // Twenty handles per program, five of them the standard devices.
+    std::vector<uint16_t> open;
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_EQ(dosOpen("C:\\F.BIN", openRead, h), 0) << i;
+        open.push_back(h);
+    }
+    EXPECT_EQ(dosOpen("C:\\F.BIN", openRead, h), 4);
+    for (uint16_t x : open) dosClose(x);
+}
+
+TEST_F(MachineServices, EveryFileServiceCanBeMadeToFail) {
+    write("A.TXT", "a");
+    uint16_t h;
+    ASSERT_EQ(dosOpen("C:\\A.TXT", openRead, h), 0);
+    struct Case {
+        const char* key;
+        std::function<int()> call;
+    };
+    const Case cases[] = {
+        {"21:3C", [] { uint16_t x; return dosCreate("C:\\B.TXT", 0, x); }},
+        {"21:3D", [] { uint16_t x; return dosOpen("C:\\A.TXT", openRead, x); }},
+        {"21:3F", [h] { char b; uint16_t n; return dosRead(h, &b, 1, n); }},
+        {"21:40", [h] { uint16_t n; return dosWrite(h, "x", 1, n); }},
+        {"21:42", [h] { uint32_t p; return dosSeek(h, 0, seekStart, p); }},
+        {"21:43", [] { return dosSetAttributes("C:\\A.TXT", 0); }},
+        {"21:45", [h] { uint16_t x; return dosDuplicate(h, x); }},
+        {"21:41", [] { return dosDelete("C:\\A.TXT"); }},
+        {"21:3E", [h] { return dosClose(h); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        host::failService(c.key, 29);
+        EXPECT_EQ(c.call(), 29);
+    }
+    EXPECT_TRUE(fs::exists(dir_ + "/A.TXT"));
+    EXPECT_FALSE(fs::exists(dir_ + "/B.TXT"));
+}
+
+TEST_F(MachineServices, FreeSpaceIsTheProductOfDosFactorsWithinThirtyTwoBits) {
+    struct Case {
+        uint16_t spc, clusters, bps;
+        int32_t bytes;
+    };
+    const Case cases[] = {
+        {4, 1000, 512, 2048000},
+        {1, 0, 512, 0},
+        {64, 65535, 512, 2147450880},
+        {128, 65535, 512, 2147418112},  // cut to 32767 clusters of 64 KB
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        host::setFreeSpace('C', c.spc, c.clusters, c.bps);
+        EXPECT_EQ(freeDiskBytes(3), c.bytes);
+    }
+    EXPECT_EQ(freeDiskBytes(17), -1);  // Q: is not mounted
+    EXPECT_EQ(freeDiskBytes(0), -1);
+    host::clearFailures();
+    host::reset();
+    directMachine({{'C', dir_}}, 'C', {{'C', "\\"}});
+    EXPECT_GT(freeDiskBytes(3), 0);  // what the host file system has
+}
+
+TEST_F(MachineServices, TheEmsDeviceNameOpensOnlyWithADriver) {
+    uint16_t h;
+    EXPECT_EQ(dosOpen("EMMXXXX0", openReadWrite, h), 2);
+    EXPECT_FALSE(emsPresent());
+    host::installEms(4);
+    EXPECT_TRUE(emsPresent());
+    ASSERT_EQ(dosOpen("C:\\SUB\\emmxxxx0", openReadWrite, h), 0);
+    EXPECT_EQ(dosClose(h), 0);
+}
+
+TEST_F(MachineServices, EmsPagesKeepTheirContentAcrossMaps) {
+    host::installEms(4, 2);
+    uint16_t frame, a, b, c;
+    ASSERT_EQ(emsPageFrame(frame), 0);
+    EXPECT_EQ(frame, 0xD000);
+    ASSERT_EQ(emsAllocate(3, a), 0);
+    EXPECT_EQ(emsAllocate(2, b), 0x88);  // one page left
+    ASSERT_EQ(emsAllocate(1, b), 0);
+    EXPECT_EQ(emsAllocate(0, c), 0x89);
+    EXPECT_EQ(emsMap(a, 3, 0), 0x8A);
+    EXPECT_EQ(emsMap(0x55, 0, 0), 0x83);
+    // Page 1 of a gets a mark; page 0 replaces it in the frame; page 1 comes back.
+    ASSERT_EQ(emsMap(a, 1, 0), 0);
+    FarPtr f = {0, frame};
+    FarPtr mark = farAddress("MARK");
+    farCopy(f, mark, 4);
+    ASSERT_EQ(emsSaveMap(a), 0);
+    ASSERT_EQ(emsMap(a, 0, 0), 0);
+    EXPECT_EQ(peekByte(frame, 0), 0);
+    ASSERT_EQ(emsRestoreMap(a), 0);
+    EXPECT_EQ(peekByte(frame, 0), 'M');
+    EXPECT_EQ(peekByte(frame, 3), 'K');
+    EXPECT_EQ(emsRestoreMap(a), 0x8E);
+    EXPECT_EQ(emsFree(a), 0);
+    EXPECT_EQ(emsFree(a), 0x83);
+    EXPECT_EQ(host::emsPagesAllocated(), 1);
+}
+
+TEST_F(MachineServices, MemoryBlockShrinksAndGrowsBackOnlyWhileNothingStandsAbove) {
+    uint16_t psp = pspSegment();
+    uint16_t top = peekWord(psp, 2);
+    uint16_t size = peekWord(uint16_t(psp - 1), 3);
+    EXPECT_EQ(top, psp + size);
+    EXPECT_EQ(peekByte(psp, 0), 0xCD);  // INT 20h
+    EXPECT_NE(peekWord(psp, 0x2C), 0);  // an environment
+    EXPECT_EQ(dosResizeBlock(psp, 0x200), 0);
+    EXPECT_EQ(peekWord(uint16_t(psp - 1), 3), 0x200);
+    EXPECT_EQ(peekWord(psp, 2), top);  // 4Ah leaves the segment prefix alone
+    EXPECT_EQ(dosResizeBlock(psp, size), 0);
+    EXPECT_EQ(peekWord(uint16_t(psp - 1), 3), size);
+    EXPECT_EQ(dosResizeBlock(psp, 0xF000), 8);
+    EXPECT_EQ(dosResizeBlock(uint16_t(psp + 5), 0x10), 9);
+    host::failService("21:4A", 7);
+    EXPECT_EQ(dosResizeBlock(psp, 0x200), 7);
+}
+
+TEST_F(MachineServices, FileControlBlocksFromATail) {
+    struct Case {
+        const char* text;
+        uint8_t drive;
+        const char* name;  // 11 characters
+        int stop;
+    };
+    const Case cases[] = {
+        {" C:CAT.GIF /R\r", 3, "CAT     GIF", 10},
+        {"  cat.gif /r\r", 0, "CAT     GIF", 9},
+        {"\r", 0, "           ", 0},
+        {" *.TXT\r", 0, "????????TXT", 6},
+        {" VERYLONGNAME.TEXT\r", 0, "VERYLONGTEX", 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        static char text[64];
+        static uint8_t fcb[16];
+        std::strcpy(text, c.text);
+        std::memset(fcb, 0x55, sizeof fcb);
+        FarPtr at = farAddress(text);
+        FarPtr stop = dosParseFcb(at, farAddress(fcb));
+        EXPECT_EQ(fcb[0], c.drive);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(fcb + 1), 11), c.name);
+        EXPECT_EQ(stop.off - at.off, c.stop);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The menu running the command through TRX: which files a key or a click
+// runs, the preview line, and the screen saver, seen in the test child's log.
+#include <fstream>
+#include <sstream>
+
+#include "tests/menu_test_support.h"
+
+using namespace menu_test;
+
+namespace {
+
+class MenuRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeNumberedFiles(m_, 9);
+        m_.mountAt('D', TARVELLO_CHILD_DIR);
+        log_ = m_.hostDir('C') + "/../child.log";
+        std::string log = log_;
+        m_.config.setUp = [log] { setenv("TARVELLO_CHILD_LOG", log.c_str(), 1); };
+    }
+    // The tails of the child's runs, in order.
+    std::vector<std::string> tails() const {
+        std::vector<std::string> out;
+        std::ifstream in(log_);
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> f;
+            std::istringstream fields(line);
+            for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
+            out.push_back(f.size() > 3 ? f[3] : "");
+        }
+        return out;
+    }
+    RunResult run(const std::string& switches = "") {
+        m_.script.key(27);
+        RunResult r = m_.runTrx("/CD:\\CHILD.EXE /FC:\\*.TXT" + switches);
+        EXPECT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(r.exitCode, 0);
+        return r;
+    }
+    // After a run TRX takes a key left in the buffer and waits for the
+    // buttons to be released: a pause keeps the script's next key or press
+    // from arriving in those polls. A click's pause begins before its 250 ms.
+    Script& afterRun() { return m_.script.wait(500); }
+    Machine m_;
+    std::string log_;
+};
+
+TEST_F(MenuRun, EnterRunsTheMarkedEntriesInListOrderAndTheyStayMarked) {
+    // Sorted by name: entry i is N00i.TXT. Marks on 7 and 3, the bar on 5.
+    m_.script.key('a').ext(Down).ext(Down).key(' ');
+    for (int i = 0; i < 4; ++i) m_.script.ext(Down);
+    m_.script.key(' ').ext(Up).ext(Up).key(13);
+    afterRun().snapshot();
+    RunResult r = run();
+    EXPECT_EQ(tails(), (std::vector<std::string>{" C:\\N003.TXT ", " C:\\N007.TXT "}));
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    EXPECT_EQ(r.snapshots[0].attr(1, 4), 0x70);   // marked (default colours)
+    EXPECT_EQ(r.snapshots[0].attr(1, 8), 0x70);
+    EXPECT_EQ(r.snapshots[0].attr(1, 5), 0x0F);   // 4 plain
+    EXPECT_EQ(r.snapshots[0].attr(1, 6), 0x70);   // 5 under the bar
+}
+
+TEST_F(MenuRun, WithoutMarksEnterRunsTheEntryUnderTheBar) {
+    m_.script.key('a').ext(Down).ext(Down).ext(Down).ext(Down).key(13);
+    afterRun();
+    run();
+    EXPECT_EQ(tails(), std::vector<std::string>{" C:\\N005.TXT "});
+}
+
+TEST_F(MenuRun, ALeftClickRunsTheClickedEntryOrTheMarkedOnes) {
+    m_.config.mouse = true;
+    m_.script.key('a').click(1, 5, 4);
+    afterRun().click(2, 1, 9).click(2, 1, 10).click(1, 1, 2);
+    afterRun();
+    run();
+    // First the clicked N003; then, with N008 and N009 marked by right clicks, those two.
+    EXPECT_EQ(tails(), (std::vector<std::string>{" C:\\N003.TXT ", " C:\\N008.TXT ", " C:\\N009.TXT "}));
+}
+
+TEST_F(MenuRun, ThePreviewShowsTheLineOfTheEntryUnderTheBarAndEnterAfterItRuns) {
+    m_.script.key('a').ext(Down).key(' ').ext(Down).key('!').snapshot().key(13);
+    afterRun();
+    RunResult r = run(" /2/R");
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    EXPECT_EQ(r.snapshots[0].row(1), padded("D:\\CHILD.EXE C:\\N003.TXT /R "));
+    // Enter after the preview runs the marked entry, as Enter does.
+    EXPECT_EQ(tails(), std::vector<std::string>{" C:\\N002.TXT /R "});
+}
+
+TEST_F(MenuRun, TheSaverRunsAfterTheIdleTimeAndTheMenuCountsAnew) {
+    struct Case {
+        const char* switches;
+        const char* tail;  // empty: the command on a random entry
+    };
+    const Case cases[] = {{" /S30", ""}, {" /S30 /!CD:\\CHILD.EXE /!P-x", " -x"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.switches);
+        std::remove(log_.c_str());
+        m_.script = Script();
+        std::string log = log_;
+        auto runsSoFar = [log] {
+            std::ifstream in(log);
+            int n = 0;
+            for (std::string line; std::getline(in, line);) ++n;
+            return n;
+        };
+        // A second run comes 29 to 30 s after the end of the first.
+        m_.script.wait(28900).probe(runsSoFar).wait(1200).probe(runsSoFar).wait(28500).probe(runsSoFar)
+            .wait(1500).probe(runsSoFar);
+        RunResult r = run(c.switches);
+        EXPECT_EQ(r.probes, (std::vector<int>{0, 1, 1, 2}));
+        std::vector<std::string> t = tails();
+        ASSERT_EQ(t.size(), 2u);
+        for (auto& tail : t) {
+            if (*c.tail)
+                EXPECT_EQ(tail, c.tail);
+            else
+                EXPECT_EQ(tail.substr(0, 5), " C:\\N");
+        }
+    }
+}
+
+}  // namespace

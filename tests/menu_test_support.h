@@ -1,0 +1,181 @@
+// Shared by the menu suites: a menu program for the test machine that lists a
+// directory of numbered files, and readers of the menu screen.
+#ifndef TARVELLO_TESTS_MENU_TEST_SUPPORT_H
+#define TARVELLO_TESTS_MENU_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "menu/filelist.h"
+#include "menu/menu.h"
+#include "menu/mouse.h"
+#include "platform/console.h"
+#include "platform/runtime.h"
+#include "settings/settings.h"
+#include "tests/machine/test_machine.h"
+
+namespace menu_test {
+
+using namespace testing_machine;
+
+// Attributes of the distinct colour set: each part of the menu its own.
+enum : uint8_t {
+    choiceAttr = 0x07,       // light grey on black
+    barAttr = 0x70,          // black on light grey
+    titleAttr = 0x30,        // black on cyan
+    selectedAttr = 0x1E,     // yellow on blue
+    selectedBarAttr = 0x4F,  // white on red
+    keyBarAttr = 0x0A,       // light green on black
+};
+
+// What the menu program sets up; the forked run inherits it.
+struct MenuSetup {
+    int count = -1;           // the list is cut to this many entries; -1 keeps all
+    bool distinctColours = false;
+    std::string title;
+    std::string command;
+    int32_t saverSeconds = 30;
+    std::string saverCommand = "NONE";
+};
+inline MenuSetup& setup() {
+    static MenuSetup s;
+    return s;
+}
+
+// The list in name order, so that entry i is N<i>.TXT; the directory search
+// of the host reports the files in no particular order.
+inline void orderByName() {
+    int n = fileList.fileCount;
+    std::vector<std::pair<SearchRecord, EntryFlags>> v;
+    for (int i = 1; i <= n; ++i) v.push_back({entryRecord(i), entryFlags(i)});
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+        return std::string(a.first.name.ch, a.first.name.len) < std::string(b.first.name.ch, b.first.name.len);
+    });
+    for (int i = 1; i <= n; ++i) {
+        entryRecord(i) = v[size_t(i - 1)].first;
+        entryFlags(i) = v[size_t(i - 1)].second;
+    }
+}
+
+// A menu as TRX's main flow starts it, over every file of drive C:'s root.
+inline void menuProgram() {
+    const MenuSetup& s = setup();
+    consoleStart();
+    setColourDefaults();
+    if (s.distinctColours) {
+        settings.choiceFore = 7;
+        settings.choiceBack = 0;
+        settings.barFore = 0;
+        settings.barBack = 7;
+        settings.titleFore = 0;
+        settings.titleBack = 3;
+        settings.selectedFore = 14;
+        settings.selectedBack = 1;
+        settings.selectedBarFore = 15;
+        settings.selectedBarBack = 4;
+        settings.keyBarFore = 10;
+    }
+    settings.fileSpecCount = 1;
+    settings.fileSpecs[1].assign("C:\\*.*");
+    settings.title.assign(s.title.c_str());
+    settings.command.assign(s.command.c_str());
+    settings.includePath = true;
+    settings.saverSeconds = s.saverSeconds;
+    settings.saverCommand.assign(s.saverCommand.c_str());
+    reserveFileList();
+    buildFileList();
+    orderByName();
+    if (s.count >= 0 && s.count < fileList.fileCount) fileList.fileCount = int16_t(s.count);
+    mouseButtons = 0;
+    mousePresent = mouseReset() != 0;
+    runMenu();
+    haltProgram(0);
+}
+
+inline std::string fileName(int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "N%03d.TXT", i);
+    return b;
+}
+
+// A machine whose drive C: holds N001.TXT to N<count>.TXT.
+inline void writeNumberedFiles(Machine& m, int count) {
+    m.mount('C');
+    m.setCurrent('C');
+    for (int i = 1; i <= count; ++i) m.writeFile('C', fileName(i), "");
+}
+
+inline RunResult runMenuProgram(Machine& m) { return m.run(menuProgram, ""); }
+
+// Cell of page position p (1 to 120).
+inline int cellColumn(int p) { return 13 * ((p - 1) / 20) + 1; }
+inline int cellRow(int p) { return (p - 1) % 20 + 2; }
+
+// The name written at page position p, without the blanks after it.
+inline std::string nameAt(const ScreenText& s, int p) {
+    std::string n = s.row(cellRow(p)).substr(size_t(cellColumn(p) - 1), 12);
+    n.erase(n.find_last_not_of(' ') + 1);
+    return n;
+}
+
+// Entry number of a name N<i>.TXT; 0 for anything else.
+inline int entryNumber(const std::string& name) {
+    int i = 0;
+    char rest[8];
+    if (std::sscanf(name.c_str(), "N%3d%7s", &i, rest) == 2 && std::string(rest) == ".TXT") return i;
+    return 0;
+}
+
+// What the screen says about the loop's state (distinct colours).
+struct Shown {
+    int bars = 0;       // entry cells drawn under the bar
+    int current = 0;    // entry number under the bar
+    int pageStart = 0;  // entry number at page position 1
+    int barPosition = 0;
+};
+inline Shown shown(const ScreenText& s) {
+    Shown v;
+    v.pageStart = entryNumber(nameAt(s, 1));
+    for (int p = 1; p <= 120; ++p) {
+        uint8_t a = s.attr(cellColumn(p), cellRow(p));
+        if (a == barAttr || a == selectedBarAttr) {
+            ++v.bars;
+            v.current = entryNumber(nameAt(s, p));
+            v.barPosition = p;
+        }
+    }
+    return v;
+}
+
+// Attributes of a row given as runs of (count, attribute).
+inline std::string attrRuns(std::initializer_list<std::pair<int, uint8_t>> runs) {
+    std::string a;
+    for (auto& r : runs) a.append(size_t(r.first), char(r.second));
+    return a;
+}
+inline std::string padded(const std::string& text) { return (text + std::string(80, ' ')).substr(0, 80); }
+
+// Compares a whole row, text then attributes.
+inline void expectRow(const ScreenText& s, int r, const std::string& text, const std::string& attrs) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    EXPECT_EQ(s.row(r), padded(text));
+    std::string got = s.attrs(r);
+    if (got != attrs) {
+        std::string diff;
+        for (size_t c = 0; c < 80; ++c)
+            if (got[c] != attrs[c]) {
+                char b[48];
+                std::snprintf(b, sizeof b, " col %zu: %02X not %02X;", c + 1, uint8_t(got[c]), uint8_t(attrs[c]));
+                diff += b;
+            }
+        ADD_FAILURE() << "attributes differ:" << diff << "\n" << s.dump();
+    }
+}
+
+}  // namespace menu_test
+
+#endif
