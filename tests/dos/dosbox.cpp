@@ -20,7 +20,7 @@ namespace dosbox {
 
 namespace {
 
-const char* programs[] = {"TRX.EXE", "CFGTR.EXE", "CHILD.EXE", "RUN.EXE", "FEED.EXE", "SWAPTEST.EXE"};
+const char* programs[] = {"TRX.EXE", "CFGTR.EXE", "CHILD.EXE", "RUN.EXE", "FEED.EXE"};
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

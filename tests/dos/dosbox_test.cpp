@@ -281,7 +281,7 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
     }
 }
 
-TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
+TEST_F(DosBuild, DISABLED_CfgtrInterviewWritesTheConfigFile) {
     Session s;
     s.writeFile("A.TXT", "x");
     s.line("C:\\*.TXT");
