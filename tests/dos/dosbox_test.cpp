@@ -173,7 +173,7 @@ std::vector<std::string> childLines(const Session& s) {
 std::string tailOf(const std::string& line) { return line.substr(1, line.find(']') - 1); }
 bool sawSwapFile(const std::string& line) { return line.find(" swap=1") != std::string::npos; }
 
-// A menu of three files, one specification each so that the list order is
+// A menu of three files, one /F switch each so that the list order is
 // fixed; the bar on entry 1.
 Session& menuOfThree(Session& s) {
     for (const char* n : {"C.TXT", "A.TXT", "B.TXT"}) s.writeFile(n, "x");
