@@ -78,6 +78,10 @@ void put(uint8_t ch) {
 // 1680h), where one answers AL = 0; elsewhere the call is not made again.
 void idle() {
     if (idleState == 2) return;
+    if (farWord(0, 0x2F * 4) == 0 && farWord(0, 0x2F * 4 + 2) == 0) {
+        idleState = 2;  // DOS 2 leaves vector 2Fh empty
+        return;
+    }
     Regs r = regs(0x1680);
     dosInt(0x2F, &r);
     idleState = r.al() == 0 ? 1 : 2;

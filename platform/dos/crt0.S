@@ -8,6 +8,28 @@
         .section .startup,"ax",@progbits
         .globl _start
 _start:
+        # The compiled code needs a 386: on an 8086 bits 12-15 of FLAGS stay
+        # set, on a 286 in real mode they stay clear. Only 8086 instructions
+        # come before the test.
+        pushfw                          # kept for after the test
+        pushfw
+        popw    %ax
+        andw    $0x0FFF, %ax
+        pushw   %ax
+        popfw
+        pushfw
+        popw    %ax
+        andw    $0xF000, %ax
+        cmpw    $0xF000, %ax
+        je      .LnoCpu
+        movw    $0x7000, %ax
+        pushw   %ax
+        popfw
+        pushfw
+        popw    %ax
+        testw   $0x7000, %ax
+        jz      .LnoCpu
+        popfw
         movw    %ds, %bx                # segment prefix
         movw    %cs, %ax                # data segment
         movw    %ax, %dx
@@ -27,6 +49,17 @@ _start:
         pushw   %es
         pushw   $startInCode
         lretw
+
+.LnoCpu:
+        pushw   %cs
+        popw    %ds
+        movw    $.LnoCpuText, %dx
+        movb    $0x09, %ah
+        int     $0x21
+        movw    $0x4C02, %ax
+        int     $0x21
+.LnoCpuText:
+        .ascii  "This program needs an 80386 or later processor.\r\n$"
 
         .text
 startInCode:
