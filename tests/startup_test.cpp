@@ -27,3 +27,39 @@ TEST(Startup, AScriptThatRunsDryIsReportedNotHung) {
 }
 
 }  // namespace
+
+namespace {
+
+// Regression: the check for a key left over after a run used to take the
+// next key the user typed, so the menu never saw it.
+TEST(Startup, AKeyTypedAfterARunReachesTheMenu) {
+    Machine m;
+    m.mount('C');
+    m.setCurrent('C');
+    m.writeFile('C', "A.TXT", "a");
+    m.script.key(13).key(27);
+    RunResult r = m.runTrx("/CC:\\MISSING.EXE /F*.TXT");
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(Startup, EscapeLeavesTheScreenClearedInTheStartingColours) {
+    Machine m;
+    m.mount('C');
+    m.setCurrent('C');
+    m.writeFile('C', "A.TXT", "a");
+    m.config.setUp = [] { host::screen().cells[0][0] = host::makeCell(' ', 0x9E); };
+    m.script.key(27);
+    RunResult r = m.runTrx("/CX.EXE /F*.TXT /TTitle");
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    // The start-up attribute loses its blink bit.
+    for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' '));
+        EXPECT_EQ(r.finalScreen.attrs(row), std::string(80, char(0x1E)));
+    }
+    EXPECT_EQ(r.finalScreen.screen.cursorColumn, 1);
+    EXPECT_EQ(r.finalScreen.screen.cursorRow, 1);
+}
+
+}  // namespace

@@ -136,8 +136,11 @@ void writeLineEnd() { writeText("\r\n", 2); }
 bool keyPressed() {
     pump();
     if (hasKey()) return true;
+    // A key that arrives while the machine idles is seen by the next poll, as
+    // a key typed after the program looked: a single check for a left-over
+    // key never takes one that the user types later.
     if (frontend()) frontend()->idle();
-    return hasKey();
+    return false;
 }
 
 uint8_t readKey() {
