@@ -147,7 +147,8 @@ if(NOT bad STREQUAL "")
   message(FATAL_ERROR "the swap routine reaches the caller's stack while it is saved away:\n${bad}")
 endif()
 
-# The linked program: the resident section leads the code segment.
+# The linked program: the resident section leads the data segment, the first
+# thing DOS loads after the segment prefix.
 readelf_lines(linked -s ${ELF})
 foreach(line IN LISTS linked)
   if(line MATCHES "^ *[0-9]+: ([0-9a-f]+) .* __resident_(start|end)$")
@@ -155,7 +156,7 @@ foreach(line IN LISTS linked)
   endif()
 endforeach()
 if(NOT start STREQUAL "00000000")
-  message(FATAL_ERROR "the resident section does not begin the code segment")
+  message(FATAL_ERROR "the resident section does not begin the data segment")
 endif()
 math(EXPR size "0x${end}")
 message(STATUS "resident section: ${size} bytes")
