@@ -317,3 +317,17 @@ TEST_F(DosBuild, DISABLED_CfgtrInterviewWritesTheConfigFile) {
         "/!CC:\\RUN.EXE\r\n/!Pa_b\r\n/S$3C\r\n/A114\r\n/A21\r\n";
     EXPECT_EQ(rest.substr(0, expected.size()), expected) << file;
 }
+
+TEST_F(DosBuild, DISABLED_CfgtrVersionScreenAndItsOwnFileCheck) {
+    Session s;
+    Outcome r = s.run("CFGTR.EXE", "/ver");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    const char* lines[] = {"Config Tarvello 1.0", "Released on Sep 1992.", "TRX 1.40 Release", "No Edit Yet"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(r.finalScreen.row(i + 1), padded(lines[i]));
+        EXPECT_EQ(r.finalScreen.attrs(i + 1).substr(0, 19), std::string(19, '\x0F'));
+    }
+    EXPECT_FALSE(s.exists("CONFIG.TR"));
+}
