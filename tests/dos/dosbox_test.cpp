@@ -318,7 +318,9 @@ TEST_F(DosBuild, DISABLED_CfgtrInterviewWritesTheConfigFile) {
     EXPECT_EQ(rest.substr(0, expected.size()), expected) << file;
 }
 
-TEST_F(DosBuild, DISABLED_CfgtrVersionScreenAndItsOwnFileCheck) {
+// The sealed CFGTR.EXE passes its own file check: the version lines are all
+// there is on the screen.
+TEST_F(DosBuild, DISABLED_CfgtrVersionScreen) {
     Session s;
     Outcome r = s.run("CFGTR.EXE", "/ver");
     ASSERT_EQ(r.failure, "");
@@ -326,8 +328,10 @@ TEST_F(DosBuild, DISABLED_CfgtrVersionScreenAndItsOwnFileCheck) {
     const char* lines[] = {"Config Tarvello 1.0", "Released on Sep 1992.", "TRX 1.40 Release", "No Edit Yet"};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i + 1);
-        EXPECT_EQ(r.finalScreen.row(i + 1), padded(lines[i]));
-        EXPECT_EQ(r.finalScreen.attrs(i + 1).substr(0, 19), std::string(19, '\x0F'));
+        std::string text = lines[i];
+        EXPECT_EQ(r.finalScreen.row(i + 1), padded(text));
+        EXPECT_EQ(r.finalScreen.attrs(i + 1).substr(0, text.size()), std::string(text.size(), '\x0F'));
     }
+    for (int row = 5; row <= 25; ++row) EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' ')) << row;
     EXPECT_FALSE(s.exists("CONFIG.TR"));
 }
