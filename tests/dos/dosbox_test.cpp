@@ -154,6 +154,43 @@ TEST_F(DosBuild, MenuOfADirectoryIsTheHostsMenu) {
     }
 }
 
+TEST_F(DosBuild, HelpScreenAndPreviewAreTheHosts) {
+    // H opens the help screen, Escape closes it; "!" shows the command line
+    // of the entry under the bar until a key, which then acts on the menu.
+    const std::string line = "/FALPHA.TXT /FBETA.TXT /CCHILD.EXE /1-x /2/y";
+    Session s;
+    for (const char* n : {"ALPHA.TXT", "BETA.TXT"}) s.writeFile(n, "x");
+    s.type("h");
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    s.snapshot();
+    s.type("!");
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", line);
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.snapshots.size(), 3u);
+    EXPECT_NE(r.snapshots[2].row(1).find("CHILD.EXE -x C:\\ALPHA.TXT /y"), std::string::npos)
+        << r.snapshots[2].dump();
+
+    testing_machine::Machine host;
+    host.config.mouse = true;
+    host.mount('C');
+    host.setCurrent('C');
+    for (const char* n : {"ALPHA.TXT", "BETA.TXT"}) host.writeFile('C', n, "x");
+    host.script.key('h').snapshot().key(27).snapshot().key('!').snapshot().key(27);
+    testing_machine::RunResult h = host.runTrx(line);
+    ASSERT_TRUE(h.ok()) << h.failure;
+    ASSERT_EQ(h.snapshots.size(), 3u);
+    // The help screen and the preview are drawn with the mouse cursor hidden.
+    const bool mouseCursorShown[3] = {false, true, false};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("snapshot " + std::to_string(i));
+        expectSameScreen(r.snapshots[i], h.snapshots[i], mouseCursorShown[i]);
+    }
+}
+
 namespace {
 
 // Lines of C:\CHILD.LOG: "[tail] free=N parent=N swap=0|1".
