@@ -40,6 +40,11 @@ uint16_t randomBelow(uint16_t n);
 // to 126 characters. Writes the characters into tail and returns the count.
 int commandTail(char* tail, int max);
 
+// The program's own file as a DOS path (on DOS: the name after the variables
+// of the environment block), zero-terminated into dosPath (room for max
+// bytes). Returns its length, 0 when the name is not known.
+int programFileName(char* dosPath, int max);
+
 // Exchanges the interrupt vectors that the run time took over at start-up
 // (00h, 02h, 1Bh, 23h, 24h, 34h-3Fh, 75h) with the values they had before.
 void swapVectors();

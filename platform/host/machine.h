@@ -95,6 +95,10 @@ MouseState& mouse();
 void setFreeSpace(char letter, uint16_t sectorsPerCluster, uint16_t freeClusters,
                   uint16_t bytesPerSector);
 
+// The host file that programFileName reports, as a DOS path on a mounted
+// drive; empty (the start state) for the running executable itself.
+void setProgramFile(const std::string& hostFile);
+
 // The program's memory block: its size in paragraphs as DOS allotted it, and
 // the bytes from the segment prefix to the start of the saved region (the
 // resident part). By default 1200h paragraphs with 1A37h resident bytes.

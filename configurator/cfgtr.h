@@ -1,0 +1,68 @@
+// The configurator's program-wide state and its pieces: the prompts, the
+// interview steps, the colour set-up screen and the writer.
+#ifndef TARVELLO_CONFIGURATOR_CFGTR_H
+#define TARVELLO_CONFIGURATOR_CFGTR_H
+
+#include <stdint.h>
+
+#include "common/text.h"
+
+typedef Text<80> AnswerText;
+
+// One answer of the interview; kind selects its switch ("~": not written).
+struct Answer {
+    AnswerText text;
+    char kind;
+};
+
+enum { answerListSize = 40, partCount = 5 };
+
+// Entries 1 to 40; entry 0 is unused.
+extern Answer answerList[answerListSize + 1];
+extern int answerIndex;
+extern int specCount;
+extern bool stepDone;
+
+struct PartColour {
+    uint8_t fore;  // 0 to 15
+    uint8_t back;  // 0 to 7
+};
+// Parts 1 to 5: menu choices, bar, title, selected, selected under the bar.
+extern PartColour partColours[partCount + 1];
+
+extern uint8_t configAttr;
+
+// Colours of the current attribute: each changes only its own bits.
+void setForeground(uint8_t fore);
+void setBackground(uint8_t back);
+
+// Writes text at column 1 of row in white on the current background.
+void showText(int row, const char* text);
+// The question on row 10, "OLD=" and the previous text on row 11, the input
+// line on row 12. An empty line marks the answer empty and keeps its text.
+void askAnswer(const char* prompt, Answer& answer, char kind);
+// Reads a line and gives its first character; 13 for an empty line.
+char askChar();
+// n in decimal, "-" in front when negative; out receives at most 11 characters.
+void formatNumber(int32_t n, Text<11>& out);
+
+void askFileSpecs();
+void askTitle();
+void askPause();
+void askIncludePath();
+void askCommand();
+void askParamsBefore();
+void askParamsAfter();
+void askScreenSaver();
+
+void colourSetUp();
+
+// Writes CONFIG.TR in the current directory. Returns 0, or the DOS error
+// number (101 for a disk that took less than it was given); a file that could
+// not be written completely is not left behind.
+int writeConfigFile();
+
+// The check of the program's own file; stops the program when it is damaged.
+void checkProgramFile();
+
+#endif

@@ -1,0 +1,97 @@
+// CFGTR's start-up and flow: the version and usage requests, the interview,
+// the colour set-up screen and the file.
+#include "configurator/configurator.h"
+
+#include "configurator/cfgtr.h"
+#include "platform/console.h"
+#include "platform/runtime.h"
+#include "settings/errors.h"
+#include "settings/params.h"
+
+uint8_t configAttr;
+
+namespace {
+void line(const char* z) {
+    writeZ(z);
+    writeLineEnd();
+}
+
+void handleConfigVersionRequest() {
+    if (!singleParamIs("/ver") && !singleParamIs("/VER")) return;
+    setForeground(15);
+    line("Config Tarvello 1.0");
+    line("Released on Sep 1992.");
+    line("TRX 1.40 Release");
+    line("No Edit Yet");
+    haltProgram(0);
+}
+
+[[noreturn]] void showConfigUsage() {
+    setTextAttr(15);
+    line("Thank you for using Config Tarvello 1.0");
+    line("");
+    line("USAGE:     CFGTR");
+    line("");
+    haltProgram(0);
+}
+
+bool isUsageRequest() {
+    return singleParamIs("?") || singleParamIs("/?") || singleParamIs("/") || singleParamIs("/h") ||
+           singleParamIs("/H");
+}
+
+// The answers stay on screen after the run, so a failure is told below the
+// colour labels, in the red of the other warnings, and ends with the error
+// number as exit code instead of a success that lost the interview.
+[[noreturn]] void reportWriteFailure(int error) {
+    ErrorText text;
+    errorText(int16_t(error), text);
+    gotoXY(1, 16);
+    setForeground(4);
+    setBackground(1);
+    writeZ("CONFIG.TR could not be written: ");
+    writeText(text.ch, text.len);
+    writeLineEnd();
+    setTextAttr(configAttr);
+    haltProgram(error);
+}
+
+// Returns the error number of the write, 0 when the file was written.
+int runConfigurator() {
+    for (int k = 1; k <= partCount; ++k) {
+        partColours[k].fore = 15;
+        partColours[k].back = 0;
+    }
+    for (int i = 1; i <= answerListSize; ++i) {
+        answerList[i].text.clear();
+        answerList[i].kind = '~';
+    }
+    answerIndex = 1;
+    setBackground(1);
+    clearScreen();
+    askFileSpecs();
+    askTitle();
+    askPause();
+    askIncludePath();
+    askCommand();
+    askParamsBefore();
+    askParamsAfter();
+    clearScreen();
+    setForeground(2);
+    askScreenSaver();
+    colourSetUp();
+    return writeConfigFile();
+}
+}  // namespace
+
+void cfgtrMain() {
+    consoleStart();
+    configAttr = textAttr();
+    checkProgramFile();
+    handleConfigVersionRequest();
+    if (isUsageRequest()) showConfigUsage();
+    int error = runConfigurator();
+    if (error != 0) reportWriteFailure(error);
+    setTextAttr(configAttr);
+    haltProgram(0);
+}

@@ -1,0 +1,65 @@
+// The pieces every screen of the configurator is made of.
+#include "configurator/cfgtr.h"
+#include "platform/console.h"
+
+namespace {
+enum { colourText = 15, colourQuestion = 14, colourOld = 7, colourInput = 9 };
+
+int zlen80(const char* z) {
+    int n = 0;
+    while (n < 80 && z[n]) ++n;
+    return n;
+}
+}  // namespace
+
+void setForeground(uint8_t fore) { setTextAttr(uint8_t((textAttr() & 0xF0) | (fore & 0x0F))); }
+
+void setBackground(uint8_t back) { setTextAttr(uint8_t((textAttr() & 0x8F) | ((back & 0x07) << 4))); }
+
+void showText(int row, const char* text) {
+    gotoXY(1, row);
+    setForeground(colourText);
+    writeText(text, zlen80(text));
+}
+
+void askAnswer(const char* prompt, Answer& answer, char kind) {
+    gotoXY(1, 10);
+    setForeground(colourQuestion);
+    writeText(prompt, zlen80(prompt));
+    gotoXY(1, 11);
+    setForeground(colourOld);
+    if (!answer.text.empty()) {
+        writeZ("OLD=");
+        writeText(answer.text.ch, answer.text.len);
+    }
+    gotoXY(1, 12);
+    setForeground(colourInput);
+    char line[AnswerText::capacity];
+    int n = readLine(line, AnswerText::capacity);
+    if (n == 0) {
+        answer.kind = '~';
+        return;
+    }
+    answer.text.assign(line, n);
+    answer.kind = kind;
+}
+
+char askChar() {
+    char line[AnswerText::capacity];
+    int n = readLine(line, AnswerText::capacity);
+    return n == 0 ? '\r' : line[0];
+}
+
+void formatNumber(int32_t n, Text<11>& out) {
+    // Digits of the magnitude, taken as unsigned so that -2147483648 has one.
+    uint32_t m = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    out.clear();
+    if (n < 0) out.append('-');
+    while (count > 0) out.append(digits[--count]);
+}

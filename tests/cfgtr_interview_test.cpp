@@ -1,0 +1,350 @@
+// The interview, seen through the CONFIG.TR that a scripted run leaves behind
+// and through the screens on the way.
+#include <gtest/gtest.h>
+
+#include "tests/cfgtr_machine.h"
+
+using namespace cfgtr_test;
+
+namespace {
+
+std::vector<std::string> withColours(std::vector<std::string> lines) {
+    lines.insert(lines.begin(), remark);
+    for (auto& l : whiteOnBlack()) lines.push_back(l);
+    return lines;
+}
+
+std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+
+RunResult run(CfgtrMachine& m) {
+    m.script.key(27);  // leave the colour screen at once
+    return m.runCfgtr("");
+}
+
+TEST(CfgtrInterview, EveryAnswerEmptyAndNoScreenSaverGivesTwelveLines) {
+    CfgtrMachine m;
+    emptyInterview(m.script);
+    RunResult r = run(m);
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(m.readFile('C', "CONFIG.TR"), dosLines(withColours({"/!CSTOP"})));
+}
+
+TEST(CfgtrInterview, EveryAnswerGivenComesOutInTheInterviewsOrder) {
+    CfgtrMachine m;
+    m.writeFile('C', "SB/A.VOC", "");
+    m.writeFile('C', "SBLAST/VOXKIT.EXE", "");
+    m.writeFile('C', "GRASP/GRASPRT.EXE", "");
+    Script& s = m.script;
+    s.line("C:\\SB\\*.VOC").line("y");            // exists; another
+    s.line("C:\\NONE\\*.GIF").line("c").line("no");  // kept though nothing matches; no more
+    s.line("My GIF  Pictures");
+    s.line("y").line("No");
+    s.line("C:\\SBLAST\\VOXKIT.EXE");
+    s.line("-a").line("Y").line("/b x").line("N");  // two before the file name
+    s.line("/R").line("n");
+    s.line("Y").line("d");
+    s.line("C:\\GRASP\\GRASPRT.EXE").line("C:\\GRASP\\DOG.GL").line("60");
+    RunResult r = run(m);
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(m.readFile('C', "CONFIG.TR"),
+              dosLines(withColours({"/FC:\\SB\\*.VOC", "/FC:\\NONE\\*.GIF", "/TMy_GIF__Pictures", "/Py", "/INo",
+                                    "/CC:\\SBLAST\\VOXKIT.EXE", "/1-a", "/1/b x", "/2/R",
+                                    "/!CC:\\GRASP\\GRASPRT.EXE", "/!PC:\\GRASP\\DOG.GL", "/S60"})));
+}
+
+TEST(CfgtrInterview, ScreenSaverChoices) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> answers;  // after "use a screen saver?"
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"N", {"n"}, {"/!CSTOP"}},
+        {"S: the menu's own files, then the seconds", {"y", "s", "45"}, {"/S45"}},
+        {"any other answer counts as S", {"", "x", "abc"}, {"/Sabc"}},
+        {"D with a missing program kept", {"Y", "D", "C:\\NO.EXE", "C", "", ""}, {"/!CC:\\NO.EXE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CfgtrMachine m;
+        emptyInterview(m.script, false);
+        for (auto& a : c.answers) m.script.line(a);
+        RunResult r = run(m);
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(m.readFile('C', "CONFIG.TR"), dosLines(withColours(c.lines)));
+    }
+}
+
+TEST(CfgtrInterview, ARejectedSpecificationIsAskedAgainWithOldAndCountedOnce) {
+    CfgtrMachine m;
+    m.writeFile('C', "A.TXT", "");
+    Script& s = m.script;
+    s.line("C:\\NOPE\\*.X").line("r");
+    s.snapshot();  // the same question again
+    s.line("A.TXT").line("Y");
+    for (int i = 2; i <= 10; ++i) {
+        s.line("*.TXT");
+        if (i < 10) s.line("Y");  // after the tenth nothing is asked
+    }
+    s.snapshot();  // the title
+    s.line("").line("").line("").line("").line("").line("").line("N").line("").line("N").line("N");
+    RunResult r = run(m);
+    ASSERT_TRUE(r.ok()) << r.failure;
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    const ScreenText& again = r.snapshots[0];
+    EXPECT_EQ(again.row(10), padded("Enter the full path/file specification of the files you will be using:"));
+    EXPECT_EQ(again.row(11), padded("OLD=C:\\NOPE\\*.X"));
+    // The screen was cleared in the red of the warning, on blue.
+    EXPECT_EQ(again.attrs(11), std::string(15, '\x17') + std::string(65, '\x14'));
+    EXPECT_EQ(r.snapshots[1].row(10), padded("What is the title of your menu?"));
+    std::vector<std::string> lines = {"/FA.TXT"};
+    for (int i = 2; i <= 10; ++i) lines.push_back("/F*.TXT");
+    lines.push_back("/!CSTOP");
+    EXPECT_EQ(m.readFile('C', "CONFIG.TR"), dosLines(withColours(lines)));
+}
+
+TEST(CfgtrInterview, ReenteringWithEnterAloneDropsTheAnswer) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> answers;
+        std::vector<std::string> lines;
+    };
+    // Each case replaces the answers to the command question.
+    const Case cases[] = {
+        {"R, then Enter: the warning again, then C", {"C:\\X.EXE", "R", "", "C"}, {"/!CSTOP"}},
+        {"R, then a new name that exists", {"C:\\X.EXE", "r", "C:\\RUN.EXE"}, {"/CC:\\RUN.EXE", "/!CSTOP"}},
+        {"a line that starts with r asks again", {"C:\\X.EXE", "rather not", "", "c"}, {"/!CSTOP"}},
+        {"kept with C", {"C:\\X.EXE", "C"}, {"/CC:\\X.EXE", "/!CSTOP"}},
+        {"anything but R keeps it", {"C:\\X.EXE", "yes"}, {"/CC:\\X.EXE", "/!CSTOP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CfgtrMachine m;
+        m.writeFile('C', "RUN.EXE", "");
+        Script& s = m.script;
+        s.line("").line("").line("N").line("").line("").line("");
+        for (auto& a : c.answers) s.line(a);
+        s.line("").line("N").line("").line("N").line("N");
+        RunResult r = run(m);
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(m.readFile('C', "CONFIG.TR"), dosLines(withColours(c.lines)));
+    }
+}
+
+TEST(CfgtrInterview, TheCommandWarningAfterRAndEnterComesAgain) {
+    CfgtrMachine m;
+    Script& s = m.script;
+    s.line("").line("").line("N").line("").line("").line("");
+    s.line("C:\\X.EXE").line("R").snapshot().line("").snapshot().line("C");
+    s.line("").line("N").line("").line("N").line("N");
+    RunResult r = run(m);
+    ASSERT_TRUE(r.ok()) << r.failure;
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    const ScreenText& asked = r.snapshots[0];
+    EXPECT_EQ(asked.row(9), padded("For the command to be run you must enter the full path/file"));
+    EXPECT_EQ(asked.row(10), padded("name of the command (such as C:\\SBLAST\\VOXKIT.EXE)."));
+    EXPECT_EQ(asked.row(11), padded("OLD=C:\\X.EXE"));
+    const ScreenText& warned = r.snapshots[1];
+    EXPECT_EQ(warned.row(13), padded("No such file exists! Continue or Re Enter? (R or C)"));
+    EXPECT_EQ(warned.attrs(13).substr(0, 51), std::string(51, '\x14'));
+}
+
+TEST(CfgtrInterview, ALongAnswerKeepsItsFirstEightyCharacters) {
+    std::string hundred;
+    for (int i = 0; i < 100; ++i) hundred += char('a' + i % 26);
+    CfgtrMachine m;
+    Script& s = m.script;
+    s.line("").line("").line("N");
+    s.line(hundred);
+    s.line("").line("").line("").line("").line("").line("N").line("").line("N").line("N");
+    RunResult r = run(m);
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(m.readFile('C', "CONFIG.TR"), dosLines(withColours({"/T" + hundred.substr(0, 80), "/!CSTOP"})));
+}
+
+TEST(CfgtrInterview, BackspaceEditsTheLine) {
+    CfgtrMachine m;
+    Script& s = m.script;
+    s.line("").line("").line("N");
+    s.type("Tilte").key(8).key(8).key(8).type("tle").key(13);
+    s.line("").line("").line("").line("").line("").line("N").line("").line("N").line("N");
+    RunResult r = run(m);
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(m.readFile('C', "CONFIG.TR"), dosLines(withColours({"/TTitle", "/!CSTOP"})));
+}
+
+// Parameters are asked for as long as the user wants while the forty answers
+// have room; the last entries stay for what comes after them.
+TEST(CfgtrInterview, ManyParametersNeverRunPastTheFortyAnswers) {
+    CfgtrMachine m;
+    m.writeFile('C', "A.TXT", "");
+    m.writeFile('C', "RUN.EXE", "");
+    Script& s = m.script;
+    for (int i = 1; i <= 10; ++i) {
+        s.line("A.TXT");
+        if (i < 10) s.line("Y");
+    }
+    s.line("T").line("Y").line("Y").line("RUN.EXE");
+    // Entries 15 to 36 for the parameters before: after the 22nd the step ends
+    // without asking for another.
+    for (int i = 1; i <= 22; ++i) {
+        s.line("b" + std::to_string(i));
+        if (i < 22) s.line("Y");
+    }
+    s.snapshot();
+    s.line("a1");  // entry 37, the only one after
+    s.line("Y").line("D").line("RUN.EXE").line("p").line("9");
+    RunResult r = run(m);
+    ASSERT_TRUE(r.ok()) << r.failure;
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    EXPECT_EQ(r.snapshots[0].row(10), padded("Now enter parameters to include AFTER the file spec:"));
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 10; ++i) lines.push_back("/FA.TXT");
+    for (const char* l : {"/TT", "/PY", "/IY", "/CRUN.EXE"}) lines.push_back(l);
+    for (int i = 1; i <= 22; ++i) lines.push_back("/1b" + std::to_string(i));
+    for (const char* l : {"/2a1", "/!CRUN.EXE", "/!Pp", "/S9"}) lines.push_back(l);
+    EXPECT_EQ(m.readFile('C', "CONFIG.TR"), dosLines(withColours(lines)));
+}
+
+// ---- Screens --------------------------------------------------------------
+
+TEST(CfgtrInterview, TheFirstQuestionScreen) {
+    CfgtrMachine m;
+    m.script.type("C:\\SB").snapshot();
+    RunResult r = m.runCfgtr("");
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    const ScreenText& t = r.snapshots[0];
+    struct Row {
+        int row;
+        std::string text;
+        uint8_t fore;
+    };
+    const Row rows[] = {
+        {7, "First we need to know the source files you will be using such as", 15},
+        {8, "VOC files, GIF files, or any others.  You must specify the full path", 15},
+        {9, "path and file specification (such as C:\\SB\\*.VOC)", 15},
+        {10, "Enter the full path/file specification of the files you will be using:", 14},
+        {11, "", 7},
+        {12, "C:\\SB", 9},
+    };
+    for (const Row& w : rows) {
+        SCOPED_TRACE(w.row);
+        EXPECT_EQ(t.row(w.row), padded(w.text));
+        // The screen was cleared in the start attribute's light grey on blue.
+        EXPECT_EQ(t.attrs(w.row),
+                  std::string(w.text.size(), char(0x10 | w.fore)) + std::string(80 - w.text.size(), '\x17'));
+    }
+    EXPECT_EQ(t.row(6), padded(""));
+    EXPECT_EQ(t.row(13), padded(""));
+    EXPECT_EQ(t.screen.cursorColumn, 6);
+    EXPECT_EQ(t.screen.cursorRow, 12);
+}
+
+TEST(CfgtrInterview, TheWarningAndTheQuestionForAnother) {
+    CfgtrMachine m;
+    m.script.line("C:\\NOPE\\LONG\\NAME\\*.VOC").snapshot().line("C").snapshot();
+    RunResult r = m.runCfgtr("");
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    const ScreenText& warned = r.snapshots[0];
+    EXPECT_EQ(warned.row(12), padded("C:\\NOPE\\LONG\\NAME\\*.VOC"));
+    EXPECT_EQ(warned.row(13), padded("No such files exist! Continue or Re Enter? (R or C)"));
+    EXPECT_EQ(warned.attrs(13).substr(0, 52), std::string(52, '\x14'));
+    EXPECT_EQ(warned.screen.cursorRow, 14);
+    // The green question goes over the input line; what it does not cover stays.
+    const ScreenText& another = r.snapshots[1];
+    const std::string question = "Do you wish to enter another file specification? (Y or N) ";
+    EXPECT_EQ(another.row(12), padded(question));
+    EXPECT_EQ(another.attrs(12).substr(0, question.size()), std::string(question.size(), '\x12'));
+    EXPECT_EQ(another.row(14), padded("C"));
+}
+
+TEST(CfgtrInterview, TheScreenSaverQuestionsAreGreenFromTheTop) {
+    CfgtrMachine m;
+    emptyInterview(m.script, false);
+    m.script.line("Y").snapshot();
+    RunResult r = m.runCfgtr("");
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    const ScreenText& t = r.snapshots[0];
+    const char* rows[] = {
+        "You may have either of two types of screen saver options for",
+        "your menu:  Tarvello can randomly run one of the source files",
+        "on the screen or it can run another (different) program",
+        "Do you wish to use either of the screen saver options? (Y or N) Y",
+        "Do you wish to use source files from the menu (S) or",
+        "a different program (D) for the screen saver? (S or D)",
+    };
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i + 1);
+        std::string text = rows[i];
+        EXPECT_EQ(t.row(i + 1), padded(text));
+        EXPECT_EQ(t.attrs(i + 1).substr(0, text.size()), std::string(text.size(), '\x12'));
+    }
+    EXPECT_EQ(t.screen.cursorRow, 6);
+    EXPECT_EQ(t.screen.cursorColumn, 55);
+}
+
+TEST(CfgtrInterview, TheStepTexts) {
+    struct Case {
+        const char* step;
+        int answered;  // lines of the empty interview answered before it
+        std::vector<std::pair<int, std::string>> rows;
+    };
+    const Case cases[] = {
+        {"title", 3, {{10, "What is the title of your menu?"}}},
+        {"pause", 4,
+         {{8, "Do You wish to have Tarvello pause after executing your program?"},
+          {10, "Please enter a Y or an N:"}}},
+        {"path", 5,
+         {{8, "Do You wish to include the path name in the file specification?"},
+          {10, "Please enter a Y or an N:"}}},
+        {"parameters before", 8,
+         {{6, "Next you must enter any command line parameters that need to be"},
+          {7, "on the command line.  There are two types: Those before the file"},
+          {8, "specification and those after the file specification."},
+          {9, "You may enter several, but enter them one at a time."},
+          {10, "First enter parameters to include BEFORE the file spec:"}}},
+        {"another parameter", 9, {{12, "Do you wish to enter another parameter? (Y or N) "}}},
+        {"parameters after", 10,
+         {{8, "Next you must enter any command line parameters that need to be"},
+          {9, "on the command line after the file specification."},
+          {10, "Now enter parameters to include AFTER the file spec:"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        CfgtrMachine m;
+        // The first lines of the empty interview: a line ends with its Enter.
+        Script full;
+        emptyInterview(full);
+        int lines = 0;
+        for (auto& st : full.steps) {
+            if (lines == c.answered) break;
+            m.script.steps.push_back(st);
+            if (st.keys.size() == 1 && st.keys[0] == 13) ++lines;
+        }
+        m.script.snapshot();
+        RunResult r = m.runCfgtr("");
+        ASSERT_EQ(r.snapshots.size(), 1u);
+        for (auto& row : c.rows) EXPECT_EQ(r.snapshots[0].row(row.first), padded(row.second));
+    }
+}
+
+TEST(CfgtrInterview, TheScreenSaverProgramAndItsParameters) {
+    CfgtrMachine m;
+    emptyInterview(m.script, false);
+    m.script.line("Y").line("D").snapshot().line("C:\\NO.EXE").line("C").snapshot().line("").snapshot();
+    RunResult r = m.runCfgtr("");
+    ASSERT_EQ(r.snapshots.size(), 3u);
+    EXPECT_EQ(r.snapshots[0].row(9),
+              padded("For the screen saver command to be run you must enter the full path/file"));
+    EXPECT_EQ(r.snapshots[0].row(10), padded("name of the command (such as C:\\GRASP\\GRASPRT.EXE)."));
+    EXPECT_EQ(r.snapshots[1].row(8), padded("Next you must enter any command line parameters that need to be"));
+    EXPECT_EQ(r.snapshots[1].row(9),
+              padded("on the command line (including file specifications such as C:\\GRASP\\DOG.GL)."));
+    EXPECT_EQ(r.snapshots[1].row(10), padded("What parameters do you wish to use for the screen saver?"));
+    EXPECT_EQ(r.snapshots[2].row(8), padded("The screen saver will wait a specified number of seconds before"));
+    EXPECT_EQ(r.snapshots[2].row(9), padded("activating the screen saver."));
+    EXPECT_EQ(r.snapshots[2].row(10), padded("Enter the number of seconds to wait:"));
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// The number text of the configurator's colour lines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "configurator/cfgtr.h"
+
+namespace {
+
+TEST(CfgtrPrompts, FormatNumberWritesDecimalWithoutPadding) {
+    struct Case {
+        int32_t n;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"}, {7, "7"}, {15, "15"}, {255, "255"}, {-1, "-1"}, {-40, "-40"},
+        {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Text<11> out;
+        out.len = 11;
+        for (auto& ch : out.ch) ch = '#';  // a poisoned result area
+        formatNumber(c.n, out);
+        EXPECT_EQ(std::string(out.ch, out.len), c.text);
+    }
+}
+
+}  // namespace
