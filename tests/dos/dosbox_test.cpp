@@ -318,7 +318,7 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
     }
 }
 
-TEST_F(DosBuild, DISABLED_CfgtrInterviewWritesTheConfigFile) {
+TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
     Session s;
     s.writeFile("A.TXT", "x");
     s.line("C:\\*.TXT");
@@ -357,7 +357,7 @@ TEST_F(DosBuild, DISABLED_CfgtrInterviewWritesTheConfigFile) {
 
 // The sealed CFGTR.EXE passes its own file check: the version lines are all
 // there is on the screen.
-TEST_F(DosBuild, DISABLED_CfgtrVersionScreen) {
+TEST_F(DosBuild, CfgtrVersionScreen) {
     Session s;
     Outcome r = s.run("CFGTR.EXE", "/ver");
     ASSERT_EQ(r.failure, "");
