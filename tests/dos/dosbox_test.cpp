@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/cfgtr_machine.h"
 #include "tests/dos/dosbox.h"
 #include "tests/machine/test_machine.h"
 
@@ -319,26 +320,17 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
 }
 
 TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
+    // The answers, one line each: a specification and no other, the title,
+    // pause, path, the command, two parameters before and one after the
+    // file name, a different program as screen saver with its parameters
+    // and the seconds.
+    const char* answers[] = {"C:\\*.TXT", "N", "Round Trip", "Y",  "N",          "C:\\RUN.EXE",
+                             "-x",       "y", "-y",         "n",  "/R",         "n",
+                             "y",        "d", "C:\\RUN.EXE", "a_b", "$3C"};
     Session s;
     s.writeFile("A.TXT", "x");
-    s.line("C:\\*.TXT");
-    s.line("N");
-    s.line("Round Trip");
-    s.line("Y");
-    s.line("N");
-    s.line("C:\\RUN.EXE");
-    s.line("-x");
-    s.line("y");
-    s.line("-y");
-    s.line("n");
-    s.line("/R");
-    s.line("n");
-    s.line("y");
-    s.line("d");
-    s.line("C:\\RUN.EXE");
-    s.line("a_b");
-    s.line("$3C");
-    // Colours: choices 14 on 1, the other parts left as they start.
+    for (const char* a : answers) s.line(a);
+    // Colours: choices 14 on 1, the other parts as they start.
     s.key(dosbox::keyLeft);
     s.key(0x5100);  // PgDn
     s.key(dosbox::keyEscape);
@@ -348,11 +340,22 @@ TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
     std::string file = s.readFile("CONFIG.TR");
     size_t firstEnd = file.find("\r\n");
     ASSERT_NE(firstEnd, std::string::npos) << file;
-    std::string rest = file.substr(firstEnd + 2);
     std::string expected =
         "/FC:\\*.TXT\r\n/TRound_Trip\r\n/PY\r\n/IN\r\n/CC:\\RUN.EXE\r\n/1-x\r\n/1-y\r\n/2/R\r\n"
         "/!CC:\\RUN.EXE\r\n/!Pa_b\r\n/S$3C\r\n/A114\r\n/A21\r\n";
-    EXPECT_EQ(rest.substr(0, expected.size()), expected) << file;
+    EXPECT_EQ(file.substr(firstEnd + 2, expected.size()), expected) << file;
+
+    // The host build, given the same keys, writes the same file and leaves
+    // the same colour set-up screen.
+    cfgtr_test::CfgtrMachine host;
+    host.writeFile('C', "A.TXT", "x");
+    host.writeFile('C', "RUN.EXE", "");
+    for (const char* a : answers) host.script.line(a);
+    host.script.ext(testing_machine::Left).ext(testing_machine::PgDn).key(27);
+    testing_machine::RunResult h = host.runCfgtr("");
+    ASSERT_TRUE(h.ok()) << h.failure;
+    EXPECT_EQ(file, host.readFile('C', "CONFIG.TR"));
+    expectSameScreen(r.finalScreen, h.finalScreen);
 }
 
 // The sealed CFGTR.EXE passes its own file check: the version lines are all
