@@ -34,6 +34,7 @@ enum : uint16_t {
     keyLeft = 0x4B00,
     snapshotMark = 0xFFFF,
     pauseMark = 0xFFFE,  // the next look at the keyboard finds no key
+    waitMark = 0xFFFD,
 };
 
 struct Outcome {
@@ -62,6 +63,12 @@ public:
     void type(const std::string& text);  // one key per character
     void line(const std::string& text);  // the characters, then Enter
     void snapshot() { keys.push_back(snapshotMark); }
+    // Looks at the keyboard find no key until the BIOS timer has counted
+    // ticks (18.2 a second) from the first of them.
+    void waitTicks(uint16_t ticks) {
+        keys.push_back(waitMark);
+        keys.push_back(ticks);
+    }
 
     // Runs program (TRX.EXE, CFGTR.EXE, ...) with the command tail, after the
     // screen is cleared in attribute 07h. Extra batch lines run before it.

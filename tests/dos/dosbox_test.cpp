@@ -293,6 +293,23 @@ TEST_F(DosBuild, SwapFileOnlyWithoutEmsAndGoneAfterEscape) {
     }
 }
 
+TEST_F(DosBuild, ScreenSaverRunsTheCommandWhenTheKeyboardRests) {
+    // /S2: after two seconds without a key the command runs for a file
+    // picked at random, here the only one.
+    Session s;
+    s.writeFile("A.TXT", "x");
+    s.waitTicks(55);           // three seconds without a key
+    s.key(dosbox::pauseMark);  // for the key that a run ending now takes
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", "/FA.TXT /CCHILD.EXE /S2");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_GE(lines.size(), 1u);
+    ASSERT_LE(lines.size(), 3u) << s.readFile("CHILD.LOG");
+    for (const std::string& l : lines) EXPECT_EQ(tailOf(l), " C:\\A.TXT ");
+}
+
 TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
     struct Case {
         const char* name;

@@ -3,7 +3,9 @@
 // The code FFFFh copies the text screen (B800:0000, 4000 bytes of character
 // and attribute) to the next of SCR00.BIN, SCR01.BIN, ... in the current
 // directory at the moment a program asks for a key. When the script is used
-// The code FFFEh makes the next look at the keyboard (01h) find no key.
+// The code FFFEh makes the next look at the keyboard (01h) find no key; FFFDh
+// and a count make the looks find none until the BIOS timer (0040:006Ch)
+// has counted that many ticks from the first of them.
 // When the script is used up, the keyboard answers again, and the empty file DRY is created the first
 // time a program asks for a key then. FEED.EXE /DUMP name copies the text
 // screen to name at once and ends.
@@ -17,6 +19,8 @@ uint16_t feedKeys[1024];
 uint16_t feedCount;
 uint16_t feedPos;
 uint8_t feedDry;
+uint8_t feedWaiting;
+uint16_t feedWaitStart;
 extern uint16_t oldKeyboardVector[2];
 void feedHandler();
 }

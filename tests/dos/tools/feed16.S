@@ -33,8 +33,13 @@ feedHandler:
         jae     1f
         shlw    $1, %bx
         cmpw    $0xFFFE, feedKeys(%bx)
-        jne     1f
+        jne     3f
         incw    feedPos                 # a read waits past a pause
+        jmp     2b
+3:      cmpw    $0xFFFD, feedKeys(%bx)
+        jne     1f
+        addw    $2, feedPos             # and past a wait
+        movb    $0, feedWaiting
         jmp     2b
 1:      movw    feedPos, %bx
         cmpw    feedCount, %bx
@@ -60,14 +65,29 @@ feedHandler:
         cmpw    $0xFFFE, %ax
         jne     1f
         incw    feedPos                 # a pause: this one look finds no key
+        jmp     .LnoKey
+1:      cmpw    $0xFFFD, %ax
+        jne     3f
+        pushw   %es                     # a wait: no key for the next word's timer ticks
+        pushw   %dx
+        movw    $0x40, %dx
+        movw    %dx, %es
+        movw    %es:0x6C, %dx
+        cmpb    $0, feedWaiting
+        jne     4f
+        movb    $1, feedWaiting
+        movw    %dx, feedWaitStart
+4:      subw    feedWaitStart, %dx
+        cmpw    feedKeys+2(%bx), %dx
+        popw    %dx
+        popw    %es
+        jb      .LnoKey
+        movb    $0, feedWaiting
+        addw    $2, feedPos
         popw    %bx
         popw    %ds
-        pushw   %bp
-        movw    %sp, %bp
-        orw     $0x0040, 6(%bp)
-        popw    %bp
-        iret
-1:
+        jmp     .Lpeek
+3:
         popw    %bx
         popw    %ds
         pushw   %bp
@@ -75,6 +95,15 @@ feedHandler:
         andw    $0xFFBF, 6(%bp)         # ZF clear in the caller's flags: a key waits
         popw    %bp
         iret
+.LnoKey:
+        popw    %bx
+        popw    %ds
+        pushw   %bp
+        movw    %sp, %bp
+        orw     $0x0040, 6(%bp)         # ZF set in the caller's flags: no key
+        popw    %bp
+        iret
+
 .Lnone:
         cmpb    $0, feedDry
         jne     1f
