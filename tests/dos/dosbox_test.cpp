@@ -61,6 +61,31 @@ TEST_F(DosBuild, VersionScreenLinesAndExitCode) {
     expectSameScreen(r.finalScreen, host.runTrx("/ver").finalScreen);
 }
 
+TEST_F(DosBuild, SwapSpaceOfAShortRunIsGivenBack) {
+    // Even /ver reserves the swap space first; without EMS that is the swap
+    // file, which replaces a file of its name and is deleted at the end.
+    struct Case {
+        const char* name;
+        bool ems;
+        bool oldFile;
+    } cases[] = {
+        {"EMS", true, false},
+        {"swap file", false, false},
+        {"swap file over an old SWAP.$$$", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.ems = c.ems;
+        if (c.oldFile) s.writeFile("SWAP.$$$", "old contents");
+        Outcome r = s.run("TRX.EXE", "/ver");
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.finalScreen.row(1), padded("Tarvello  v 1.40"));
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+    }
+}
+
 TEST_F(DosBuild, UsageScreenLinesAndExitCode) {
     Session s;
     Outcome r = s.run("TRX.EXE", "/?");
