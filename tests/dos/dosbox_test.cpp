@@ -278,6 +278,36 @@ TEST_F(DosBuild, EnterRunsTheChildForEachMarkedFileInListOrder) {
     }
 }
 
+TEST_F(DosBuild, ATailLongerThanDosTakesIsCutAt126) {
+    // The parameters come from CONFIG.TR: TRX's own command line is held to
+    // 126 characters by DOS as well.
+    const std::string z(110, 'Z'), y(100, 'Y'), x(20, 'X');
+    struct Case {
+        const char* name;
+        std::string config;
+        std::string tail;
+    } cases[] = {
+        {"121 characters arrive whole", "/FA.TXT\r\n/CCHILD.EXE\r\n/2" + z + "\r\n", " C:\\A.TXT " + z + " "},
+        {"132 characters are cut to 126", "/FA.TXT\r\n/CCHILD.EXE\r\n/2" + y + "\r\n/2" + x + "\r\n",
+         (" C:\\A.TXT " + y + " " + x + " ").substr(0, 126)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.writeFile("A.TXT", "x");
+        s.writeFile("CONFIG.TR", "remark\r\n" + c.config);
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", "");
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 1u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), c.tail);
+    }
+}
+
 TEST_F(DosBuild, MissingProgramRunsNothingAndTheMenuComesBack) {
     for (bool ems : {true, false}) {
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");
