@@ -1,0 +1,209 @@
+// Console of the real-mode build: text written straight into the colour video
+// memory at B800h in the current attribute, the cursor through the BIOS
+// (INT 10h), keys through INT 16h, the delay through INT 15h 86h.
+#include "platform/console.h"
+
+#include "platform/dos/regs.h"
+
+namespace {
+const uint16_t videoSegment = 0xB800;
+uint8_t attr = 0x07;
+int column = 1, row = 1;  // the cursor while text is written; the BIOS keeps it
+int pendingScan = -1;     // scan code of an extended key whose 0 was read
+int idleState;            // 0 untried, 1 the host releases time slices, 2 it does not
+
+// The BIOS keeps the cursor of page 0 at 0040:0050 (column, row). Read
+// before every use, since a child may have moved it.
+void readBiosCursor() {
+    column = farByte(0x40, 0x50) + 1;
+    row = farByte(0x40, 0x51) + 1;
+    if (column > screenColumns) column = screenColumns;
+    if (row > screenRows) row = screenRows;
+}
+
+void setBiosCursor() {
+    Regs r = regs(0x0200);
+    r.dx = uint16_t(((row - 1) << 8) | (column - 1));
+    dosInt(0x10, &r);
+}
+
+uint16_t cellOffset(int c, int r) { return uint16_t(((r - 1) * screenColumns + (c - 1)) * 2); }
+
+// Fills count cells from offset with blank in the attribute.
+void fillCells(uint16_t offset, uint16_t count, uint8_t a) {
+    uint16_t cell = uint16_t(0x20 | (a << 8));
+    asm volatile("pushw %%es\n\tmovw %3, %%es\n\tcld\n\trep stosw\n\tpopw %%es"
+                 : "+D"(offset), "+c"(count)
+                 : "a"(cell), "r"(videoSegment)
+                 : "memory");
+}
+
+void scrollUp() {
+    uint16_t count = (screenRows - 1) * screenColumns;
+    uint16_t src = screenColumns * 2, dst = 0;
+    asm volatile(
+        "pushw %%ds\n\tpushw %%es\n\tmovw %3, %%ds\n\tmovw %3, %%es\n\tcld\n\trep movsw\n\t"
+        "popw %%es\n\tpopw %%ds"
+        : "+S"(src), "+D"(dst), "+c"(count)
+        : "r"(videoSegment)
+        : "memory");
+    fillCells(cellOffset(1, screenRows), screenColumns, attr);
+}
+
+void lineFeed() {
+    if (row == screenRows)
+        scrollUp();
+    else
+        ++row;
+}
+
+void put(uint8_t ch) {
+    switch (ch) {
+    case 13: column = 1; return;
+    case 10: lineFeed(); return;
+    case 7: return;
+    case 8:
+        if (column > 1) --column;
+        return;
+    default: break;
+    }
+    setFarWord(videoSegment, cellOffset(column, row), uint16_t(ch | (attr << 8)));
+    if (++column > screenColumns) {
+        column = 1;
+        lineFeed();
+    }
+}
+
+// Gives the rest of the time slice back to a multitasking host (INT 2Fh
+// 1680h), where one answers AL = 0; elsewhere the call is not made again.
+void idle() {
+    if (idleState == 2) return;
+    if (farWord(0, 0x2F * 4) == 0 && farWord(0, 0x2F * 4 + 2) == 0) {
+        idleState = 2;  // DOS 2 leaves vector 2Fh empty
+        return;
+    }
+    Regs r = regs(0x1680);
+    dosInt(0x2F, &r);
+    idleState = r.al() == 0 ? 1 : 2;
+}
+}  // namespace
+
+void consoleStart() {
+    readBiosCursor();
+    attr = farByte(videoSegment, uint16_t(cellOffset(column, row) + 1)) & 0x7F;
+}
+
+uint8_t textAttr() { return attr; }
+void setTextAttr(uint8_t a) { attr = a; }
+
+void clearScreen() {
+    fillCells(0, screenColumns * screenRows, attr);
+    column = row = 1;
+    setBiosCursor();
+}
+
+void gotoXY(int c, int r) {
+    if (c < 1 || c > screenColumns || r < 1 || r > screenRows) return;
+    column = c;
+    row = r;
+    setBiosCursor();
+}
+
+int whereX() {
+    readBiosCursor();
+    return column;
+}
+int whereY() {
+    readBiosCursor();
+    return row;
+}
+
+void writeText(const char* s, int n) {
+    if (n <= 0) return;
+    readBiosCursor();
+    for (int i = 0; i < n; ++i) put(uint8_t(s[i]));
+    setBiosCursor();
+}
+
+void writeChar(char c) { writeText(&c, 1); }
+
+void writeZ(const char* z) {
+    int n = 0;
+    while (z[n]) ++n;
+    writeText(z, n);
+}
+
+void writeLineEnd() { writeText("\r\n", 2); }
+
+bool keyPressed() {
+    if (pendingScan >= 0) return true;
+    Regs r = regs(0x0100);
+    dosInt(0x16, &r);
+    if (!r.zero()) return true;
+    idle();
+    return false;
+}
+
+uint8_t readKey() {
+    if (pendingScan >= 0) {
+        uint8_t s = uint8_t(pendingScan);
+        pendingScan = -1;
+        return s;
+    }
+    while (!keyPressed()) {
+    }
+    Regs r = regs(0x0000);
+    dosInt(0x16, &r);
+    if (r.al() == 0) pendingScan = r.ah();
+    return r.al();
+}
+
+int readLine(char* buffer, int max) {
+    // DOS line input holds up to 127 characters; the caller keeps max of them.
+    char line[128];
+    int n = 0;
+    for (;;) {
+        uint8_t k = readKey();
+        if (k == 0) {
+            readKey();  // extended keys do not edit the line
+            continue;
+        }
+        if (k == 13) break;
+        if (k == 8) {
+            if (n > 0) {
+                --n;
+                writeText("\b \b", 3);
+            }
+            continue;
+        }
+        if (k < 32 || n >= 127) continue;
+        line[n++] = char(k);
+        writeChar(char(k));
+    }
+    writeLineEnd();
+    int kept = n < max ? n : max;
+    for (int i = 0; i < kept; ++i) buffer[i] = line[i];
+    return kept;
+}
+
+// INT 15h 86h waits CX:DX microseconds; where the BIOS lacks it, the timer
+// tick count at 0040:006Ch (18.2 a second) is watched instead.
+void delayMs(uint16_t ms) {
+    if (ms == 0) return;
+    uint32_t us = uint32_t(ms) * 1000;
+    Regs r = regs(0x8600);
+    r.cx = uint16_t(us >> 16);
+    r.dx = uint16_t(us);
+    dosInt(0x15, &r);
+    if (!r.carry()) return;
+    uint32_t ticks = (uint32_t(ms) * 182 + 9999) / 10000;
+    uint16_t last = farWord(0x40, 0x6C);
+    while (ticks) {
+        uint16_t now = farWord(0x40, 0x6C);
+        if (now != last) {
+            last = now;
+            --ticks;
+        }
+        idle();
+    }
+}

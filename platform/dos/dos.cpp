@@ -1,0 +1,164 @@
+// DOS services of the real-mode build through INT 21h, and the clock.
+#include "platform/dos.h"
+
+#include "platform/clock.h"
+#include "platform/dos/regs.h"
+
+namespace {
+// The disk transfer area of the directory search: the 43 bytes DOS fills.
+struct __attribute__((packed)) FindArea {
+    uint8_t reserved[21];
+    uint8_t attr;
+    uint32_t time;
+    int32_t size;
+    char name[13];
+};
+FindArea findArea;
+
+void setFindArea() {
+    Regs r = regs(0x1A00);
+    r.dx = offsetOf(&findArea);
+    dosInt(0x21, &r);
+}
+
+void takeFound(SearchRecord& record) {
+    for (int i = 0; i < 21; ++i) record.reserved[i] = findArea.reserved[i];
+    record.attr = findArea.attr;
+    record.time = findArea.time;
+    record.size = findArea.size;
+    int n = 0;
+    while (n < 12 && findArea.name[n]) ++n;
+    record.name.assign(findArea.name, n);
+}
+}  // namespace
+
+uint8_t dosCurrentDrive() {
+    Regs r = regs(0x1900);
+    dosInt(0x21, &r);
+    return r.al();
+}
+
+int dosCurrentDir(uint8_t drive, char* dir) {
+    Regs r = regs(0x4700);
+    r.dx = drive;
+    r.si = offsetOf(dir);
+    int e = dosCall(r);
+    if (e) dir[0] = 0;
+    return e;
+}
+
+int dosFindFirst(const char* path, uint8_t attrMask, SearchRecord& record) {
+    setFindArea();
+    Regs r = regs(0x4E00);
+    r.cx = attrMask;
+    r.dx = offsetOf(path);
+    int e = dosCall(r);
+    if (!e) takeFound(record);
+    return e;
+}
+
+int dosFindNext(SearchRecord& record) {
+    setFindArea();
+    for (int i = 0; i < 21; ++i) findArea.reserved[i] = record.reserved[i];
+    Regs r = regs(0x4F00);
+    int e = dosCall(r);
+    if (!e) takeFound(record);
+    return e;
+}
+
+bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClusters,
+                  uint16_t& bytesPerSector) {
+    Regs r = regs(0x3600);
+    r.dx = drive;
+    dosInt(0x21, &r);
+    if (r.ax == 0xFFFF) return false;
+    sectorsPerCluster = r.ax;
+    freeClusters = r.bx;
+    bytesPerSector = r.cx;
+    return true;
+}
+
+int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
+    Regs r = regs(0x3C00);
+    r.cx = attr;
+    r.dx = offsetOf(name);
+    int e = dosCall(r);
+    if (!e) handle = r.ax;
+    return e;
+}
+
+int dosOpen(const char* name, uint8_t mode, uint16_t& handle) {
+    Regs r = regs(uint16_t(0x3D00 | mode));
+    r.dx = offsetOf(name);
+    int e = dosCall(r);
+    if (!e) handle = r.ax;
+    return e;
+}
+
+int dosClose(uint16_t handle) {
+    Regs r = regs(0x3E00);
+    r.bx = handle;
+    return dosCall(r);
+}
+
+int dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+    Regs r = regs(0x3F00);
+    r.bx = handle;
+    r.cx = count;
+    r.dx = offsetOf(buffer);
+    int e = dosCall(r);
+    done = e ? 0 : r.ax;
+    return e;
+}
+
+int dosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+    Regs r = regs(0x4000);
+    r.bx = handle;
+    r.cx = count;
+    r.dx = offsetOf(buffer);
+    int e = dosCall(r);
+    done = e ? 0 : r.ax;
+    return e;
+}
+
+int dosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position) {
+    Regs r = regs(uint16_t(0x4200 | origin));
+    r.bx = handle;
+    r.cx = uint16_t(uint32_t(offset) >> 16);
+    r.dx = uint16_t(offset);
+    int e = dosCall(r);
+    if (!e) position = (uint32_t(r.dx) << 16) | r.ax;
+    return e;
+}
+
+int dosSetAttributes(const char* name, uint8_t attr) {
+    Regs r = regs(0x4301);
+    r.cx = attr;
+    r.dx = offsetOf(name);
+    return dosCall(r);
+}
+
+int dosDelete(const char* name) {
+    Regs r = regs(0x4100);
+    r.dx = offsetOf(name);
+    return dosCall(r);
+}
+
+int dosDuplicate(uint16_t handle, uint16_t& duplicate) {
+    Regs r = regs(0x4500);
+    r.bx = handle;
+    int e = dosCall(r);
+    if (!e) duplicate = r.ax;
+    return e;
+}
+
+TimeOfDay timeOfDay() {
+    Regs r = regs(0x2C00);
+    dosInt(0x21, &r);
+    TimeOfDay t;
+    t.hour = uint8_t(r.cx >> 8);
+    t.minute = uint8_t(r.cx);
+    t.second = uint8_t(r.dx >> 8);
+    t.hundredths = uint8_t(r.dx);
+    return t;
+}

@@ -1,0 +1,19 @@
+# The resident helpers of the swap routine, in the resident section: they run
+# with CS = DS = the data segment.
+        .code16
+        .section .resident.text,"ax",@progbits
+
+# Entered by a far jump from __wrap_execWithSwap with the far way back on the
+# stack and the two arguments above it: the routine is called near, as the
+# compiler built it, and the far return follows.
+        .globl residentEnter
+        .weak __real__Z12execWithSwapRK4TextILi255EES2_
+residentEnter:
+        popl    %cs:.LfarReturn
+        calll   __real__Z12execWithSwapRK4TextILi255EES2_
+        pushl   %cs:.LfarReturn
+        lretw
+.LfarReturn:
+        .long   0
+
+        .section .note.GNU-stack,"",@progbits

@@ -1,0 +1,165 @@
+// Run time of the real-mode build: program ends, exit procedures, the dynamic
+// memory, the random generator, the command tail and the taken-over vectors.
+#include "platform/runtime.h"
+
+#include "platform/console.h"
+#include "platform/dos/regs.h"
+
+extern "C" {
+uint16_t pspSegmentWord;
+void divideHandler();
+void ctrlCHandler();
+void criticalHandler();
+}
+
+namespace {
+ExitProc head;
+// The dynamic memory: 22,512 bytes, just the two arrays of the file list.
+uint8_t heap[22512] __attribute__((aligned(2)));
+uint16_t heapTop;
+uint32_t seed;
+
+// Divide error, Ctrl-C and critical error: a divide fault becomes run-time
+// error 200, Ctrl-C an orderly end with 255, a critical error fails the DOS
+// call so that the caller sees its error number instead of Abort, Retry, Fail.
+const uint8_t vectorNumbers[3] = {0x00, 0x23, 0x24};
+uint16_t savedOff[3], savedSeg[3];
+bool vectorsOurs;
+
+void getVector(uint8_t n, uint16_t& off, uint16_t& seg) {
+    Regs r = regs(0x3500 | n);
+    dosInt(0x21, &r);
+    off = r.bx;
+    seg = r.es;
+}
+
+void setVector(uint8_t n, uint16_t off, uint16_t seg) {
+    Regs r = regs(0x2500 | n);
+    r.dx = off;
+    r.ds = seg;
+    dosInt(0x21, &r);
+}
+
+void exchangeVectors() {
+    for (int i = 0; i < 3; ++i) {
+        uint16_t off, seg;
+        getVector(vectorNumbers[i], off, seg);
+        setVector(vectorNumbers[i], savedOff[i], savedSeg[i]);
+        savedOff[i] = off;
+        savedSeg[i] = seg;
+    }
+    vectorsOurs = !vectorsOurs;
+}
+
+uint16_t codeSegment() {
+    uint16_t s;
+    asm volatile("movw %%cs, %0" : "=r"(s));
+    return s;
+}
+
+[[noreturn]] void dosExit(uint8_t code) {
+    // DOS puts back 22h to 24h from the segment prefix; vector 0 is ours to restore.
+    if (vectorsOurs) exchangeVectors();
+    for (;;) {
+        Regs r = regs(0x4C00 | code);
+        dosInt(0x21, &r);
+    }
+}
+}  // namespace
+
+void runtimeStart() {
+    uint16_t cs = codeSegment();
+    savedOff[0] = offsetOf(reinterpret_cast<void*>(divideHandler));
+    savedOff[1] = offsetOf(reinterpret_cast<void*>(ctrlCHandler));
+    savedOff[2] = offsetOf(reinterpret_cast<void*>(criticalHandler));
+    for (int i = 0; i < 3; ++i) savedSeg[i] = cs;
+    vectorsOurs = false;
+    exchangeVectors();
+}
+
+ExitProc exitProc() { return head; }
+void setExitProc(ExitProc p) { head = p; }
+
+void haltProgram(int code) {
+    while (ExitProc p = head) {
+        head = nullptr;
+        p();
+    }
+    dosExit(uint8_t(code));
+}
+
+void terminateNow(uint8_t code) { dosExit(code); }
+
+void runtimeError(int code) {
+    char digits[6];
+    int n = 0;
+    unsigned v = unsigned(code) & 0xFFFF;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    writeZ("Runtime error ");
+    while (n) writeChar(digits[--n]);
+    writeLineEnd();
+    haltProgram(code);
+}
+
+HeapMark heapMark() { return heapTop; }
+
+void* heapReserve(uint16_t bytes) {
+    if (uint32_t(heapTop) + bytes > sizeof heap) runtimeError(203);
+    void* p = heap + heapTop;
+    heapTop = uint16_t(heapTop + bytes);
+    return p;
+}
+
+void heapRelease(HeapMark mark) {
+    if (mark <= heapTop) heapTop = mark;
+}
+
+// seed * 134775813 + 1; the result is the high 16 bits of the 48-bit product
+// of the new seed and n, built from two 32-bit products.
+void randomSeed(uint32_t s) { seed = s; }
+
+uint16_t randomBelow(uint16_t n) {
+    seed = seed * 134775813u + 1u;
+    uint32_t low = (seed & 0xFFFF) * n;
+    uint32_t high = (seed >> 16) * n + (low >> 16);
+    return uint16_t(high >> 16);
+}
+
+int commandTail(char* tail, int max) {
+    uint16_t psp = pspSegmentWord;
+    int n = farByte(psp, 0x80);
+    if (n > 126) n = 126;
+    if (n > max) n = max;
+    for (int i = 0; i < n; ++i) tail[i] = char(farByte(psp, uint16_t(0x81 + i)));
+    return n;
+}
+
+// DOS 3 puts the program's path after the environment's variables: a zero
+// byte ends the last variable, an empty one ends the list, a word count
+// (1) follows, then the zero-terminated path.
+int programFileName(char* dosPath, int max) {
+    if (max <= 0) return 0;
+    dosPath[0] = 0;
+    uint16_t env = farWord(pspSegmentWord, 0x2C);
+    if (env == 0) return 0;
+    uint16_t off = 0;
+    while (farByte(env, off) != 0 || farByte(env, uint16_t(off + 1)) != 0) {
+        if (++off > 0x7FF0) return 0;
+    }
+    off = uint16_t(off + 2);
+    if (farWord(env, off) == 0) return 0;
+    off = uint16_t(off + 2);
+    int n = 0;
+    while (n < max - 1) {
+        char c = char(farByte(env, uint16_t(off + n)));
+        if (!c) break;
+        dosPath[n++] = c;
+    }
+    dosPath[n] = 0;
+    return n;
+}
+
+void swapVectors() { exchangeVectors(); }

@@ -1,0 +1,87 @@
+// Runs the DOS build in DOSBox: a temporary directory mounted as C: with the
+// programs and the files a test puts there, keys answered from a script by
+// FEED.EXE (with copies of the text screen at chosen moments), the exit code
+// recorded by RUN.EXE, and the screen copied at the end.
+#ifndef TARVELLO_TESTS_DOS_DOSBOX_H
+#define TARVELLO_TESTS_DOS_DOSBOX_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dosbox {
+
+// The text screen as B800:0000 holds it: character and attribute per cell.
+struct Screen {
+    std::string cells;  // 4000 bytes
+    bool valid() const { return cells.size() == 4000; }
+    uint8_t ch(int column, int row) const { return uint8_t(cells[((row - 1) * 80 + column - 1) * 2]); }
+    uint8_t attr(int column, int row) const { return uint8_t(cells[((row - 1) * 80 + column - 1) * 2 + 1]); }
+    std::string row(int r) const;    // 80 characters
+    std::string attrs(int r) const;  // 80 attribute bytes
+    std::string dump() const;
+};
+
+// BIOS key words for the script.
+enum : uint16_t {
+    keyEnter = 0x1C0D,
+    keyEscape = 0x011B,
+    keySpace = 0x3920,
+    keyBackspace = 0x0E08,
+    keyDown = 0x5000,
+    keyUp = 0x4800,
+    keyRight = 0x4D00,
+    keyLeft = 0x4B00,
+    snapshotMark = 0xFFFF,
+    pauseMark = 0xFFFE,  // the next look at the keyboard finds no key
+    waitMark = 0xFFFD,
+};
+
+struct Outcome {
+    int exitCode = -1;        // -1 when RUN.EXE left no code
+    bool dry = false;         // the key script ran out while a program waited
+    bool timedOut = false;
+    std::vector<Screen> snapshots;
+    Screen finalScreen;
+    std::string failure;
+};
+
+class Session {
+public:
+    Session();
+    ~Session();
+    // The host directory mounted as C:.
+    const std::string& dir() const { return dir_; }
+    void writeFile(const std::string& name, const std::string& content);
+    std::string readFile(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+    bool ems = true;
+    int timeLimitSeconds = 30;
+    std::vector<uint16_t> keys;
+    void key(uint16_t biosKey) { keys.push_back(biosKey); }
+    void type(const std::string& text);  // one key per character
+    void line(const std::string& text);  // the characters, then Enter
+    void snapshot() { keys.push_back(snapshotMark); }
+    // Looks at the keyboard find no key until the BIOS timer has counted
+    // ticks (18.2 a second) from the first of them.
+    void waitTicks(uint16_t ticks) {
+        keys.push_back(waitMark);
+        keys.push_back(ticks);
+    }
+
+    // Runs program (TRX.EXE, CFGTR.EXE, ...) with the command tail, after the
+    // screen is cleared in attribute 07h. Extra batch lines run before it.
+    Outcome run(const std::string& program, const std::string& tail);
+    std::vector<std::string> before;
+
+private:
+    std::string dir_;
+};
+
+// Why DOSBox cannot run here, or "" when it can.
+std::string unavailable();
+
+}  // namespace dosbox
+
+#endif

@@ -1,0 +1,449 @@
+// The DOS build in DOSBox: what a user of TRX.EXE and CFGTR.EXE sees on the
+// screen, the children it runs and their command tails, the swap file, the
+// exit codes; and the same screens as the host build gives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/cfgtr_machine.h"
+#include "tests/dos/dosbox.h"
+#include "tests/machine/test_machine.h"
+
+using dosbox::Outcome;
+using dosbox::Session;
+
+namespace {
+
+class DosBuild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why = dosbox::unavailable();
+        if (!why.empty()) GTEST_SKIP() << why;
+    }
+};
+
+std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+
+// The same screen on the host build: text and attributes of every cell. With
+// mouseCursor, DOSBox's mouse driver has drawn its text cursor (the cell's
+// attribute changed) at the centre of the screen, where it starts.
+void expectSameScreen(const dosbox::Screen& dos, const testing_machine::ScreenText& host,
+                      bool mouseCursor = false) {
+    ASSERT_TRUE(dos.valid());
+    for (int r = 1; r <= 25; ++r) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        EXPECT_EQ(dos.row(r), host.row(r));
+        std::string attrs = dos.attrs(r);
+        if (mouseCursor && r == 13) attrs[40] = char(host.attr(41, 13));
+        EXPECT_EQ(attrs, host.attrs(r));
+    }
+    if (mouseCursor) EXPECT_NE(dos.attr(41, 13), host.attr(41, 13)) << "the mouse cursor";
+}
+
+}  // namespace
+
+TEST_F(DosBuild, VersionScreenLinesAndExitCode) {
+    Session s;
+    Outcome r = s.run("TRX.EXE", "/ver");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    const char* lines[] = {"Tarvello  v 1.40", "Released on Sep 7, 1991.", "Memory Increase implemented",
+                           "Non Batch version", ""};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(r.finalScreen.row(i + 1), padded(lines[i]));
+        EXPECT_EQ(r.finalScreen.attrs(i + 1), std::string(80, '\x07'));
+    }
+    EXPECT_FALSE(s.exists("SWAP.$$$"));
+
+    testing_machine::Machine host;
+    host.mount('C');
+    expectSameScreen(r.finalScreen, host.runTrx("/ver").finalScreen);
+}
+
+TEST_F(DosBuild, SwapSpaceOfAShortRunIsGivenBack) {
+    // Even /ver reserves the swap space first; without EMS that is the swap
+    // file, which replaces a file of its name and is deleted at the end.
+    struct Case {
+        const char* name;
+        bool ems;
+        bool oldFile;
+    } cases[] = {
+        {"EMS", true, false},
+        {"swap file", false, false},
+        {"swap file over an old SWAP.$$$", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.ems = c.ems;
+        if (c.oldFile) s.writeFile("SWAP.$$$", "old contents");
+        Outcome r = s.run("TRX.EXE", "/ver");
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.finalScreen.row(1), padded("Tarvello  v 1.40"));
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+    }
+}
+
+TEST_F(DosBuild, UsageScreenLinesAndExitCode) {
+    Session s;
+    Outcome r = s.run("TRX.EXE", "/?");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    // Line 15 is 86 characters long and runs over into row 16.
+    const std::string line15 =
+        std::string(15, ' ') + "/P is for No/Yes pause, /I is for No/Yes Include path spec in file name";
+    struct Row {
+        int row;
+        std::string text;
+    } rows[] = {
+        {1, "Thank you for using Tarvello"},
+        {2, ""},
+        {3, "USAGE:          TRX /Ffilespec1...[/Ffilespec10]  /Ccommand.ext"},
+        {15, line15.substr(0, 80)},
+        {16, line15.substr(80)},
+        {23, std::string(18, ' ') + "TRX /F*.GIF /CC:\\VPIC.EXE /2/R /TGIF_Pictures"},
+        {24, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.row);
+        EXPECT_EQ(r.finalScreen.row(row.row), padded(row.text));
+        EXPECT_EQ(r.finalScreen.attrs(row.row), std::string(80, '\x07'));
+    }
+
+    testing_machine::Machine host;
+    host.mount('C');
+    expectSameScreen(r.finalScreen, host.runTrx("/?").finalScreen);
+}
+
+// Attribute of the first character of text on the screen, 0 when missing.
+int attrOf(const dosbox::Screen& screen, const std::string& text) {
+    for (int r = 1; r <= 25; ++r) {
+        size_t c = screen.row(r).find(text);
+        if (c != std::string::npos) return screen.attr(int(c) + 1, r);
+    }
+    return 0;
+}
+
+TEST_F(DosBuild, MenuOfADirectoryIsTheHostsMenu) {
+    const char* names[] = {"ALPHA.TXT", "BETA.TXT", "GAMMA.TXT"};
+    // Choices yellow on blue (1Eh), the bar black on cyan (30h), a marked
+    // entry under the bar light red on magenta (5Ch).
+    const std::string line =
+        "/FALPHA.TXT /FBETA.TXT /FGAMMA.TXT /CCHILD.EXE /TDos_Menu /A114 /A21 /A30 /A43 /A912 /A05";
+    Session s;
+    for (const char* n : names) s.writeFile(n, "x");
+    s.snapshot();
+    s.key(dosbox::keyDown);
+    s.key(dosbox::keySpace);
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", line);
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    EXPECT_NE(r.snapshots[0].dump().find("Dos Menu"), std::string::npos) << r.snapshots[0].dump();
+    struct Cell {
+        int snapshot;
+        const char* name;
+        int attr;
+    } cells[] = {
+        {0, "ALPHA.TXT", 0x30}, {0, "BETA.TXT", 0x1E}, {0, "GAMMA.TXT", 0x1E},
+        {1, "ALPHA.TXT", 0x1E}, {1, "BETA.TXT", 0x5C}, {1, "GAMMA.TXT", 0x1E},
+    };
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(std::string(c.name) + " in snapshot " + std::to_string(c.snapshot));
+        EXPECT_EQ(attrOf(r.snapshots[c.snapshot], c.name), c.attr) << r.snapshots[c.snapshot].dump();
+    }
+    // Escape clears the screen in the colours of the start.
+    for (int row = 1; row <= 25; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' '));
+        EXPECT_EQ(r.finalScreen.attrs(row), std::string(80, '\x07'));
+    }
+
+    // DOSBox has a mouse driver: the menu shows the mouse key bar and cursor.
+    testing_machine::Machine host;
+    host.config.mouse = true;
+    host.mount('C');
+    host.setCurrent('C');
+    for (const char* n : names) host.writeFile('C', n, "x");
+    host.writeFile('C', "CHILD.EXE", "");
+    host.script.snapshot().ext(testing_machine::Down).key(' ').snapshot().key(27);
+    testing_machine::RunResult h = host.runTrx(line);
+    ASSERT_TRUE(h.ok()) << h.failure;
+    ASSERT_EQ(h.snapshots.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("snapshot " + std::to_string(i));
+        expectSameScreen(r.snapshots[i], h.snapshots[i], true);
+    }
+}
+
+TEST_F(DosBuild, HelpScreenAndPreviewAreTheHosts) {
+    // H opens the help screen, Escape closes it; "!" shows the command line
+    // of the entry under the bar until a key, which then acts on the menu.
+    const std::string line = "/FALPHA.TXT /FBETA.TXT /CCHILD.EXE /1-x /2/y";
+    Session s;
+    for (const char* n : {"ALPHA.TXT", "BETA.TXT"}) s.writeFile(n, "x");
+    s.type("h");
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    s.snapshot();
+    s.type("!");
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", line);
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.snapshots.size(), 3u);
+    EXPECT_NE(r.snapshots[2].row(1).find("CHILD.EXE -x C:\\ALPHA.TXT /y"), std::string::npos)
+        << r.snapshots[2].dump();
+
+    testing_machine::Machine host;
+    host.config.mouse = true;
+    host.mount('C');
+    host.setCurrent('C');
+    for (const char* n : {"ALPHA.TXT", "BETA.TXT"}) host.writeFile('C', n, "x");
+    host.script.key('h').snapshot().key(27).snapshot().key('!').snapshot().key(27);
+    testing_machine::RunResult h = host.runTrx(line);
+    ASSERT_TRUE(h.ok()) << h.failure;
+    ASSERT_EQ(h.snapshots.size(), 3u);
+    // The help screen and the preview are drawn with the mouse cursor hidden.
+    const bool mouseCursorShown[3] = {false, true, false};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("snapshot " + std::to_string(i));
+        expectSameScreen(r.snapshots[i], h.snapshots[i], mouseCursorShown[i]);
+    }
+}
+
+namespace {
+
+// Lines of C:\CHILD.LOG: "[tail] free=N parent=N swap=0|1".
+std::vector<std::string> childLines(const Session& s) {
+    std::vector<std::string> lines;
+    std::string log = s.readFile("CHILD.LOG");
+    size_t p = 0;
+    while (p < log.size()) {
+        size_t e = log.find("\r\n", p);
+        if (e == std::string::npos) e = log.size();
+        lines.push_back(log.substr(p, e - p));
+        p = e + 2;
+    }
+    return lines;
+}
+
+std::string tailOf(const std::string& line) { return line.substr(1, line.find(']') - 1); }
+bool sawSwapFile(const std::string& line) { return line.find(" swap=1") != std::string::npos; }
+
+// A menu of three files, one /F switch each so that the list order is
+// fixed; the bar on entry 1.
+Session& menuOfThree(Session& s) {
+    for (const char* n : {"C.TXT", "A.TXT", "B.TXT"}) s.writeFile(n, "x");
+    return s;
+}
+const char* threeFiles = "/FC.TXT /FA.TXT /FB.TXT /CCHILD.EXE /1-x /2/y";
+
+}  // namespace
+
+TEST_F(DosBuild, EnterRunsTheChildForEachMarkedFileInListOrder) {
+    for (bool ems : {true, false}) {
+        SCOPED_TRACE(ems ? "ems=true" : "ems=false");
+        Session s;
+        s.ems = ems;
+        menuOfThree(s);
+        s.key(dosbox::keyDown);
+        s.key(dosbox::keyDown);
+        s.key(dosbox::keySpace);  // B.TXT
+        s.key(dosbox::keyUp);
+        s.key(dosbox::keyUp);
+        s.key(dosbox::keySpace);  // C.TXT
+        s.snapshot();
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);  // after each run TRX takes one waiting key
+        s.key(dosbox::pauseMark);
+        s.snapshot();
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", threeFiles);
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y ");
+        EXPECT_EQ(tailOf(lines[1]), " -x C:\\B.TXT /y ");
+        // Back from the children (which overwrote the memory TRX gave away)
+        // the menu is drawn again as it was, marks and bar included.
+        ASSERT_EQ(r.snapshots.size(), 2u);
+        EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+    }
+}
+
+TEST_F(DosBuild, ATailLongerThanDosTakesIsCutAt126) {
+    // The parameters come from CONFIG.TR: TRX's own command line is held to
+    // 126 characters by DOS as well.
+    const std::string z(110, 'Z'), y(100, 'Y'), x(20, 'X');
+    struct Case {
+        const char* name;
+        std::string config;
+        std::string tail;
+    } cases[] = {
+        {"121 characters arrive whole", "/FA.TXT\r\n/CCHILD.EXE\r\n/2" + z + "\r\n", " C:\\A.TXT " + z + " "},
+        {"132 characters are cut to 126", "/FA.TXT\r\n/CCHILD.EXE\r\n/2" + y + "\r\n/2" + x + "\r\n",
+         (" C:\\A.TXT " + y + " " + x + " ").substr(0, 126)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.writeFile("A.TXT", "x");
+        s.writeFile("CONFIG.TR", "remark\r\n" + c.config);
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", "");
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 1u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), c.tail);
+    }
+}
+
+TEST_F(DosBuild, MissingProgramRunsNothingAndTheMenuComesBack) {
+    for (bool ems : {true, false}) {
+        SCOPED_TRACE(ems ? "ems=true" : "ems=false");
+        Session s;
+        s.ems = ems;
+        menuOfThree(s);
+        s.snapshot();
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.snapshot();
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", "/FC.TXT /FA.TXT /CNOPE.EXE");
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        ASSERT_EQ(r.snapshots.size(), 2u);
+        EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+    }
+}
+
+TEST_F(DosBuild, SwapFileOnlyWithoutEmsAndGoneAfterEscape) {
+    for (bool ems : {true, false}) {
+        SCOPED_TRACE(ems ? "ems=true" : "ems=false");
+        Session s;
+        s.ems = ems;
+        menuOfThree(s);
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", threeFiles);
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 1u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y ");
+        EXPECT_EQ(sawSwapFile(lines[0]), !ems) << lines[0];
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+    }
+}
+
+TEST_F(DosBuild, ScreenSaverRunsTheCommandWhenTheKeyboardRests) {
+    // /S2: after two seconds without a key the command runs for a file
+    // picked at random, here the only one.
+    Session s;
+    s.writeFile("A.TXT", "x");
+    s.waitTicks(55);           // three seconds without a key
+    s.key(dosbox::pauseMark);  // for the key that a run ending now takes
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", "/FA.TXT /CCHILD.EXE /S2");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_GE(lines.size(), 1u);
+    ASSERT_LE(lines.size(), 3u) << s.readFile("CHILD.LOG");
+    for (const std::string& l : lines) EXPECT_EQ(tailOf(l), " C:\\A.TXT ");
+}
+
+TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
+    struct Case {
+        const char* name;
+        bool ems;
+        const char* request;
+        int exitCode;
+    } cases[] = {
+        {"resident child, EMS", true, "/TSR", 255},
+        {"resident child, swap file", false, "/TSR", 255},
+        {"swap file truncated", false, "/TRUNC", 254},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.ems = c.ems;
+        menuOfThree(s);
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", std::string(threeFiles) + " /2" + c.request);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(childLines(s).size(), 1u) << s.readFile("CHILD.LOG");
+    }
+}
+
+TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
+    // The answers, one line each: a specification and no other, the title,
+    // pause, path, the command, two parameters before and one after the
+    // file name, a different program as screen saver with its parameters
+    // and the seconds.
+    const char* answers[] = {"C:\\*.TXT", "N", "Round Trip", "Y",  "N",          "C:\\RUN.EXE",
+                             "-x",       "y", "-y",         "n",  "/R",         "n",
+                             "y",        "d", "C:\\RUN.EXE", "a_b", "$3C"};
+    Session s;
+    s.writeFile("A.TXT", "x");
+    for (const char* a : answers) s.line(a);
+    // Colours: choices 14 on 1, the other parts as they start.
+    s.key(dosbox::keyLeft);
+    s.key(0x5100);  // PgDn
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("CFGTR.EXE", "");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::string file = s.readFile("CONFIG.TR");
+    size_t firstEnd = file.find("\r\n");
+    ASSERT_NE(firstEnd, std::string::npos) << file;
+    std::string expected =
+        "/FC:\\*.TXT\r\n/TRound_Trip\r\n/PY\r\n/IN\r\n/CC:\\RUN.EXE\r\n/1-x\r\n/1-y\r\n/2/R\r\n"
+        "/!CC:\\RUN.EXE\r\n/!Pa_b\r\n/S$3C\r\n/A114\r\n/A21\r\n";
+    EXPECT_EQ(file.substr(firstEnd + 2, expected.size()), expected) << file;
+
+    // The host build, given the same keys, writes the same file and leaves
+    // the same colour set-up screen.
+    cfgtr_test::CfgtrMachine host;
+    host.writeFile('C', "A.TXT", "x");
+    host.writeFile('C', "RUN.EXE", "");
+    for (const char* a : answers) host.script.line(a);
+    host.script.ext(testing_machine::Left).ext(testing_machine::PgDn).key(27);
+    testing_machine::RunResult h = host.runCfgtr("");
+    ASSERT_TRUE(h.ok()) << h.failure;
+    EXPECT_EQ(file, host.readFile('C', "CONFIG.TR"));
+    expectSameScreen(r.finalScreen, h.finalScreen);
+}
+
+// The sealed CFGTR.EXE passes its own file check: the version lines are all
+// there is on the screen.
+TEST_F(DosBuild, CfgtrVersionScreen) {
+    Session s;
+    Outcome r = s.run("CFGTR.EXE", "/ver");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    const char* lines[] = {"Config Tarvello 1.0", "Released on Sep 1992.", "TRX 1.40 Release", "No Edit Yet"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i + 1);
+        std::string text = lines[i];
+        EXPECT_EQ(r.finalScreen.row(i + 1), padded(text));
+        EXPECT_EQ(r.finalScreen.attrs(i + 1).substr(0, text.size()), std::string(text.size(), '\x0F'));
+    }
+    for (int row = 5; row <= 25; ++row) EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' ')) << row;
+    EXPECT_FALSE(s.exists("CONFIG.TR"));
+}
