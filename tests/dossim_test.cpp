@@ -437,3 +437,25 @@ TEST_F(DosSimTest, AKeptListingGivesWayToChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Regression: aliases were numbered afresh from each listing, so a long name
+// made beside another one moved that one's alias, and a name the menu had
+// already shown then led to a different file.
+TEST(DosSimAliases, AnAliasStaysWithItsFileWhenTheDirectoryChanges) {
+    char t[] = "/tmp/tarvello-alias-XXXXXX";
+    std::string dir = mkdtemp(t);
+    std::ofstream(dir + "/report for march.txt") << "m";
+    testing_machine::directMachine({{'C', dir}}, 'C', {});
+    SearchRecord r;
+    ASSERT_EQ(dosFindFirst("C:\\*.TXT", attrAny, r), 0);
+    EXPECT_TRUE(r.name.equals("REPORT~1.TXT"));
+    // A name that sorts first, made after the listing was taken.
+    std::ofstream(dir + "/report for april.txt") << "a";
+    EXPECT_EQ(host::hostPath("C:\\REPORT~1.TXT"), dir + "/report for march.txt");
+    EXPECT_EQ(host::hostPath("C:\\REPORT~2.TXT"), dir + "/report for april.txt");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

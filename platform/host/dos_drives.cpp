@@ -159,6 +159,7 @@ bool special(const std::string& e) {
 }  // namespace
 
 void resetDrives() {
+    forgetListings();
     drives.clear();
     Drive c;
     c.root = "/";

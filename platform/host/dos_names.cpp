@@ -80,13 +80,25 @@ void aliasParts(const std::string& name, std::string& base, std::string& ext) {
 
 std::string fcbKey(const FcbName& f) { return std::string(f.ch, 11); }
 
+// The aliases handed out in one host directory: an alias, once seen, stays
+// with its host name for the life of the machine (as a short name stored on
+// a volume does), so a file that appears or goes in the same directory never
+// moves an alias that the menu has already shown onto another file.
+struct Remembered {
+    std::unordered_map<std::string, std::string> aliasOf;  // host name -> FCB key
+    std::unordered_set<std::string> handedOut;            // every FCB key given out
+};
+std::unordered_map<std::string, Remembered> remembered;
+
 // Builds the DOS listing from the host names. Names that fit 8.3 claim their
 // upper-case form (of several that differ only in case, the first in byte
-// order); every other name gets NAME~N.EXT. N is counted per name prefix
-// and extension, in byte order of the host names, so the same directory
-// always yields the same aliases; a number that an existing 8.3 name holds
-// is passed over. Every number is tried at most once: linear in the entries.
-void nameEntries(std::vector<std::string>& hostNames, DirListing& l) {
+// order); every other name keeps the alias it was given before, or gets a new
+// NAME~N.EXT. New numbers are counted per name prefix and extension, in byte
+// order of the host names, so a directory first seen with the same names
+// always yields the same aliases; a number that an existing 8.3 name or an
+// earlier alias holds is passed over. Every number is tried at most once:
+// linear in the entries.
+void nameEntries(std::vector<std::string>& hostNames, DirListing& l, Remembered& mem) {
     std::sort(hostNames.begin(), hostNames.end());
     std::unordered_set<std::string> taken;
     taken.reserve(hostNames.size() * 2);
@@ -99,8 +111,19 @@ void nameEntries(std::vector<std::string>& hostNames, DirListing& l) {
         else
             needAlias.push_back(&n);
     }
-    std::unordered_map<std::string, unsigned> nextNumber;
+    std::vector<const std::string*> fresh;
     for (const std::string* n : needAlias) {
+        auto r = mem.aliasOf.find(*n);
+        if (r != mem.aliasOf.end() && taken.insert(r->second).second) {
+            FcbName f;
+            std::memcpy(f.ch, r->second.data(), 11);
+            l.entries.push_back({f, *n});
+        } else {
+            fresh.push_back(n);
+        }
+    }
+    std::unordered_map<std::string, unsigned> nextNumber;
+    for (const std::string* n : fresh) {
         std::string base, ext;
         aliasParts(*n, base, ext);
         unsigned limit = 10;
@@ -113,8 +136,11 @@ void nameEntries(std::vector<std::string>& hostNames, DirListing& l) {
                 std::string candidate = prefix + "~" + std::to_string(it->second++);
                 if (!ext.empty()) candidate += "." + ext;
                 FcbName f = fcbForm(candidate);
-                if (taken.insert(fcbKey(f)).second) {
+                std::string k = fcbKey(f);
+                if (!mem.handedOut.count(k) && taken.insert(k).second) {
                     l.entries.push_back({f, *n});
+                    mem.aliasOf[*n] = k;
+                    mem.handedOut.insert(k);
                     named = true;
                     break;
                 }
@@ -224,7 +250,9 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
     }
     closedir(d);
     auto l = std::make_shared<DirListing>();
-    nameEntries(names, *l);
+    // Keyed by path and inode, so that a directory made anew under an old
+    // name (or an inode used again) starts with no aliases.
+    nameEntries(names, *l, remembered[hostDir + "\n" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)]);
     // A change of the entries moves both times on; the change time also
     // moves when the modification time is set back by hand.
     int64_t settle = (st.st_mtim.tv_nsec || st.st_ctim.tv_nsec) ? settleFine : settleCoarse;
@@ -261,6 +289,9 @@ bool findEntry(const std::string& hostDir, const std::string& element, std::stri
     return true;
 }
 
-void forgetListings() { kept.clear(); }
+void forgetListings() {
+    kept.clear();
+    remembered.clear();
+}
 
 }  // namespace host

@@ -58,7 +58,7 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir);
 // 8.3 name always holds that name, so it is found without a listing.
 bool findEntry(const std::string& hostDir, const std::string& element, std::string& hostName);
 
-// Forgets every kept listing.
+// Forgets every kept listing and every alias handed out (a machine reset).
 void forgetListings();
 
 // A DOS path resolved on the drives.
