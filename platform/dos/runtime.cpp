@@ -15,9 +15,6 @@ void criticalHandler();
 namespace {
 ExitProc head;
 // The dynamic memory: 22,512 bytes, just the two arrays of the file list.
-uint8_t heap[22512] __attribute__((aligned(2)));
-uint16_t heapTop;
-uint32_t seed;
 
 // Divide error, Ctrl-C and critical error: a divide fault becomes run-time
 // error 200, Ctrl-C an orderly end with 255, a critical error fails the DOS
@@ -104,29 +101,6 @@ void runtimeError(int code) {
     haltProgram(code);
 }
 
-HeapMark heapMark() { return heapTop; }
-
-void* heapReserve(uint16_t bytes) {
-    if (uint32_t(heapTop) + bytes > sizeof heap) runtimeError(203);
-    void* p = heap + heapTop;
-    heapTop = uint16_t(heapTop + bytes);
-    return p;
-}
-
-void heapRelease(HeapMark mark) {
-    if (mark <= heapTop) heapTop = mark;
-}
-
-// seed * 134775813 + 1; the result is the high 16 bits of the 48-bit product
-// of the new seed and n, built from two 32-bit products.
-void randomSeed(uint32_t s) { seed = s; }
-
-uint16_t randomBelow(uint16_t n) {
-    seed = seed * 134775813u + 1u;
-    uint32_t low = (seed & 0xFFFF) * n;
-    uint32_t high = (seed >> 16) * n + (low >> 16);
-    return uint16_t(high >> 16);
-}
 
 int commandTail(char* tail, int max) {
     uint16_t psp = pspSegmentWord;

@@ -160,34 +160,6 @@ uint8_t readKey() {
     return ch;
 }
 
-int readLine(char* buffer, int max) {
-    // DOS line input holds up to 127 characters; the caller keeps max of them.
-    char line[128];
-    int n = 0;
-    for (;;) {
-        uint8_t k = readKey();
-        if (k == 0) {
-            readKey();  // extended keys do not edit the line
-            continue;
-        }
-        if (k == 13) break;
-        if (k == 8) {
-            if (n > 0) {
-                --n;
-                writeText("\b \b", 3);
-            }
-            continue;
-        }
-        if (k < 32 || n >= 127) continue;
-        line[n++] = char(k);
-        writeChar(char(k));
-    }
-    writeLineEnd();
-    int kept = n < max ? n : max;
-    for (int i = 0; i < kept; ++i) buffer[i] = line[i];
-    return kept;
-}
-
 void delayMs(uint16_t ms) {
     if (frontend()) frontend()->delay(ms);
 }

@@ -8,21 +8,17 @@
 #include "platform/console.h"
 #include "platform/host/internal.h"
 #include "platform/host/machine.h"
+#include "platform/shared/shared.h"
 
 namespace host {
 namespace {
 ExitProc head = nullptr;
-// The dynamic memory: 22,512 bytes, as on DOS.
-alignas(16) unsigned char heap[22512];
-uint16_t heapTop = 0;
-uint32_t seed = 0;
 bool vectorsGivenBack = false;
 }  // namespace
 
 void resetRuntime() {
     head = nullptr;
-    heapTop = 0;
-    seed = 0;
+    resetHeapAndRandom();
     vectorsGivenBack = false;
 }
 
@@ -58,28 +54,6 @@ void runtimeError(int code) {
     writeText(line, n);
     writeLineEnd();
     haltProgram(code);
-}
-
-HeapMark heapMark() { return heapTop; }
-
-void* heapReserve(uint16_t bytes) {
-    if (uint32_t(heapTop) + bytes > sizeof heap) runtimeError(203);
-    void* p = heap + heapTop;
-    heapTop = uint16_t(heapTop + bytes);
-    return p;
-}
-
-void heapRelease(HeapMark mark) {
-    if (mark <= heapTop) heapTop = mark;
-}
-
-// The generator of the classic DOS run times: seed * 134775813 + 1, and the
-// high 32 bits of the product with n as the result.
-void randomSeed(uint32_t s) { seed = s; }
-
-uint16_t randomBelow(uint16_t n) {
-    seed = seed * 134775813u + 1u;
-    return uint16_t((uint64_t(seed) * n) >> 32);
 }
 
 void swapVectors() {
