@@ -90,8 +90,9 @@ RESIDENT_CODE void swapBackFromFile() {
     }
 }
 
-// Runs on the private stack: shrink, EXEC, grow back, swap back.
-RESIDENT_CODE void runChild() {
+// Runs on the private stack: shrink, EXEC, grow back, swap back. Never
+// inlined: its frame must lie on the private stack, not on the caller's.
+RESIDENT_CODE __attribute__((noinline)) void runChild() {
     ResidentSwapArea& a = residentSwapArea;
     // The paragraph that holds the first saved byte stays in the block.
     FarPtr start = residentSavedStart();
