@@ -93,3 +93,39 @@ TEST(CfgtrFile, AFileThatCannotBeWrittenIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// A disk that fills up: DOS writes what fits and reports the short count
+// without an error; the configurator must not take that for success.
+TEST(CfgtrFile, ADiskThatFillsUpIsReportedAsAWriteError) {
+    ASSERT_GT(twelveLines().size(), 128u);
+    const int freeClusters[] = {0, 1, 2};  // clusters of 64 bytes: too few for the file
+    for (int clusters : freeClusters) {
+        SCOPED_TRACE(clusters);
+        CfgtrMachine m;
+        m.alsoSetUp([clusters] { host::setFreeSpace('C', 1, uint16_t(clusters), 64); });
+        emptyInterview(m.script);
+        m.script.key(27);
+        RunResult r = m.runCfgtr("");
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(r.exitCode, 101);
+        EXPECT_EQ(r.finalScreen.row(16), padded("CONFIG.TR could not be written: Disk write error"));
+        EXPECT_FALSE(m.exists('C', "CONFIG.TR"));
+    }
+}
+
+TEST(CfgtrFile, ADiskWithRoomEnoughTakesTheWholeFile) {
+    CfgtrMachine m;
+    // Just the clusters the twelve lines need.
+    const int size = int(twelveLines().size());
+    m.alsoSetUp([size] { host::setFreeSpace('C', 1, uint16_t((size + 31) / 32), 32); });
+    emptyInterview(m.script);
+    m.script.key(27);
+    RunResult r = m.runCfgtr("");
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(m.readFile('C', "CONFIG.TR"), twelveLines());
+}
+
+}  // namespace

@@ -31,6 +31,44 @@ struct FreeSpace {
     uint16_t sectorsPerCluster, freeClusters, bytesPerSector;
 };
 std::map<char, FreeSpace> freeSpaceSet;
+// The drive of each open handle, so that writes use up a free space a test set.
+std::map<uint16_t, char> handleDrive;
+
+char driveOf(const char* name) {
+    return (name[0] && name[1] == ':') ? char(toupper(static_cast<unsigned char>(name[0]))) : currentDriveLetter();
+}
+
+// A write on a drive whose free space a test set takes whole clusters from
+// it; what does not fit is not written, and DOS reports the short count
+// without an error, as on a full disk.
+uint16_t fitToFreeSpace(uint16_t handle, int fd, uint16_t count, uint64_t& allocated, FreeSpace*& space) {
+    space = nullptr;
+    auto d = handleDrive.find(handle);
+    if (d == handleDrive.end()) return count;
+    auto f = freeSpaceSet.find(d->second);
+    if (f == freeSpaceSet.end()) return count;
+    uint64_t cluster = uint64_t(f->second.sectorsPerCluster) * f->second.bytesPerSector;
+    struct stat st;
+    off_t pos = lseek(fd, 0, SEEK_CUR);
+    if (cluster == 0 || pos < 0 || fstat(fd, &st) != 0) return count;
+    space = &f->second;
+    allocated = (uint64_t(st.st_size) + cluster - 1) / cluster * cluster;
+    uint64_t room = allocated + uint64_t(f->second.freeClusters) * cluster;
+    if (uint64_t(pos) + count > room) count = uint16_t(room > uint64_t(pos) ? room - uint64_t(pos) : 0);
+    return count;
+}
+
+void useFreeSpace(int fd, uint64_t allocated, FreeSpace* space) {
+    if (!space) return;
+    uint64_t cluster = uint64_t(space->sectorsPerCluster) * space->bytesPerSector;
+    struct stat st;
+    if (fstat(fd, &st) != 0) return;
+    uint64_t now = (uint64_t(st.st_size) + cluster - 1) / cluster * cluster;
+    if (now > allocated) {
+        uint64_t used = (now - allocated) / cluster;
+        space->freeClusters = uint16_t(used >= space->freeClusters ? 0 : space->freeClusters - used);
+    }
+}
 
 int dosError(int e) {
     switch (e) {
@@ -94,6 +132,7 @@ void resetFiles() {
     handles.clear();
     remembered.clear();
     freeSpaceSet.clear();
+    handleDrive.clear();
 }
 
 uint8_t hostAttributes(const std::string& hostFile) {
@@ -141,7 +180,9 @@ int dosOpen(const char* name, uint8_t mode, uint16_t& handle) {
     int flags = (mode & 3) == openRead ? O_RDONLY : (mode & 3) == openWrite ? O_WRONLY : O_RDWR;
     int fd = open(p.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return dosError(errno);
-    return newHandle(fd, handle);
+    int result = newHandle(fd, handle);
+    if (result == 0) handleDrive[handle] = driveOf(name);
+    return result;
 }
 
 int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
@@ -176,7 +217,9 @@ int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
     }
     struct stat st;
     if (fstat(fd, &st) == 0) remember(st, attr);
-    return newHandle(fd, handle);
+    int result = newHandle(fd, handle);
+    if (result == 0) handleDrive[handle] = driveOf(name);
+    return result;
 }
 
 int dosClose(uint16_t handle) {
@@ -186,6 +229,7 @@ int dosClose(uint16_t handle) {
     if (it == handles.end()) return 6;
     close(it->second);
     handles.erase(it);
+    handleDrive.erase(handle);
     return 0;
 }
 
@@ -212,9 +256,14 @@ int dosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done
         if (pos < 0 || ftruncate(fd, pos) != 0) return 5;
         return 0;
     }
+    uint64_t allocated = 0;
+    FreeSpace* space;
+    count = fitToFreeSpace(handle, fd, count, allocated, space);
+    if (count == 0) return 0;
     ssize_t n = write(fd, buffer, count);
     if (n < 0) return 5;
     done = uint16_t(n);
+    useFreeSpace(fd, allocated, space);
     return 0;
 }
 
@@ -267,7 +316,9 @@ int dosDuplicate(uint16_t handle, uint16_t& duplicate) {
     if (fd < 0) return 6;
     int d = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (d < 0) return 4;
-    return newHandle(d, duplicate);
+    int result = newHandle(d, duplicate);
+    if (result == 0 && handleDrive.count(handle)) handleDrive[duplicate] = handleDrive[handle];
+    return result;
 }
 
 bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClusters, uint16_t& bytesPerSector) {
