@@ -39,14 +39,19 @@ void makeFiles(const std::string& dir, int count, bool longNames) {
 }
 
 // One build of the file list over D:, the way the menu does it at start-up;
-// returns the number of entries the search reported.
-long scanOnce(double& elapsed) {
-    host::reset();
-    host::unmountAll();
-    host::mount('D', std::getenv("BENCH_DIR"));
-    host::setCurrentDrive('D');
+// returns the number of entries the search reported. A machine reset also
+// forgets the kept listings, so the scans of a settled directory keep the
+// machine as it is.
+long scanOnce(double& elapsed, bool resetMachine = true) {
+    if (resetMachine) {
+        host::reset();
+        host::unmountAll();
+        host::mount('D', std::getenv("BENCH_DIR"));
+        host::setCurrentDrive('D');
+    }
     std::memset(&settings, 0, sizeof settings);
     std::memset(&fileList, 0, sizeof fileList);
+    heapRelease(0);  // the arrays of the previous scan
     reserveFileList();
     auto t0 = std::chrono::steady_clock::now();
     buildFileList();
@@ -87,8 +92,8 @@ void measure(const char* title, const std::string& dir, int count, bool longName
                 t * 1e6 / double(found), found, int(fileList.fileCount));
     lookups("  hostPath, fresh directory:  ", count, longNames, 20);
     sleep(3);  // let the directory's time stamps settle, so its listing is kept
-    scanOnce(t);
-    scanOnce(t);
+    scanOnce(t, false);
+    scanOnce(t, false);
     std::printf("  settled scan: %.1f ms total, %.2f us per entry\n", t * 1e3, t * 1e6 / double(found));
     lookups("  hostPath, settled directory:", count, longNames, 10000);
 }

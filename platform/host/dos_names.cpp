@@ -122,6 +122,8 @@ void nameEntries(std::vector<std::string>& hostNames, DirListing& l, Remembered&
             fresh.push_back(n);
         }
     }
+    mem.aliasOf.reserve(mem.aliasOf.size() + fresh.size());
+    mem.handedOut.reserve(mem.handedOut.size() + fresh.size());
     std::unordered_map<std::string, unsigned> nextNumber;
     for (const std::string* n : fresh) {
         std::string base, ext;
