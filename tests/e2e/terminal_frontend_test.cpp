@@ -12,41 +12,16 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pty_terminal.h"
 
 using e2e::PtyTerminal;
+using e2e::TempDir;
+using e2e::expectTerminalGivenBack;
 
 namespace {
 
-struct TempDir {
-    TempDir() {
-        char tmpl[] = "/tmp/tarvello_e2e_XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    bool has(const std::string& name) const {
-        struct stat st;
-        return ::stat((path + "/" + name).c_str(), &st) == 0;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream f(path + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-    std::string path;
-};
-
 std::string probe() { return e2e::buildDir() + "/terminal_probe"; }
-
-void expectTerminalGivenBack(const PtyTerminal& t) {
-    EXPECT_FALSE(t.altScreen);
-    EXPECT_EQ(t.mouseMode, 0);
-    EXPECT_TRUE(t.cursorVisible);
-    termios m = t.modes();
-    EXPECT_TRUE(m.c_lflag & ECHO);
-    EXPECT_TRUE(m.c_lflag & ICANON);
-}
 
 void startScreen(PtyTerminal& t, const TempDir& d, const std::vector<std::string>& env = {}) {
     t.start({probe(), "screen"}, d.path, env);

@@ -11,46 +11,21 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pty_terminal.h"
 
 using e2e::PtyTerminal;
+using e2e::expectTerminalGivenBack;
 
 namespace {
 
-struct Dir {
-    Dir() {
-        // A short upper-case name, so that the directory is its own DOS name.
-        char tmpl[] = "/tmp/TRXXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~Dir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(path + "/" + name, std::ios::binary) << text;
-    }
-    bool has(const std::string& name) const {
-        struct stat st;
-        return ::stat((path + "/" + name).c_str(), &st) == 0;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream f(path + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-    std::string path;
+// A short upper-case name, so that the directory is its own DOS name.
+struct Dir : e2e::TempDir {
+    Dir() : TempDir("/tmp/TRXXXXXX") {}
 };
 
 std::string trx() { return e2e::buildDir() + "/trx"; }
 std::string cfgtr() { return e2e::buildDir() + "/cfgtr"; }
-
-void expectTerminalGivenBack(const PtyTerminal& t) {
-    EXPECT_FALSE(t.altScreen);
-    EXPECT_EQ(t.mouseMode, 0);
-    EXPECT_TRUE(t.cursorVisible);
-    termios m = t.modes();
-    EXPECT_TRUE(m.c_lflag & ECHO);
-    EXPECT_TRUE(m.c_lflag & ICANON);
-}
 
 TEST(TrxTerminal, UsageAndVersionAreOrdinaryLines) {
     struct Case { const char* what; std::vector<std::string> args; int row; std::string text; } cases[] = {

@@ -1,0 +1,54 @@
+// What the terminal tests share: a temporary working directory and the
+// check that a program gave the terminal back in its normal mode.
+#ifndef TARVELLO_TESTS_E2E_SUPPORT_H
+#define TARVELLO_TESTS_E2E_SUPPORT_H
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/pty_terminal.h"
+
+namespace e2e {
+
+// A directory made from a mkdtemp template, removed with what it holds.
+struct TempDir {
+    explicit TempDir(const char* pattern = "/tmp/tarvello_e2e_XXXXXX") {
+        std::string tmpl = pattern;
+        path = ::mkdtemp(&tmpl[0]);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path + "/" + name, std::ios::binary) << text;
+    }
+    bool has(const std::string& name) const {
+        struct stat st;
+        return ::stat((path + "/" + name).c_str(), &st) == 0;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream f(path + "/" + name, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    std::string path;
+};
+
+inline void expectTerminalGivenBack(const PtyTerminal& t) {
+    EXPECT_FALSE(t.altScreen);
+    EXPECT_EQ(t.mouseMode, 0);
+    EXPECT_TRUE(t.cursorVisible);
+    termios m = t.modes();
+    EXPECT_TRUE(m.c_lflag & ECHO);
+    EXPECT_TRUE(m.c_lflag & ICANON);
+}
+
+}  // namespace e2e
+
+#endif
