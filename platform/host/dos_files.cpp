@@ -261,6 +261,9 @@ int dosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done
     count = fitToFreeSpace(handle, fd, count, allocated, space);
     if (count == 0) return 0;
     ssize_t n = write(fd, buffer, count);
+    // A host disk that is full (or a file size limit) is what DOS reports
+    // for a full disk: the short count, without an error.
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) n = 0;
     if (n < 0) return 5;
     done = uint16_t(n);
     useFreeSpace(fd, allocated, space);
@@ -306,6 +309,22 @@ int dosDelete(const char* name) {
     if (S_ISDIR(st.st_mode) || readOnly(st)) return 5;
     if (unlink(p.c_str()) != 0) return dosError(errno);
     remember(st, 0);
+    return 0;
+}
+
+int dosReplaceFile(const char* from, const char* to) {
+    int injected;
+    if (injectedFailure("21:56", injected)) return injected;
+    std::string f = hostPath(from), t = hostPath(to);
+    if (f.empty() || t.empty()) return 3;
+    struct stat fromSt, toSt;
+    if (lstat(f.c_str(), &fromSt) != 0) return parentExists(f) ? 2 : 3;
+    if (!S_ISREG(fromSt.st_mode)) return 5;
+    bool replacing = lstat(t.c_str(), &toSt) == 0;
+    if (replacing && (!S_ISREG(toSt.st_mode) || readOnly(toSt))) return 5;
+    if (!replacing && !parentExists(t)) return 3;
+    if (rename(f.c_str(), t.c_str()) != 0) return errno == EXDEV ? 17 : dosError(errno);
+    if (replacing) remember(toSt, 0);
     return 0;
 }
 
