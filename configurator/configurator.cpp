@@ -105,6 +105,9 @@ void cfgtrMain() {
     if (isUsageRequest()) showConfigUsage();
     int error = runConfigurator();
     if (error != 0) reportWriteFailure(error);
+    // The shell goes on below the colour screen, where a failure is told,
+    // not over the label under the cursor.
+    gotoXY(1, 16);
     setTextAttr(configAttr);
     haltProgram(0);
 }
