@@ -9,6 +9,7 @@
 // that the program's exit procedures run.
 #include "platform/terminal/terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -561,9 +562,27 @@ void TerminalFrontend::programEnd(int code) {
 
 TerminalFrontend theFrontend;
 
+// A standard descriptor that the program was started without would be the
+// next file it opens (its swap file as output or as keyboard): each closed
+// one of 0 to 2 is given /dev/null before anything else is opened, or the
+// root directory, which can be neither read nor written, where there is no
+// /dev/null.
+void openStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int n = ::open("/dev/null", O_RDWR);
+        if (n < 0) n = ::open("/", O_RDONLY | O_DIRECTORY);
+        if (n >= 0 && n != fd) {
+            ::dup2(n, fd);
+            ::close(n);
+        }
+    }
+}
+
 }  // namespace
 
 void start(int argc, char** argv, LastScreen last) {
+    openStandardDescriptors();
     host::reset();
     host::setFrontend(&theFrontend);
     host::setCommandTailFromArgs(argc, argv);
