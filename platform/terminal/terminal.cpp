@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/host/machine.h"
 #include "platform/runtime.h"
 #include "platform/terminal/cp437.h"
@@ -517,6 +518,15 @@ void TerminalFrontend::beforeChild() {
     if (lineColour >= 0) {
         send("\x1b[0m");
         lineColour = -1;
+    }
+    if (full && ttyOut) {
+        // A DOS child writes in the attribute the screen was cleared with;
+        // here it writes in the terminal's colours in force, so those are
+        // made that attribute, or a light theme would show its text dark on
+        // light over the black screen.
+        uint8_t a = textAttr();
+        send("\x1b[0;" + colourParams(a & 15, false, renderer.depth()) + ";" +
+             colourParams(a >> 4, true, renderer.depth()) + "m");
     }
     setRaw(false);
     childRunning = 1;
