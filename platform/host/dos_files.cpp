@@ -174,12 +174,22 @@ int dosOpen(const char* name, uint8_t mode, uint16_t& handle) {
     if (p.empty()) return 3;
     struct stat st;
     if (stat(p.c_str(), &st) != 0) return parentExists(p) ? dosError(errno) : 3;
-    if (S_ISDIR(st.st_mode)) return 5;
+    // DOS has files and directories only: a FIFO, a socket or a device
+    // (/dev/zero behind a link, say) is refused as a directory is.
+    if (!S_ISREG(st.st_mode)) return 5;
     // The DOS read-only attribute refuses writing, whoever the host user is.
     if ((mode & 3) != openRead && readOnly(st)) return 5;
     int flags = (mode & 3) == openRead ? O_RDONLY : (mode & 3) == openWrite ? O_WRONLY : O_RDWR;
-    int fd = open(p.c_str(), flags | O_CLOEXEC);
+    // Opened without blocking, and looked at again once open: the name may
+    // have been given to a FIFO in between.
+    int fd = open(p.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return dosError(errno);
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        return 5;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     int result = newHandle(fd, handle);
     if (result == 0) handleDrive[handle] = driveOf(name);
     return result;
