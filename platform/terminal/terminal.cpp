@@ -9,6 +9,7 @@
 // that the program's exit procedures run.
 #include "platform/terminal/terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/host/machine.h"
 #include "platform/runtime.h"
 #include "platform/terminal/cp437.h"
@@ -556,6 +558,15 @@ void TerminalFrontend::beforeChild() {
         send("\x1b[0m");
         lineColour = -1;
     }
+    if (full && ttyOut) {
+        // A DOS child writes in the attribute the screen was cleared with;
+        // here it writes in the terminal's colours in force, so those are
+        // made that attribute, or a light theme would show its text dark on
+        // light over the black screen.
+        uint8_t a = textAttr();
+        send("\x1b[0;" + colourParams(a & 15, false, renderer.depth()) + ";" +
+             colourParams(a >> 4, true, renderer.depth()) + "m");
+    }
     setRaw(false);
     childRunning = 1;
 }
@@ -600,9 +611,27 @@ void TerminalFrontend::programEnd(int code) {
 
 TerminalFrontend theFrontend;
 
+// A standard descriptor that the program was started without would be the
+// next file it opens (its swap file as output or as keyboard): each closed
+// one of 0 to 2 is given /dev/null before anything else is opened, or the
+// root directory, which can be neither read nor written, where there is no
+// /dev/null.
+void openStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int n = ::open("/dev/null", O_RDWR);
+        if (n < 0) n = ::open("/", O_RDONLY | O_DIRECTORY);
+        if (n >= 0 && n != fd) {
+            ::dup2(n, fd);
+            ::close(n);
+        }
+    }
+}
+
 }  // namespace
 
 void start(int argc, char** argv, LastScreen last) {
+    openStandardDescriptors();
     host::reset();
     host::setFrontend(&theFrontend);
     host::setCommandTailFromArgs(argc, argv);
