@@ -111,6 +111,12 @@ public:
 
     void idle() override {
         pollsSinceIdle = 0;
+        // A program that goes from one idle poll to the next without reading
+        // the mouse (switched off, or a screen that waits for a key) is not
+        // reading it: button changes are not held for it, so that a click
+        // made meanwhile cannot act when it reads the mouse again.
+        readingMouse = host::mouse().reads != readsAtIdle;
+        readsAtIdle = host::mouse().reads;
         paint();
         if (inputEnded && !ending && keys.empty() && host::keysWaiting() == 0) {
             // The terminal hung up or the piped input ran out: nothing can
@@ -148,6 +154,12 @@ public:
 
     void screenChanged() override { dirty = true; }
 
+    void mouseReset() override {
+        // The driver starts from nothing: reports made before the reset are gone.
+        mouseEvents.clear();
+        awaitingRead = false;
+    }
+
     void lineText(const char* s, int n, uint8_t attr) override;
     void enterFullScreen() override;
     void beforeChild() override;
@@ -182,6 +194,8 @@ private:
     std::deque<InputEvent> mouseEvents;
     bool awaitingRead = false;  // a button change the program has not read yet
     unsigned readsAtChange = 0;
+    bool readingMouse = true;  // the program read the mouse between its last two idle polls
+    unsigned readsAtIdle = 0;
     bool holdAfterChild = false;  // the child's output stays until the program draws
     bool alternatePending = false;
     host::Cell afterChildCells[25][80];
@@ -453,7 +467,9 @@ void TerminalFrontend::applyMouse() {
         if (e.kind == InputEvent::MouseReleaseAll) buttons = 0;
         // Each change of the buttons is held back until the program has read
         // the one before, so that a quick click is never lost.
-        if (buttons != m.buttons && awaitingRead && m.reads == readsAtChange && mouseEvents.size() < 64) break;
+        if (buttons != m.buttons && readingMouse && awaitingRead && m.reads == readsAtChange &&
+            mouseEvents.size() < 64)
+            break;
         mouseEvents.pop_front();
         if (e.kind == InputEvent::MousePress && !inside) continue;  // beside the picture
         int c = e.column < 1 ? 1 : e.column > 80 ? 80 : e.column;
