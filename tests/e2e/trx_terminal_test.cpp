@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pty_terminal.h"
@@ -233,6 +235,54 @@ TEST(TrxTerminal, PauseAfterRunKeepsTheChildsOutputOnTheScreen) {
     expectTerminalGivenBack(t);
 }
 
+// On a light theme (dark text on white, xterm's own default) a child's plain
+// output is still bright white on the black screen that was cleared for it,
+// as a DOS child would write it; a child that sets its own colours keeps them.
+TEST(TrxTerminal, ChildOutputOnALightThemeIsWhiteOnBlack) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+    };
+    const Case cases[] = {
+        {"256 colours", {}},
+        {"16 colours", {"TERM=xterm"}},
+        {"direct colour", {"COLORTERM=truecolor"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dir d;
+        menuDir(d);
+        d.write("CONFIG.TR", d.read("CONFIG.TR") + "/PY\r\n");
+        d.write("REC", "#!/bin/sh\necho \"RAN $*\"\nprintf '\\033[31mOWN COLOUR\\n'\n");
+        PtyTerminal t;
+        t.setTheme("#000000", "#ffffff");
+        t.start({trx()}, d.path, c.env);
+        ASSERT_TRUE(t.waitForText("My Menu"));
+        t.send("\r");
+        ASSERT_TRUE(t.waitForText("OWN COLOUR")) << t.text();
+        t.settle(100);
+        int ran = 1, own = 1;
+        while (ran < 25 && t.row(ran).substr(0, 9) != "RAN A.TXT") ++ran;
+        while (own < 25 && t.row(own).substr(0, 10) != "OWN COLOUR") ++own;
+        ASSERT_LT(ran, 25) << t.text();
+        ASSERT_LT(own, 25) << t.text();
+        for (int col : {1, 5, 9}) {
+            EXPECT_EQ(t.foreShown(col, ran), "#ffffff") << "column " << col;
+            EXPECT_EQ(t.backShown(col, ran), "#000000") << "column " << col;
+        }
+        EXPECT_EQ(t.backShown(40, ran), "#000000") << "the rest of the line";
+        EXPECT_EQ(t.fore(1, own), 4) << "the child's own red";
+        EXPECT_EQ(t.backShown(1, own), "#000000");
+        EXPECT_EQ(t.backShown(40, 20), "#000000") << "the cleared screen below";
+        t.send("x");
+        EXPECT_TRUE(t.waitFor([&] { return t.contains("My Menu") && !t.contains("RAN A.TXT"); }));
+        EXPECT_EQ(t.back(1, 2), 7) << "the menu in its own colours: the bar";
+        t.send("\x1b");
+        EXPECT_EQ(t.waitExit(), 0);
+        expectTerminalGivenBack(t);
+    }
+}
+
 TEST(TrxTerminal, SignalsEndTheMenuInOrderAndRemoveTheSwapFile) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
@@ -336,12 +386,17 @@ TEST(CfgtrTerminal, TypedGlyphsOfControlCodesGoIntoAnAnswerAsNothing) {
 
 // The demo as run-demo starts it: its files and CONFIG.TR, with the demo
 // command beside it as ..\BUILD\SHOW.EXE names it.
-TEST(DemoTerminal, ChosenFileIsShownAndTheMenuComesBack) {
-    Dir d;
+std::string copyDemo(const Dir& d) {
     std::string demo = d.path + "/DEMO";
     std::system(("cp -r '" DEMO_DIR "' '" + demo + "' && mkdir '" + d.path + "/BUILD' && cp '" + e2e::buildDir() +
                  "/show' '" + d.path + "/BUILD/show'")
                     .c_str());
+    return demo;
+}
+
+TEST(DemoTerminal, ChosenFileIsShownAndTheMenuComesBack) {
+    Dir d;
+    std::string demo = copyDemo(d);
     PtyTerminal t;
     t.start({trx()}, demo);
     ASSERT_TRUE(t.waitFor([&] { return t.contains("Tarvello demo") && t.contains("README.TXT"); }));
@@ -358,6 +413,29 @@ TEST(DemoTerminal, ChosenFileIsShownAndTheMenuComesBack) {
     t.send("\x1b");
     EXPECT_EQ(t.waitExit(), 0);
     expectTerminalGivenBack(t);
+}
+
+// The demo's colours tell the four states of an entry apart: white on blue
+// plain, yellow on red marked, the bar black on light grey, and the bar on a
+// marked entry yellow on magenta.
+TEST(DemoTerminal, TheFourEntryStatesLookDifferent) {
+    Dir d;
+    std::string demo = copyDemo(d);
+    PtyTerminal t;
+    t.start({trx()}, demo);
+    ASSERT_TRUE(t.waitFor([&] { return t.contains("Tarvello demo") && t.row(24).find("Left button") == 0; }));
+    auto colours = [&](int row) { return std::make_pair(t.fore(1, row), t.back(1, row)); };
+    const std::pair<int, int> plain{15, 1}, marked{14, 4}, bar{0, 7}, barOnMarked{14, 5};
+    EXPECT_EQ(colours(2), bar);
+    EXPECT_EQ(colours(3), plain);
+    t.send(" ");
+    EXPECT_TRUE(t.waitFor([&] { return colours(2) == barOnMarked; })) << t.fore(1, 2) << " on " << t.back(1, 2);
+    t.send("\x1b[B");
+    EXPECT_TRUE(t.waitFor([&] { return colours(2) == marked && colours(3) == bar; }))
+        << t.fore(1, 2) << " on " << t.back(1, 2);
+    EXPECT_EQ(colours(4), plain);
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
 }
 
 }  // namespace
