@@ -430,6 +430,28 @@ TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
     expectSameScreen(r.finalScreen, h.finalScreen);
 }
 
+// CFGTR.EXE writes the new file under a name of its own and puts it in the
+// old one's place (41h, then 56h); what the shell writes next goes below the
+// colour screen, not over a label.
+TEST_F(DosBuild, CfgtrReplacesTheOldFileAndTheShellGoesOnBelowTheColourScreen) {
+    Session s;
+    s.writeFile("CONFIG.TR", std::string(3000, 'x'));
+    for (const char* a : {"", "", "N", "", "", "", "", "", "", "N", "", "N", "N"}) s.line(a);
+    s.key(dosbox::keyEscape);
+    s.after = {"echo NEXT"};
+    Outcome r = s.run("CFGTR.EXE", "");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::string expected = std::string(cfgtr_test::remark) + "\r\n/!CSTOP\r\n";
+    for (auto& l : cfgtr_test::whiteOnBlack()) expected += l + "\r\n";
+    EXPECT_EQ(s.readFile("CONFIG.TR"), expected);
+    EXPECT_FALSE(s.exists("CONFIG.$$$"));
+    const char* labels[] = {"Menu Choices              <------", "Hilight bar", "Menu Title", "Selected Items",
+                            "Selected+Highlited Items"};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(r.finalScreen.row(10 + k), padded(labels[k])) << r.finalScreen.dump();
+    EXPECT_EQ(r.finalScreen.row(16), padded("NEXT"));
+}
+
 // The sealed CFGTR.EXE passes its own file check: the version lines are all
 // there is on the screen.
 TEST_F(DosBuild, CfgtrVersionScreen) {
