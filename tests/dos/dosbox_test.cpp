@@ -469,3 +469,26 @@ TEST_F(DosBuild, CfgtrVersionScreen) {
     for (int row = 5; row <= 25; ++row) EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' ')) << row;
     EXPECT_FALSE(s.exists("CONFIG.TR"));
 }
+
+TEST_F(DosBuild, KeysReadThroughDosWhileTheScriptRunsOut) {
+    // CHILD.EXE /KEYS reads a line and then single characters through DOS:
+    // FEED answers the keyboard from inside DOS, takes its screen copies
+    // there and runs dry there, and writes its files once DOS is free. DOS
+    // ends the line with a carriage return alone: "x" lands on the "a".
+    Session s;
+    s.type("ab");
+    s.snapshot();
+    s.line("c");
+    s.type("x");
+    s.snapshot();
+    Outcome r = s.run("CHILD.EXE", "/KEYS");
+    EXPECT_TRUE(r.dry);
+    EXPECT_FALSE(r.timedOut);
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+    EXPECT_EQ(lines[1], "[abc]x");
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    EXPECT_EQ(r.snapshots[0].row(1), padded("ab"));
+    EXPECT_EQ(r.snapshots[1].row(1), padded("xbc"));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(r.snapshots[i].row(2), padded("")) << i;
+}
