@@ -2,6 +2,9 @@
 // the check of its own program file, the attribute it ends in.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,8 +88,10 @@ TEST(CfgtrStartup, ANormalRunEndsInTheStartAttributeWithTheColourScreenShown) {
     ASSERT_TRUE(r.ok()) << r.failure;
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.finalScreen.row(9).substr(0, 28), "Press ESC when you are done.");
-    EXPECT_EQ(r.finalScreen.row(10).substr(0, 33), "Menu Choices             x<------");
-    EXPECT_EQ(r.finalScreen.attr(26, 10), 0x30);
+    // What follows goes below the colour screen, not over its labels.
+    EXPECT_EQ(r.finalScreen.row(10).substr(0, 33), "Menu Choices              <------");
+    EXPECT_EQ(r.finalScreen.row(16).substr(0, 2), "x ");
+    EXPECT_EQ(r.finalScreen.attr(1, 16), 0x30);
     EXPECT_TRUE(m.exists('C', "CONFIG.TR"));
 }
 
@@ -203,6 +208,26 @@ TEST(CfgtrStartup, AProgramFileThatCannotBeCheckedGivesANoteAndGoesOn) {
         {"read fails",
          [](CfgtrMachine& m) { m.alsoSetUp([] { host::failService("21:3F", 5, 3); }); },
          "Note: P:\\CFGTR cannot be read (File access denied), so it is not checked for damage.\r\n"},
+        // A FIFO or a device never blocks the check: DOS has no such files.
+        {"a FIFO in its place",
+         [](CfgtrMachine& m) {
+             std::string d = m.mount('D');
+             mkfifo((d + "/CFGTR").c_str(), 0755);
+             m.config.setUp = [d] { host::setProgramFile(d + "/CFGTR"); };
+         },
+         "Note: D:\\CFGTR cannot be read (File access denied), so it is not checked for damage.\r\n"},
+        {"a socket in its place",
+         [](CfgtrMachine& m) {
+             std::string d = m.mount('D');
+             int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/CFGTR", d.c_str());
+             bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+             close(sock);  // the socket's name stays
+             m.config.setUp = [d] { host::setProgramFile(d + "/CFGTR"); };
+         },
+         "Note: D:\\CFGTR cannot be read (File access denied), so it is not checked for damage.\r\n"},
         {"never sealed",
          [](CfgtrMachine& m) {
              std::string d = m.mount('D');

@@ -2,7 +2,9 @@
 // them: file creation and attributes with DOS's rules (also for a root host
 // process), handles, free disk space, the EMS device, and memory blocks.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <climits>
@@ -215,6 +217,40 @@ TEST_F(MachineServices, HandlesReadWriteSeekDuplicateAndRunOut) {
         open.push_back(h);
     }
     EXPECT_EQ(dosOpen("C:\\F.BIN", openRead, h), 4);
+    for (uint16_t x : open) dosClose(x);
+}
+
+// A FIFO, a socket or a device under a DOS name is refused at once, as DOS
+// refuses a directory, in every access mode; none of them blocks the open.
+TEST_F(MachineServices, NamesThatAreNoFilesAreRefusedWithoutBlocking) {
+    ASSERT_EQ(mkfifo((dir_ + "/FIFO.TR").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir_ + "/ZERO.TR").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", (dir_ + "/NULL.TR").c_str()), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string sockPath = dir_ + "/SOCK.TR";
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sockPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(sock, 1), 0);
+    const char* names[] = {"C:\\FIFO.TR", "C:\\ZERO.TR", "C:\\NULL.TR", "C:\\SOCK.TR", "C:\\SUB"};
+    for (const char* name : names) {
+        for (uint8_t mode : {openRead, openWrite, openReadWrite}) {
+            SCOPED_TRACE(std::string(name) + " mode " + std::to_string(mode));
+            uint16_t h = 0xFFFF;
+            EXPECT_EQ(dosOpen(name, mode, h), 5);
+            EXPECT_EQ(h, 0xFFFF) << "no handle";
+        }
+    }
+    close(sock);
+    // The handles that the refusals did not take are all still there.
+    write("A.TXT", "a");
+    std::vector<uint16_t> open;
+    uint16_t h;
+    while (dosOpen("C:\\A.TXT", openRead, h) == 0) open.push_back(h);
+    EXPECT_EQ(open.size(), 15u);
     for (uint16_t x : open) dosClose(x);
 }
 

@@ -4,13 +4,19 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -137,6 +143,157 @@ TEST_F(SettingsBinary, FatalReportsWaitForAKeyAndSetTheExitCode) {
         Spawned r = runTrx(dir_, c.args, "x");
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.out, c.out);
+    }
+}
+
+// A configuration file that is no file (a FIFO nobody writes to, a device,
+// a socket) is reported like a directory of that name; the program never
+// waits on it.
+TEST_F(SettingsBinary, AConfigurationFileThatIsNoFileIsReportedAndNeverBlocks) {
+    int sock = -1;
+    auto makeSocket = [&sock](const std::string& path) {
+        sock = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        listen(sock, 1);
+    };
+    struct Case {
+        const char* what;
+        const char* name;
+        std::vector<std::string> args;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", "CONFIG.TR", {}, [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"a link to /dev/zero", "CONFIG.TR", {}, [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+        {"a link to /dev/null", "CONFIG.TR", {}, [](const std::string& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); }},
+        {"a socket", "CONFIG.TR", {}, makeSocket},
+        {"a FIFO named by /@", "MENU.TR", {"/@MENU", "/CX.EXE"}, [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"/dev/zero named by /@", "MENU.TR", {"/@MENU", "/CX.EXE"}, [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        c.make(dir_ + "/" + c.name);
+        Spawned r = runTrx(dir_, c.args, "x");
+        EXPECT_EQ(r.exitCode, 5);
+        EXPECT_EQ(r.out, "File access denied [Press any key to continue]\n");
+        EXPECT_FALSE(fs::exists(dir_ + "/SWAP.$$$"));
+        if (sock >= 0) close(sock);
+        sock = -1;
+    }
+}
+
+// Runs trx in dir with the standard descriptors in closed shut. While the
+// program waits for its key the swap file gets a second name, so that what
+// was written into it can be read after the program removed it; then the key
+// is typed (on a pipe, when standard input is open).
+struct ClosedRun {
+    int exitCode = -1;
+    std::string out;        // standard output, when it was open
+    std::string swapBytes;  // what the swap file held at the end
+    bool swapSeen = false;
+};
+ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& args, const std::vector<int>& closed) {
+    ClosedRun result;
+    auto isClosed = [&closed](int fd) { return std::find(closed.begin(), closed.end(), fd) != closed.end(); };
+    char outName[] = "/tmp/trx-out-XXXXXX";
+    int outFd = mkstemp(outName);
+    int in[2];
+    if (outFd < 0 || pipe(in) != 0) return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        dup2(in[0], 0);
+        dup2(outFd, 1);
+        close(in[0]);
+        close(in[1]);
+        close(outFd);
+        for (int fd : closed) close(fd);
+        execl(TRX_BINARY, TRX_BINARY, args.size() > 0 ? args[0].c_str() : nullptr,
+              args.size() > 1 ? args[1].c_str() : nullptr, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    std::string swap = dir + "/SWAP.$$$";
+    int seen = -1;
+    if (!isClosed(0)) {
+        // The key can wait until the swap file is open here too: its content
+        // stays readable after the program deleted it. (A second name would
+        // make the program refuse the file as one it does not own alone.)
+        for (int i = 0; i < 500 && !result.swapSeen; ++i) {
+            seen = open(swap.c_str(), O_RDONLY | O_CLOEXEC);
+            result.swapSeen = seen >= 0;
+            if (!result.swapSeen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (write(in[1], "x", 1) != 1) {
+        }
+    }
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            ended = true;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    } else if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    }
+    close(in[1]);
+    close(outFd);
+    auto slurp = [](const std::string& name) {
+        std::ifstream f(name, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    };
+    result.out = slurp(outName);
+    if (seen >= 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = pread(seen, buffer, sizeof buffer, off_t(result.swapBytes.size()))) > 0;)
+            result.swapBytes.append(buffer, size_t(n));
+        close(seen);
+    }
+    unlink(outName);
+    return result;
+}
+
+// Started with standard descriptors closed, the program opens none of its
+// files in their place: its messages never go into its swap file, and its
+// keyboard is never the swap file either.
+TEST_F(SettingsBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
+    const std::string report = "No files found [Press any key to continue]\n";
+    struct Case {
+        const char* what;
+        std::vector<int> closed;
+        int exitCode;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"standard output closed", {1}, 18, ""},
+        {"standard error closed", {2}, 18, report},
+        {"output and error closed", {1, 2}, 18, ""},
+        // No keyboard at all: the program ends as on a hang-up, in order.
+        {"standard input closed", {0}, 128 + SIGHUP, report},
+        {"all three closed", {0, 1, 2}, 128 + SIGHUP, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClosedRun run = runTrxClosed(dir_, {"/CX.EXE", "/FNOSUCH.*"}, c.closed);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        if (std::find(c.closed.begin(), c.closed.end(), 1) == c.closed.end()) EXPECT_EQ(run.out, c.out);
+        if (std::find(c.closed.begin(), c.closed.end(), 0) == c.closed.end()) {
+            EXPECT_TRUE(run.swapSeen);
+            EXPECT_EQ(run.swapBytes, "") << "nothing written into the swap file";
+        }
+        EXPECT_FALSE(fs::exists(dir_ + "/SWAP.$$$"));
     }
 }
 

@@ -1,5 +1,6 @@
 // The demo's command: shows the file it is given, the way TYPE would, with a
-// short header; files that are not text are shown as a hex dump.
+// short header (its name in bold, and otherwise the colours it was given);
+// files that are not text are shown as a hex dump.
 //
 // The menu passes the file as DOS names it: "C:\DIR\NAME.EXT", or the bare
 // name. The simulated machine's C: is the host root, and DOS names carry no
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && data.size() < 65536) data.insert(data.end(), buf, buf + n);
     std::fclose(f);
 
-    std::printf("\x1b[1m%s\x1b[0m, %zu bytes%s\n\n", name.c_str(), data.size(),
+    std::printf("\x1b[1m%s\x1b[22m, %zu bytes%s\n\n", name.c_str(), data.size(),
                 argc > 2 ? " (more parameters given)" : "");
     const int maxLines = 18;
     int lines = 0;

@@ -232,6 +232,41 @@ std::string PtyTerminal::backRaw(int column, int r) const {
     return raw(cell.bg, true);
 }
 
+namespace {
+
+VTermColor rgbOf(const std::string& hex) {
+    VTermColor c;
+    unsigned v = unsigned(std::strtoul(hex.c_str() + 1, nullptr, 16));
+    vterm_color_rgb(&c, uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
+    return c;
+}
+
+}  // namespace
+
+void PtyTerminal::setTheme(const std::string& fore, const std::string& back) {
+    themeFore = fore;
+    themeBack = back;
+    VTermColor f = rgbOf(fore), b = rgbOf(back);
+    vterm_state_set_default_colors(vterm_obtain_state(vt), &f, &b);
+    vterm_screen_reset(screen, 1);
+}
+
+std::string PtyTerminal::foreShown(int column, int r) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen, VTermPos{r - 1, column - 1}, &cell);
+    if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) return themeFore;
+    vterm_screen_convert_color_to_rgb(screen, &cell.fg);
+    return raw(cell.fg, false);
+}
+
+std::string PtyTerminal::backShown(int column, int r) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen, VTermPos{r - 1, column - 1}, &cell);
+    if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) return themeBack;
+    vterm_screen_convert_color_to_rgb(screen, &cell.bg);
+    return raw(cell.bg, true);
+}
+
 int PtyTerminal::cursorColumn() const {
     VTermPos p;
     vterm_state_get_cursorpos(vterm_obtain_state(vt), &p);

@@ -48,6 +48,13 @@ public:
     // The colour as the program sent it: "i<n>" indexed, "#rrggbb", or "default".
     std::string foreRaw(int column, int row) const;
     std::string backRaw(int column, int row) const;
+    // The colour a user sees in a cell, "#rrggbb", with the terminal's
+    // default colours taken from its theme (see setTheme).
+    std::string foreShown(int column, int row) const;
+    std::string backShown(int column, int row) const;
+    // The terminal's own default foreground and background ("#rrggbb"), as a
+    // user's theme sets them; before start. Unset, white on black.
+    void setTheme(const std::string& fore, const std::string& back);
     int cursorColumn() const;
     int cursorRow() const;
 
@@ -70,6 +77,7 @@ private:
     pid_t child = -1;
     int status = -1;
     int width, height;
+    std::string themeFore = "#ffffff", themeBack = "#000000";
 };
 
 }  // namespace e2e

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pty_terminal.h"
@@ -158,6 +160,59 @@ TEST(TrxTerminal, LeftClickOnAnEntryRunsIt) {
     EXPECT_EQ(t.waitExit(), 0);
 }
 
+// What the menu shows after Down from the first entry: the bar on B.TXT and
+// no file marked. A key that had ended the menu or run a command would have
+// come before it.
+void expectOnlyDownSeen(PtyTerminal& t, const Dir& d) {
+    t.send("\x1b[B");
+    EXPECT_TRUE(t.waitFor([&] { return t.back(1, 3) == 7 && t.back(1, 2) == 0; })) << t.text();
+    EXPECT_FALSE(d.has("ARGS.LOG")) << d.read("ARGS.LOG");
+    EXPECT_EQ(t.fore(1, 2), 15) << "A.TXT unmarked";
+    EXPECT_EQ(t.fore(1, 4), 15) << "C.TXT unmarked";
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+TEST(TrxTerminal, TypedGlyphsOfControlCodesDoNothing) {
+    struct Case { const char* what; const char* typed; } cases[] = {
+        {"left arrow, the glyph of Escape", "\u2190"},
+        {"eighth note, the glyph of Enter", "\u266a"},
+        {"inverse bullet, the glyph of Backspace, and the house of 7Fh", "\u25d8\u2302"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        menuDir(d);
+        PtyTerminal t;
+        startMenu(t, d);
+        t.send(c.typed);
+        expectOnlyDownSeen(t, d);
+    }
+}
+
+TEST(TrxTerminal, ClickWhileTheMouseIsOffNeverActsLater) {
+    struct Case { const char* what; std::string click; } cases[] = {
+        {"left click on an entry", "\x1b[<0;3;4M\x1b[<0;3;4m"},
+        {"right click on an entry", "\x1b[<2;3;4M\x1b[<2;3;4m"},
+        {"Exit", "\x1b[<0;3;23M\x1b[<0;3;23m"},
+        {"Mark All", "\x1b[<0;16;22M\x1b[<0;16;22m"},
+        {"press only, still held when the mouse comes back", "\x1b[<0;3;4M"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        menuDir(d);
+        PtyTerminal t;
+        startMenu(t, d);
+        t.send("\x1b[<0;30;22M\x1b[<0;30;22m");  // "Mode Change"
+        ASSERT_TRUE(t.waitFor([&] { return t.row(22).substr(0, 7) == "[H]elp "; })) << "keyboard key bar";
+        t.send(c.click);
+        t.send("c");
+        ASSERT_TRUE(t.waitFor([&] { return t.row(22).substr(0, 10) == "Unmark All"; })) << "mouse key bar";
+        expectOnlyDownSeen(t, d);
+    }
+}
+
 TEST(TrxTerminal, PauseAfterRunKeepsTheChildsOutputOnTheScreen) {
     Dir d;
     menuDir(d);
@@ -178,6 +233,54 @@ TEST(TrxTerminal, PauseAfterRunKeepsTheChildsOutputOnTheScreen) {
     t.send("\x1b");
     EXPECT_EQ(t.waitExit(), 0);
     expectTerminalGivenBack(t);
+}
+
+// On a light theme (dark text on white, xterm's own default) a child's plain
+// output is still bright white on the black screen that was cleared for it,
+// as a DOS child would write it; a child that sets its own colours keeps them.
+TEST(TrxTerminal, ChildOutputOnALightThemeIsWhiteOnBlack) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+    };
+    const Case cases[] = {
+        {"256 colours", {}},
+        {"16 colours", {"TERM=xterm"}},
+        {"direct colour", {"COLORTERM=truecolor"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dir d;
+        menuDir(d);
+        d.write("CONFIG.TR", d.read("CONFIG.TR") + "/PY\r\n");
+        d.write("REC", "#!/bin/sh\necho \"RAN $*\"\nprintf '\\033[31mOWN COLOUR\\n'\n");
+        PtyTerminal t;
+        t.setTheme("#000000", "#ffffff");
+        t.start({trx()}, d.path, c.env);
+        ASSERT_TRUE(t.waitForText("My Menu"));
+        t.send("\r");
+        ASSERT_TRUE(t.waitForText("OWN COLOUR")) << t.text();
+        t.settle(100);
+        int ran = 1, own = 1;
+        while (ran < 25 && t.row(ran).substr(0, 9) != "RAN A.TXT") ++ran;
+        while (own < 25 && t.row(own).substr(0, 10) != "OWN COLOUR") ++own;
+        ASSERT_LT(ran, 25) << t.text();
+        ASSERT_LT(own, 25) << t.text();
+        for (int col : {1, 5, 9}) {
+            EXPECT_EQ(t.foreShown(col, ran), "#ffffff") << "column " << col;
+            EXPECT_EQ(t.backShown(col, ran), "#000000") << "column " << col;
+        }
+        EXPECT_EQ(t.backShown(40, ran), "#000000") << "the rest of the line";
+        EXPECT_EQ(t.fore(1, own), 4) << "the child's own red";
+        EXPECT_EQ(t.backShown(1, own), "#000000");
+        EXPECT_EQ(t.backShown(40, 20), "#000000") << "the cleared screen below";
+        t.send("x");
+        EXPECT_TRUE(t.waitFor([&] { return t.contains("My Menu") && !t.contains("RAN A.TXT"); }));
+        EXPECT_EQ(t.back(1, 2), 7) << "the menu in its own colours: the bar";
+        t.send("\x1b");
+        EXPECT_EQ(t.waitExit(), 0);
+        expectTerminalGivenBack(t);
+    }
 }
 
 TEST(TrxTerminal, SignalsEndTheMenuInOrderAndRemoveTheSwapFile) {
@@ -215,16 +318,13 @@ TEST(TrxTerminal, HelpScreenAndBack) {
     EXPECT_EQ(t.waitExit(), 0);
 }
 
-TEST(CfgtrTerminal, AnswersTypedAsAUserWouldWriteTheConfigFile) {
-    Dir d;
-    d.write("A.TXT", "a");
-    d.write("REC.EXE", "");
-    PtyTerminal t(80, 30);  // taller than the picture, so that the shell's line does not scroll it
-    t.start({cfgtr()}, d.path);
-    struct Step { const char* prompt; const char* typed; } steps[] = {
+// Answers CFGTR's interview as a user would, with the title typed as given,
+// up to the end of the colour set-up screen.
+void answerInterview(PtyTerminal& t, const std::string& title) {
+    struct Step { const char* prompt; std::string typed; } steps[] = {
         {"Enter the full path/file specification", "*.TXT\r"},
         {"Do you wish to enter another file specification?", "n\r"},
-        {"What is the title of your menu?", "My Menu\r"},
+        {"What is the title of your menu?", title + "\r"},
         {"pause after executing", "y\r"},
         {"include the path name", "n\r"},
         {"name of the command", "REC.EXE\r"},
@@ -241,11 +341,22 @@ TEST(CfgtrTerminal, AnswersTypedAsAUserWouldWriteTheConfigFile) {
         t.send(s.typed);
         t.settle(30);
     }
+}
+
+const char* const interviewFile =
+    ";This configuration file written by Config Tarvello 1.0 Sep 1992\r\n"
+    "/F*.TXT\r\n/TMy_Menu\r\n/Py\r\n/In\r\n/CREC.EXE\r\n/2/X\r\n/!CSTOP\r\n"
+    "/A10\r\n/A21\r\n/A315\r\n/A40\r\n/A515\r\n/A60\r\n/A715\r\n/A80\r\n/A915\r\n/A00\r\n";
+
+TEST(CfgtrTerminal, AnswersTypedAsAUserWouldWriteTheConfigFile) {
+    Dir d;
+    d.write("A.TXT", "a");
+    d.write("REC.EXE", "");
+    PtyTerminal t(80, 30);  // taller than the picture, so that the shell's line does not scroll it
+    t.start({cfgtr()}, d.path);
+    answerInterview(t, "My Menu");
     EXPECT_EQ(t.waitExit(), 0);
-    EXPECT_EQ(d.read("CONFIG.TR"),
-              ";This configuration file written by Config Tarvello 1.0 Sep 1992\r\n"
-              "/F*.TXT\r\n/TMy_Menu\r\n/Py\r\n/In\r\n/CREC.EXE\r\n/2/X\r\n/!CSTOP\r\n"
-              "/A10\r\n/A21\r\n/A315\r\n/A40\r\n/A515\r\n/A60\r\n/A715\r\n/A80\r\n/A915\r\n/A00\r\n");
+    EXPECT_EQ(d.read("CONFIG.TR"), interviewFile);
     // The colour set-up screen stays on the terminal.
     EXPECT_FALSE(t.altScreen);
     EXPECT_NE(t.text().find("Press ESC when you are done."), std::string::npos);
@@ -254,14 +365,38 @@ TEST(CfgtrTerminal, AnswersTypedAsAUserWouldWriteTheConfigFile) {
     expectTerminalGivenBack(t);
 }
 
+TEST(CfgtrTerminal, TypedGlyphsOfControlCodesGoIntoAnAnswerAsNothing) {
+    struct Case { const char* what; const char* title; } cases[] = {
+        {"left arrow, the glyph of Escape", "My \u2190Menu"},
+        {"eighth note, the glyph of Enter", "My \u266aMenu"},
+        {"inverse bullet, the glyph of Backspace", "My M\u25d8enu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        d.write("A.TXT", "a");
+        d.write("REC.EXE", "");
+        PtyTerminal t(80, 30);
+        t.start({cfgtr()}, d.path);
+        answerInterview(t, c.title);
+        EXPECT_EQ(t.waitExit(), 0);
+        EXPECT_EQ(d.read("CONFIG.TR"), interviewFile);
+    }
+}
+
 // The demo as run-demo starts it: its files and CONFIG.TR, with the demo
 // command beside it as ..\BUILD\SHOW.EXE names it.
-TEST(DemoTerminal, ChosenFileIsShownAndTheMenuComesBack) {
-    Dir d;
+std::string copyDemo(const Dir& d) {
     std::string demo = d.path + "/DEMO";
     std::system(("cp -r '" DEMO_DIR "' '" + demo + "' && mkdir '" + d.path + "/BUILD' && cp '" + e2e::buildDir() +
                  "/show' '" + d.path + "/BUILD/show'")
                     .c_str());
+    return demo;
+}
+
+TEST(DemoTerminal, ChosenFileIsShownAndTheMenuComesBack) {
+    Dir d;
+    std::string demo = copyDemo(d);
     PtyTerminal t;
     t.start({trx()}, demo);
     ASSERT_TRUE(t.waitFor([&] { return t.contains("Tarvello demo") && t.contains("README.TXT"); }));
@@ -278,6 +413,29 @@ TEST(DemoTerminal, ChosenFileIsShownAndTheMenuComesBack) {
     t.send("\x1b");
     EXPECT_EQ(t.waitExit(), 0);
     expectTerminalGivenBack(t);
+}
+
+// The demo's colours tell the four states of an entry apart: white on blue
+// plain, yellow on red marked, the bar black on light grey, and the bar on a
+// marked entry yellow on magenta.
+TEST(DemoTerminal, TheFourEntryStatesLookDifferent) {
+    Dir d;
+    std::string demo = copyDemo(d);
+    PtyTerminal t;
+    t.start({trx()}, demo);
+    ASSERT_TRUE(t.waitFor([&] { return t.contains("Tarvello demo") && t.row(24).find("Left button") == 0; }));
+    auto colours = [&](int row) { return std::make_pair(t.fore(1, row), t.back(1, row)); };
+    const std::pair<int, int> plain{15, 1}, marked{14, 4}, bar{0, 7}, barOnMarked{14, 5};
+    EXPECT_EQ(colours(2), bar);
+    EXPECT_EQ(colours(3), plain);
+    t.send(" ");
+    EXPECT_TRUE(t.waitFor([&] { return colours(2) == barOnMarked; })) << t.fore(1, 2) << " on " << t.back(1, 2);
+    t.send("\x1b[B");
+    EXPECT_TRUE(t.waitFor([&] { return colours(2) == marked && colours(3) == bar; }))
+        << t.fore(1, 2) << " on " << t.back(1, 2);
+    EXPECT_EQ(colours(4), plain);
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 // bytes over its start, "/DELETE" deletes it; "/EMSFREE" frees the EMS pages
 // of its parent, "/EMSWRITE" writes 512 zero bytes over their first page;
 // "/CD" makes SUB the current directory; "/TSR" makes it stay resident with
-// its whole block (INT 21h 31h).
+// its whole block (INT 21h 31h). "/KEYS" makes it read a line through DOS
+// (INT 21h 0Ah), append it in brackets, then read and append characters one
+// by one through DOS (INT 21h 01h) for ever.
 #include "platform/dos/regs.h"
 #include "platform/runtime.h"
 #include "tests/dos/tools/dostools.h"
@@ -122,6 +124,23 @@ extern "C" [[noreturn]] void dosProgramStart() {
         Regs c = regs(0x3B00);
         c.dx = offsetOf("SUB");
         dosInt(0x21, &c);
+    }
+    if (contains(tail, n, "/KEYS")) {
+        char input[2 + 80] = {80, 0};
+        Regs b = regs(0x0A00);
+        b.dx = offsetOf(input);
+        dosInt(0x21, &b);
+        int m = 0;
+        line[m++] = '[';
+        for (int i = 0; i < uint8_t(input[1]); ++i) line[m++] = input[2 + i];
+        line[m++] = ']';
+        appendToFile("C:\\CHILD.LOG", line, m);
+        for (;;) {
+            Regs c = regs(0x0100);
+            dosInt(0x21, &c);
+            char ch = char(c.al());
+            appendToFile("C:\\CHILD.LOG", &ch, 1);
+        }
     }
     if (contains(tail, n, "/TSR")) {
         Regs t = regs(0x3100);
