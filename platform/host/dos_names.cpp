@@ -11,6 +11,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/host/internal.h"
+
 namespace host {
 
 namespace {
@@ -126,6 +128,7 @@ void nameEntries(std::vector<std::string>& hostNames, DirListing& l, Remembered&
     mem.handedOut.reserve(mem.handedOut.size() + fresh.size());
     std::unordered_map<std::string, unsigned> nextNumber;
     for (const std::string* n : fresh) {
+        workStep();
         std::string base, ext;
         aliasParts(*n, base, ext);
         unsigned limit = 10;
@@ -247,6 +250,7 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
     if (!d) return nullptr;
     std::vector<std::string> names;
     while (dirent* e = readdir(d)) {
+        workStep();
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         names.emplace_back(e->d_name);
     }
