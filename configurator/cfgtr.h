@@ -57,9 +57,13 @@ void askScreenSaver();
 
 void colourSetUp();
 
+// The configuration file, and the name it is written under until it is whole.
+extern const char configFileName[];
+extern const char configTempName[];
+
 // Writes CONFIG.TR in the current directory. Returns 0, or the DOS error
-// number (101 for a disk that took less than it was given); a file that could
-// not be written completely is not left behind.
+// number (101 for a disk that took less than it was given). On an error the
+// old CONFIG.TR is as it was, and no partial file is left behind.
 int writeConfigFile();
 
 // The check of the program's own file; stops the program when it is damaged.

@@ -7,6 +7,7 @@
 #include "platform/runtime.h"
 #include "settings/errors.h"
 #include "settings/params.h"
+#include "settings/reading.h"
 
 uint8_t configAttr;
 
@@ -52,6 +53,18 @@ bool isUsageRequest() {
     writeZ("CONFIG.TR could not be written: ");
     writeText(text.ch, text.len);
     writeLineEnd();
+    Text255 name;
+    name.assign(configFileName);
+    if (fileExists(name)) {
+        writeZ("The old CONFIG.TR is left as it was.");
+        writeLineEnd();
+    } else {
+        name.assign(configTempName);
+        if (fileExists(name)) {
+            writeZ("The new configuration is kept as CONFIG.$$$.");
+            writeLineEnd();
+        }
+    }
     setTextAttr(configAttr);
     haltProgram(error);
 }
@@ -92,6 +105,9 @@ void cfgtrMain() {
     if (isUsageRequest()) showConfigUsage();
     int error = runConfigurator();
     if (error != 0) reportWriteFailure(error);
+    // The shell goes on below the colour screen, where a failure is told,
+    // not over the label under the cursor.
+    gotoXY(1, 16);
     setTextAttr(configAttr);
     haltProgram(0);
 }

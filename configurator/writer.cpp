@@ -1,9 +1,12 @@
 // Writing the answers and the colours as CONFIG.TR, one switch a line.
 #include "configurator/cfgtr.h"
 #include "platform/dos.h"
+#include "settings/reading.h"
+
+const char configFileName[] = "CONFIG.TR";
+const char configTempName[] = "CONFIG.$$$";
 
 namespace {
-const char configName[] = "CONFIG.TR";
 
 enum { diskWriteError = 101 };
 
@@ -59,15 +62,22 @@ int writeAll(uint16_t handle) {
 }  // namespace
 
 int writeConfigFile() {
+    // The new file is written whole under a name of its own in the same
+    // directory and only then put in the place of the old one: a disk that
+    // fills up on the way leaves the old configuration as it was.
     uint16_t handle;
-    // 3Ch replaces a file of the name; on a read-only one it fails with 5 and
-    // leaves it as it was.
-    int e = dosCreate(configName, 0, handle);
+    int e = dosCreate(configTempName, 0, handle);
     if (e != 0) return e;
     e = writeAll(handle);
     int closed = dosClose(handle);
     if (e == 0) e = closed;
-    // Half a configuration would give TRX a menu without its later settings.
-    if (e != 0) dosDelete(configName);
+    bool whole = e == 0;
+    if (e == 0) e = dosReplaceFile(configTempName, configFileName);
+    if (e == 0) return 0;
+    // A whole new file stays only where no CONFIG.TR is left (DOS removed the
+    // old one and then could not rename): it is then the only copy.
+    Text255 name;
+    name.assign(configFileName);
+    if (!whole || fileExists(name)) dosDelete(configTempName);
     return e;
 }

@@ -25,6 +25,8 @@ bool namesDirectory(char letter, const Text255& dir, const Text255& name, const 
     SearchRecord r;
     return dosFindFirst(z, attrDirectory, r) == 0 && (r.attr & attrDirectory) != 0;
 }
+
+bool hasWildcard(const Text255& t) { return t.find('*') != 0 || t.find('?') != 0; }
 }  // namespace
 
 void resolveFileSpec(const Text255& spec, Text255& dirPrefix, Text255& nameMask) {
@@ -78,8 +80,12 @@ void resolveFileSpec(const Text255& spec, Text255& dirPrefix, Text255& nameMask)
         ext.assign(".*");
     }
 
+    // A name or extension with "*" or "?" names files, never a directory:
+    // the search would find the first matching directory and the prefix
+    // would take the wildcard.
     char letter = static_cast<char>(drive + 64);
-    if (!name.equals("*") && !ext.equals(".*") && namesDirectory(letter, dir, name, ext)) {
+    if (!name.equals("*") && !ext.equals(".*") && !hasWildcard(name) && !hasWildcard(ext) &&
+        namesDirectory(letter, dir, name, ext)) {
         dir.append(name);
         dir.append(ext);
         dir.append('\\');

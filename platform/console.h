@@ -39,7 +39,8 @@ bool keyPressed();
 uint8_t readKey();
 
 // Reads one line with echo and the console's line editing (Backspace removes
-// the last character, Enter ends). At most max characters are kept; the line
+// the last character from the line and the screen, also back across the wrap
+// onto the row above; Enter ends). At most max characters are kept; the line
 // end is not stored. Returns the number of characters kept.
 int readLine(char* buffer, int max);
 

@@ -75,6 +75,12 @@ int dosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position)
 int dosSetAttributes(const char* name, uint8_t attr);
 // 41h.
 int dosDelete(const char* name);
+// Puts the file from in the place of to, in the same directory; to need not
+// exist. DOS: 41h on to (a read-only one is refused with 5), then 56h, since
+// 56h does not replace a file. The host machine refuses the same and renames
+// in one step, so that to is never missing. 0, or 2, 3, 5, 17 (another
+// drive).
+int dosReplaceFile(const char* from, const char* to);
 // 45h.
 int dosDuplicate(uint16_t handle, uint16_t& duplicate);
 

@@ -2,7 +2,12 @@
 // silence when it cannot be written.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
 
 #include "tests/cfgtr_machine.h"
 
@@ -126,6 +131,93 @@ TEST(CfgtrFile, ADiskWithRoomEnoughTakesTheWholeFile) {
     ASSERT_TRUE(r.ok()) << r.failure;
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(m.readFile('C', "CONFIG.TR"), twelveLines());
+}
+
+}  // namespace
+
+namespace {
+
+std::set<std::string> hostFiles(const std::string& dir) {
+    std::set<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// The writer truncated the old CONFIG.TR and then met the full disk: the user
+// had neither configuration. The new file is written under a name of its own
+// and takes the old one's place only when it is whole.
+TEST(CfgtrFile, TheOldFileIsKeptByteForByteWhenTheNewOneCannotBeWritten) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        bool readOnlyOldFile;
+        int exitCode;
+        const char* message;
+    };
+    const char diskFull[] = "CONFIG.TR could not be written: Disk write error";
+    const Case cases[] = {
+        {"disk full at the first line", [] { host::setFreeSpace('C', 1, 0, 64); }, false, 101, diskFull},
+        {"disk full after one cluster", [] { host::setFreeSpace('C', 1, 1, 64); }, false, 101, diskFull},
+        {"disk full after two clusters", [] { host::setFreeSpace('C', 1, 2, 64); }, false, 101, diskFull},
+        // The host's own refusal to write more, as a full host disk gives it.
+        {"host takes no more after 100 bytes",
+         [] {
+             signal(SIGXFSZ, SIG_IGN);
+             struct rlimit limit = {100, 100};
+             setrlimit(RLIMIT_FSIZE, &limit);
+         },
+         false, 101, diskFull},
+        {"write fault on the way", [] { host::failService("21:40", 29, 5); }, false, 29,
+         "CONFIG.TR could not be written: DOS error # 29"},
+        {"close fails", [] { host::failService("21:3E", 6, 1); }, false, 6,
+         "CONFIG.TR could not be written: Invalid file handle"},
+        {"no handle left", [] { host::failService("21:3C", 4); }, false, 4,
+         "CONFIG.TR could not be written: Too many open files"},
+        {"the rename is refused", [] { host::failService("21:56", 5); }, false, 5,
+         "CONFIG.TR could not be written: File access denied"},
+        {"read-only old file", [] {}, true, 5, "CONFIG.TR could not be written: File access denied"},
+    };
+    std::string old = "/F*.OLD\r\n/CC:\\OLD.EXE\r\n/TOld_menu\r\n";
+    old += std::string(300, 'o') + "\r\n\x1a\xff";  // more than the clusters the disk has left
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CfgtrMachine m;
+        m.writeFile('C', "CONFIG.TR", old);
+        if (c.readOnlyOldFile) chmod((m.hostDir('C') + "/CONFIG.TR").c_str(), 0444);
+        m.alsoSetUp(c.setUp);
+        emptyInterview(m.script);
+        m.script.key(27);
+        RunResult r = m.runCfgtr("");
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.finalScreen.row(16), padded(c.message));
+        EXPECT_EQ(r.finalScreen.row(17), padded("The old CONFIG.TR is left as it was."));
+        EXPECT_EQ(r.finalScreen.attrs(17).substr(0, 36), std::string(36, '\x14'));
+        EXPECT_EQ(m.readFile('C', "CONFIG.TR"), old);
+        EXPECT_EQ(hostFiles(m.hostDir('C')), std::set<std::string>{"CONFIG.TR"});
+    }
+}
+
+TEST(CfgtrFile, TheNewFileTakesTheOldOnesPlaceAndNothingElseIsLeft) {
+    struct Case {
+        const char* what;
+        const char* oldName;  // host name of the old file, or none
+    };
+    const Case cases[] = {{"no old file", nullptr}, {"an old file", "CONFIG.TR"}, {"an old file in lower case", "config.tr"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CfgtrMachine m;
+        if (c.oldName) m.writeFile('C', c.oldName, std::string(3000, 'x'));
+        emptyInterview(m.script);
+        m.script.key(27);
+        RunResult r = m.runCfgtr("");
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(r.exitCode, 0);
+        std::string name = c.oldName ? c.oldName : "CONFIG.TR";
+        EXPECT_EQ(m.readFile('C', name), twelveLines());
+        EXPECT_EQ(hostFiles(m.hostDir('C')), std::set<std::string>{name});
+        EXPECT_EQ(r.finalScreen.row(16), padded(""));
+    }
 }
 
 }  // namespace

@@ -174,6 +174,42 @@ TEST(CfgtrInterview, BackspaceEditsTheLine) {
     EXPECT_EQ(m.readFile('C', "CONFIG.TR"), dosLines(withColours({"/TTitle", "/!CSTOP"})));
 }
 
+// Backspace at column 1 of the row that a long line went on to took stored
+// characters away while they stayed on the row above. The screen shows what
+// is stored, and what is stored is what the file gets (80 at most).
+TEST(CfgtrInterview, BackspaceAcrossTheWrapShowsTheLineAsItStands) {
+    struct Case {
+        int typed, backspaces;
+    };
+    const Case cases[] = {{100, 25}, {100, 20}, {81, 1}, {80, 1}, {81, 2}, {100, 100}, {127, 47}};
+    std::string typed;
+    for (int i = 0; i < 127; ++i) typed += char('a' + i % 26);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.typed) + " typed, " + std::to_string(c.backspaces) + " backspaces");
+        const int left = c.typed - c.backspaces;
+        const std::string line = typed.substr(0, size_t(left));
+        CfgtrMachine m;
+        Script& s = m.script;
+        s.line("").line("").line("N");
+        s.type(typed.substr(0, size_t(c.typed)));
+        for (int i = 0; i < c.backspaces; ++i) s.key(8);
+        s.snapshot().key(13);
+        s.line("").line("").line("").line("").line("").line("N").line("").line("N").line("N");
+        RunResult r = run(m);
+        ASSERT_TRUE(r.ok()) << r.failure;
+        ASSERT_EQ(r.snapshots.size(), 1u);
+        const ScreenText& t = r.snapshots[0];
+        EXPECT_EQ(t.row(12), padded(line.substr(0, std::min<size_t>(80, line.size()))));
+        EXPECT_EQ(t.row(13), padded(line.size() > 80 ? line.substr(80) : ""));
+        EXPECT_EQ(t.screen.cursorRow, left >= 80 ? 13 : 12);
+        EXPECT_EQ(t.screen.cursorColumn, left % 80 + 1);
+        std::vector<std::string> lines;
+        if (left > 0) lines.push_back("/T" + line.substr(0, std::min<size_t>(80, line.size())));
+        lines.push_back("/!CSTOP");
+        EXPECT_EQ(m.readFile('C', "CONFIG.TR"), dosLines(withColours(lines)));
+    }
+}
+
 // Parameters are asked for as long as the user wants while the forty answers
 // have room; the last entries stay for what comes after them.
 TEST(CfgtrInterview, ManyParametersNeverRunPastTheFortyAnswers) {

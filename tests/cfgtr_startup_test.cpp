@@ -88,8 +88,10 @@ TEST(CfgtrStartup, ANormalRunEndsInTheStartAttributeWithTheColourScreenShown) {
     ASSERT_TRUE(r.ok()) << r.failure;
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.finalScreen.row(9).substr(0, 28), "Press ESC when you are done.");
-    EXPECT_EQ(r.finalScreen.row(10).substr(0, 33), "Menu Choices             x<------");
-    EXPECT_EQ(r.finalScreen.attr(26, 10), 0x30);
+    // What follows goes below the colour screen, not over its labels.
+    EXPECT_EQ(r.finalScreen.row(10).substr(0, 33), "Menu Choices              <------");
+    EXPECT_EQ(r.finalScreen.row(16).substr(0, 2), "x ");
+    EXPECT_EQ(r.finalScreen.attr(1, 16), 0x30);
     EXPECT_TRUE(m.exists('C', "CONFIG.TR"));
 }
 

@@ -188,4 +188,34 @@ TEST_F(FileListTest, SpecificationsListWhatDosShows) {
     EXPECT_EQ(r.second, (std::vector<std::string>{".", "..", "X.GIF"}));
 }
 
+// A wildcard that also matches a directory took that directory for the one
+// named: "S*" became the prefix C:\WORK\S*\ with the mask *.*, which lists
+// nothing. With "*" or "?" in it, a specification names files.
+TEST_F(FileListTest, AWildcardNameNeverCountsAsADirectory) {
+    touch(cDir_ + "/WORK/SEA.TXT");
+    struct Case { const char* spec; const char* prefix; const char* mask; std::vector<std::string> names; };
+    const Case cases[] = {
+        {"S*", "C:\\WORK\\", "S*.*", {"SEA.TXT", "SUB"}},
+        {"?UB", "C:\\WORK\\", "?UB.*", {"SUB"}},
+        {"S*.*", "C:\\WORK\\", "S*.*", {"SEA.TXT", "SUB"}},
+        {"C:\\WORK\\SU?", "C:\\WORK\\", "SU?.*", {"SUB"}},
+        {"SUB.*", "C:\\WORK\\", "SUB.*", {"SUB"}},
+        // Without a wildcard the directory is still what is listed.
+        {"SUB", "C:\\WORK\\SUB\\", "*.*", {".", "..", "A.TXT"}},
+        {"SUB\\", "C:SUB\\", "*.*", {".", "..", "A.TXT"}},
+        {"c:\\work\\sub", "C:\\WORK\\SUB\\", "*.*", {".", "..", "A.TXT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        Text255 spec, prefix, mask;
+        spec.assign(c.spec);
+        resolveFileSpec(spec, prefix, mask);
+        EXPECT_EQ(std::string(prefix.ch, prefix.len), c.prefix);
+        EXPECT_EQ(std::string(mask.ch, mask.len), c.mask);
+        auto r = scanOne(c.spec);
+        EXPECT_EQ(r.first, c.prefix);
+        EXPECT_EQ(r.second, c.names);
+    }
+}
+
 }  // namespace

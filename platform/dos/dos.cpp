@@ -144,6 +144,16 @@ int dosDelete(const char* name) {
     return dosCall(r);
 }
 
+int dosReplaceFile(const char* from, const char* to) {
+    int e = dosDelete(to);
+    if (e != 0 && e != 2) return e;
+    // 56h: DS:DX the old name, ES:DI the new one.
+    Regs r = regs(0x5600);
+    r.dx = offsetOf(from);
+    r.di = offsetOf(to);
+    return dosCall(r);
+}
+
 int dosDuplicate(uint16_t handle, uint16_t& duplicate) {
     Regs r = regs(0x4500);
     r.bx = handle;

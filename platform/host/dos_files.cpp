@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/dos.h"
+#include "platform/host/dos_names.h"
 #include "platform/host/internal.h"
 #include "platform/host/machine.h"
 
@@ -135,9 +136,7 @@ void resetFiles() {
     handleDrive.clear();
 }
 
-uint8_t hostAttributes(const std::string& hostFile) {
-    struct stat st;
-    if (stat(hostFile.c_str(), &st) != 0) return 0;
+uint8_t attributesOf(const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return attrDirectory;
     uint8_t a = attrArchive;
     if (readOnly(st)) a |= attrReadOnly;
@@ -208,7 +207,9 @@ int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
     if (attr & attrReadOnly) perm &= mode_t(~0222);
     // A new file is made with O_EXCL; an existing one is truncated, but only a
     // plain file that is not read-only, and never through a link.
+    DirChange change = beginChange(p);
     int fd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
+    if (fd >= 0) endChange(change, true);
     if (fd < 0 && errno == EEXIST) {
         struct stat st;
         if (lstat(p.c_str(), &st) != 0) return dosError(errno);
@@ -272,6 +273,9 @@ int dosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done
     count = fitToFreeSpace(handle, fd, count, allocated, space);
     if (count == 0) return 0;
     ssize_t n = write(fd, buffer, count);
+    // A host disk that is full (or a file size limit) is what DOS reports
+    // for a full disk: the short count, without an error.
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) n = 0;
     if (n < 0) return 5;
     done = uint16_t(n);
     useFreeSpace(fd, allocated, space);
@@ -315,8 +319,26 @@ int dosDelete(const char* name) {
     struct stat st;
     if (lstat(p.c_str(), &st) != 0) return parentExists(p) ? 2 : 3;
     if (S_ISDIR(st.st_mode) || readOnly(st)) return 5;
+    DirChange change = beginChange(p);
     if (unlink(p.c_str()) != 0) return dosError(errno);
+    endChange(change, false);
     remember(st, 0);
+    return 0;
+}
+
+int dosReplaceFile(const char* from, const char* to) {
+    int injected;
+    if (injectedFailure("21:56", injected)) return injected;
+    std::string f = hostPath(from), t = hostPath(to);
+    if (f.empty() || t.empty()) return 3;
+    struct stat fromSt, toSt;
+    if (lstat(f.c_str(), &fromSt) != 0) return parentExists(f) ? 2 : 3;
+    if (!S_ISREG(fromSt.st_mode)) return 5;
+    bool replacing = lstat(t.c_str(), &toSt) == 0;
+    if (replacing && (!S_ISREG(toSt.st_mode) || readOnly(toSt))) return 5;
+    if (!replacing && !parentExists(t)) return 3;
+    if (rename(f.c_str(), t.c_str()) != 0) return errno == EXDEV ? 17 : dosError(errno);
+    if (replacing) remember(toSt, 0);
     return 0;
 }
 

@@ -41,6 +41,23 @@ uint16_t randomBelow(uint16_t n) {
     return uint16_t(high >> 16);
 }
 
+namespace {
+// Takes the last echoed character off the screen. A line longer than the row
+// went on at column 1 of the next one; from there the character to erase is
+// in column 80 of the row above. Writing the blank there moves the cursor on
+// to the next row, so it is put back.
+void eraseLastShown() {
+    int column = whereX(), row = whereY();
+    if (column > 1) {
+        writeText("\b \b", 3);
+    } else if (row > 1) {
+        gotoXY(screenColumns, row - 1);
+        writeChar(' ');
+        gotoXY(screenColumns, row - 1);
+    }
+}
+}  // namespace
+
 int readLine(char* buffer, int max) {
     // DOS line input holds up to 127 characters; the caller keeps max of them.
     char line[128];
@@ -55,7 +72,7 @@ int readLine(char* buffer, int max) {
         if (k == 8) {
             if (n > 0) {
                 --n;
-                writeText("\b \b", 3);
+                eraseLastShown();
             }
             continue;
         }

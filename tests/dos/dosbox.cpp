@@ -183,9 +183,10 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
         script += char(k >> 8);
     }
     spit(dir_ + "/KEYS.BIN", script);
-    std::string batch = "@echo off\r\ncls\r\nFEED KEYS.BIN\r\n";
+    std::string batch = "@echo off\r\nFEED KEYS.BIN\r\n";
     for (auto& b : before) batch += b + "\r\n";
     batch += "RUN RC.TXT " + program + (tail.empty() ? "" : " " + tail) + "\r\n";
+    for (auto& a : after) batch += a + "\r\n";
     batch += "FEED /DUMP FINAL.BIN\r\nexit\r\n";
     spit(dir_ + "/T.BAT", batch);
     std::string conf = dir_ + "/../" + dir_.substr(dir_.rfind('/') + 1) + ".conf";

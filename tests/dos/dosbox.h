@@ -71,9 +71,11 @@ public:
     }
 
     // Runs program (TRX.EXE, CFGTR.EXE, ...) with the command tail, after the
-    // screen is cleared in attribute 07h. Extra batch lines run before it.
+    // screen is cleared in attribute 07h. Extra batch lines run before it,
+    // and after it (before the final screen is copied).
     Outcome run(const std::string& program, const std::string& tail);
     std::vector<std::string> before;
+    std::vector<std::string> after;
 
 private:
     std::string dir_;

@@ -430,6 +430,28 @@ TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
     expectSameScreen(r.finalScreen, h.finalScreen);
 }
 
+// CFGTR.EXE writes the new file under a name of its own and puts it in the
+// old one's place (41h, then 56h); what the shell writes next goes below the
+// colour screen, not over a label.
+TEST_F(DosBuild, CfgtrReplacesTheOldFileAndTheShellGoesOnBelowTheColourScreen) {
+    Session s;
+    s.writeFile("CONFIG.TR", std::string(3000, 'x'));
+    for (const char* a : {"", "", "N", "", "", "", "", "", "", "N", "", "N", "N"}) s.line(a);
+    s.key(dosbox::keyEscape);
+    s.after = {"echo NEXT"};
+    Outcome r = s.run("CFGTR.EXE", "");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::string expected = std::string(cfgtr_test::remark) + "\r\n/!CSTOP\r\n";
+    for (auto& l : cfgtr_test::whiteOnBlack()) expected += l + "\r\n";
+    EXPECT_EQ(s.readFile("CONFIG.TR"), expected);
+    EXPECT_FALSE(s.exists("CONFIG.$$$"));
+    const char* labels[] = {"Menu Choices              <------", "Hilight bar", "Menu Title", "Selected Items",
+                            "Selected+Highlited Items"};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(r.finalScreen.row(10 + k), padded(labels[k])) << r.finalScreen.dump();
+    EXPECT_EQ(r.finalScreen.row(16), padded("NEXT"));
+}
+
 // The sealed CFGTR.EXE passes its own file check: the version lines are all
 // there is on the screen.
 TEST_F(DosBuild, CfgtrVersionScreen) {
@@ -446,4 +468,27 @@ TEST_F(DosBuild, CfgtrVersionScreen) {
     }
     for (int row = 5; row <= 25; ++row) EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' ')) << row;
     EXPECT_FALSE(s.exists("CONFIG.TR"));
+}
+
+TEST_F(DosBuild, KeysReadThroughDosWhileTheScriptRunsOut) {
+    // CHILD.EXE /KEYS reads a line and then single characters through DOS:
+    // FEED answers the keyboard from inside DOS, takes its screen copies
+    // there and runs dry there, and writes its files once DOS is free. DOS
+    // ends the line with a carriage return alone: "x" lands on the "a".
+    Session s;
+    s.type("ab");
+    s.snapshot();
+    s.line("c");
+    s.type("x");
+    s.snapshot();
+    Outcome r = s.run("CHILD.EXE", "/KEYS");
+    EXPECT_TRUE(r.dry);
+    EXPECT_FALSE(r.timedOut);
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+    EXPECT_EQ(lines[1], "[abc]x");
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    EXPECT_EQ(r.snapshots[0].row(1), padded("ab"));
+    EXPECT_EQ(r.snapshots[1].row(1), padded("xbc"));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(r.snapshots[i].row(2), padded("")) << i;
 }

@@ -3,7 +3,9 @@
 // bytes (INT 21h 48h with BX = FFFFh) and whether SWAP.$$$ exists in the
 // current directory, the size of its parent's memory block in bytes, and then
 // fills the largest free block with CCh, as a real child may. "/TRUNC" in the tail truncates SWAP.$$$; "/TSR" makes it
-// stay resident with its whole block (INT 21h 31h).
+// stay resident with its whole block (INT 21h 31h). "/KEYS" makes it read a
+// line through DOS (INT 21h 0Ah), append it in brackets, then read and append
+// characters one by one through DOS (INT 21h 01h) for ever.
 #include "platform/dos/regs.h"
 #include "platform/runtime.h"
 #include "tests/dos/tools/dostools.h"
@@ -63,6 +65,23 @@ extern "C" [[noreturn]] void dosProgramStart() {
         if (dosOpen("SWAP.$$$", openReadWrite, h) == 0) {
             dosWrite(h, line, 0, done);
             dosClose(h);
+        }
+    }
+    if (contains(tail, n, "/KEYS")) {
+        char input[2 + 80] = {80, 0};
+        Regs b = regs(0x0A00);
+        b.dx = offsetOf(input);
+        dosInt(0x21, &b);
+        int m = 0;
+        line[m++] = '[';
+        for (int i = 0; i < uint8_t(input[1]); ++i) line[m++] = input[2 + i];
+        line[m++] = ']';
+        appendToFile("C:\\CHILD.LOG", line, m);
+        for (;;) {
+            Regs c = regs(0x0100);
+            dosInt(0x21, &c);
+            char ch = char(c.al());
+            appendToFile("C:\\CHILD.LOG", &ch, 1);
         }
     }
     if (contains(tail, n, "/TSR")) {
