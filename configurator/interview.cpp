@@ -35,11 +35,13 @@ bool reenter(const char* warning) {
     return upCase(askChar()) == 'R';
 }
 
-// The green question at row 12 after an answer; true on N.
+// The green question at row 12 after an answer, over the answer: what the
+// question does not cover is cleared. True on N.
 bool answeredNo(const char* question) {
     gotoXY(1, 12);
     setForeground(colourYesNo);
     writeZ(question);
+    clearRestOfRow();
     return upCase(askChar()) == 'N';
 }
 
@@ -53,10 +55,14 @@ void askParams(const char* const* lines, int firstRow, int lineCount, const char
         clearScreen();
         for (int i = 0; i < lineCount; ++i) showText(firstRow + i, lines[i]);
         askAnswer(question, entry(), kind);
-        if (answerIndex >= lastEntry)
+        if (answerIndex >= lastEntry) {
+            // Said in place of the question, and answered like it, so that an
+            // answer typed ahead for it does not land in the next question.
+            answeredNo("No room for another parameter. Press Enter to go on. ");
             done = true;
-        else
+        } else {
             done = answeredNo("Do you wish to enter another parameter? (Y or N) ");
+        }
         ++answerIndex;
     }
 }
