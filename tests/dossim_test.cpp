@@ -459,3 +459,61 @@ TEST(DosSimAliases, AnAliasStaysWithItsFileWhenTheDirectoryChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+class DosSimListingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char t[] = "/tmp/tarvello-kept-XXXXXX";
+        dir_ = mkdtemp(t);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string dir_;
+};
+
+// The program's own create and delete change the directory it has a kept
+// listing of: the next search shows the change, aliases stay where they
+// were, and a change by another program afterwards shows too.
+TEST_F(DosSimListingTest, TheProgramsOwnCreateAndDeleteShowInTheNextSearch) {
+    std::ofstream(dir_ + "/OLD.TXT") << "o";
+    std::ofstream(dir_ + "/quarterly report.txt") << "q";
+    testing_machine::directMachine({{'C', dir_}}, 'C', {});
+    usleep(250 * 1000);  // settled: the listing is kept
+    EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"OLD.TXT", "QUARTE~1.TXT"}));
+    uint16_t h;
+    ASSERT_EQ(dosCreate("C:\\NEW.TXT", 0, h), 0);
+    ASSERT_EQ(dosClose(h), 0);
+    EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"NEW.TXT", "OLD.TXT", "QUARTE~1.TXT"}));
+    EXPECT_EQ(search("C:\\NEW.TXT", 0), (std::vector<std::string>{"NEW.TXT"}));
+    ASSERT_EQ(dosDelete("C:\\OLD.TXT"), 0);
+    EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"NEW.TXT", "QUARTE~1.TXT"}));
+    EXPECT_TRUE(search("C:\\OLD.TXT", 0).empty());
+    EXPECT_EQ(host::hostPath("C:\\QUARTE~1.TXT"), dir_ + "/quarterly report.txt");
+    usleep(20 * 1000);  // past the file system's clock tick
+    std::ofstream(dir_ + "/LATER.TXT") << "l";
+    EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"LATER.TXT", "NEW.TXT", "QUARTE~1.TXT"}));
+    ASSERT_EQ(dosDelete("C:\\NEW.TXT"), 0);
+    EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"LATER.TXT", "QUARTE~1.TXT"}));
+}
+
+// Regression: every alias ever seen was kept for the life of the machine, so
+// in a directory where programs make and remove temporary files the numbers
+// kept climbing (and the memory with them).
+TEST_F(DosSimListingTest, TheAliasOfAGoneNameIsFreeAgain) {
+    std::ofstream(dir_ + "/temporary keep.txt") << "k";
+    testing_machine::directMachine({{'C', dir_}}, 'C', {});
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        std::string name = dir_ + "/temporary file " + std::to_string(i) + ".txt";
+        std::ofstream(name) << "t";
+        // The first time both are new ("file" sorts before "keep"); from
+        // then on the kept one holds its alias and each new one gets ~1.
+        EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"TEMPOR~1.TXT", "TEMPOR~2.TXT"}));
+        EXPECT_EQ(host::hostPath("C:\\TEMPOR~1.TXT"), name);
+        EXPECT_EQ(host::hostPath("C:\\TEMPOR~2.TXT"), dir_ + "/temporary keep.txt");
+        fs::remove(name);
+    }
+}
+
+}  // namespace

@@ -89,7 +89,7 @@ void readHostCwd(Drive& d) {
             ok = false;
             break;
         }
-        elements.push_back(dosName(listing->entries[size_t(i)].fcb));
+        elements.push_back(dosName(listing->fcb(uint32_t(i))));
         host = joinHost(host, comp);
     }
     if (ok && joinDos(elements).size() <= maxDirLength) {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/dos.h"
+#include "platform/host/dos_names.h"
 #include "platform/host/internal.h"
 #include "platform/host/machine.h"
 
@@ -135,9 +136,7 @@ void resetFiles() {
     handleDrive.clear();
 }
 
-uint8_t hostAttributes(const std::string& hostFile) {
-    struct stat st;
-    if (stat(hostFile.c_str(), &st) != 0) return 0;
+uint8_t attributesOf(const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return attrDirectory;
     uint8_t a = attrArchive;
     if (readOnly(st)) a |= attrReadOnly;
@@ -208,7 +207,9 @@ int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
     if (attr & attrReadOnly) perm &= mode_t(~0222);
     // A new file is made with O_EXCL; an existing one is truncated, but only a
     // plain file that is not read-only, and never through a link.
+    DirChange change = beginChange(p);
     int fd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
+    if (fd >= 0) endChange(change, true);
     if (fd < 0 && errno == EEXIST) {
         struct stat st;
         if (lstat(p.c_str(), &st) != 0) return dosError(errno);
@@ -317,7 +318,9 @@ int dosDelete(const char* name) {
     struct stat st;
     if (lstat(p.c_str(), &st) != 0) return parentExists(p) ? 2 : 3;
     if (S_ISDIR(st.st_mode) || readOnly(st)) return 5;
+    DirChange change = beginChange(p);
     if (unlink(p.c_str()) != 0) return dosError(errno);
+    endChange(change, false);
     remember(st, 0);
     return 0;
 }

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace host {
 
@@ -36,17 +36,27 @@ void fillField(const std::string& s, char* field, int width) {
 
 // The FCB form of a host name that already is a valid 8.3 name (letters of
 // either case), or false.
-bool fits83(const std::string& name, FcbName& out) {
-    size_t dot = name.find('.');
-    size_t baseLen = dot == std::string::npos ? name.size() : dot;
-    size_t extLen = dot == std::string::npos ? 0 : name.size() - dot - 1;
-    if (baseLen == 0 || baseLen > 8 || extLen > 3) return false;
-    if (dot != std::string::npos && extLen == 0) return false;  // "NAME." is no 8.3 name
-    for (size_t i = 0; i < name.size(); ++i)
-        if (i != dot && !validChar(upper(name[i]))) return false;
-    out = fcbForm(name);
+bool fits83(const char* name, size_t len, FcbName& out) {
+    const char* dotAt = static_cast<const char*>(std::memchr(name, '.', len));
+    size_t dot = dotAt ? size_t(dotAt - name) : len;
+    size_t extLen = dotAt ? len - dot - 1 : 0;
+    if (dot == 0 || dot > 8 || extLen > 3) return false;
+    if (dotAt && extLen == 0) return false;  // "NAME." is no 8.3 name
+    std::memset(out.ch, ' ', 11);
+    for (size_t i = 0; i < dot; ++i) {
+        char u = upper(name[i]);
+        if (!validChar(u)) return false;
+        out.ch[i] = u;
+    }
+    for (size_t i = 0; i < extLen; ++i) {
+        char u = upper(name[dot + 1 + i]);
+        if (!validChar(u)) return false;
+        out.ch[8 + i] = u;
+    }
     return true;
 }
+
+bool fits83(const std::string& name, FcbName& out) { return fits83(name.data(), name.size(), out); }
 
 // Name and extension of the alias of a host name: letters upper-cased, leading
 // dots, blanks and inner dots dropped, every other character that DOS does not
@@ -78,93 +88,74 @@ void aliasParts(const std::string& name, std::string& base, std::string& ext) {
     if (base.empty()) base = "_";
 }
 
-std::string fcbKey(const FcbName& f) { return std::string(f.ch, 11); }
+int fcbCompare(const FcbName& a, const FcbName& b) { return std::memcmp(a.ch, b.ch, 11); }
 
-// The aliases handed out in one host directory: an alias, once seen, stays
+// The aliases of one host directory, by host name: an alias, once seen, stays
 // with its host name for the life of the machine (as a short name stored on
 // a volume does), so a file that appears or goes in the same directory never
-// moves an alias that the menu has already shown onto another file.
-struct Remembered {
-    std::unordered_map<std::string, std::string> aliasOf;  // host name -> FCB key
-    std::unordered_set<std::string> handedOut;            // every FCB key given out
-};
-std::unordered_map<std::string, Remembered> remembered;
+// moves an alias that the menu has already shown onto another file. Only the
+// names that still exist are remembered: the alias of a gone name is free.
+struct AliasMemory {
+    struct Item {
+        FcbName fcb;
+        uint8_t unused;
+        uint32_t name;  // offset in names
+    };
+    std::vector<Item> items;  // sorted by host name
+    std::vector<char> names;
 
-// Builds the DOS listing from the host names. Names that fit 8.3 claim their
-// upper-case form (of several that differ only in case, the first in byte
-// order); every other name keeps the alias it was given before, or gets a new
-// NAME~N.EXT. New numbers are counted per name prefix and extension, in byte
-// order of the host names, so a directory first seen with the same names
-// always yields the same aliases; a number that an existing 8.3 name or an
-// earlier alias holds is passed over. Every number is tried at most once:
-// linear in the entries.
-void nameEntries(std::vector<std::string>& hostNames, DirListing& l, Remembered& mem) {
-    std::sort(hostNames.begin(), hostNames.end());
-    std::unordered_set<std::string> taken;
-    taken.reserve(hostNames.size() * 2);
-    std::vector<const std::string*> needAlias;
-    l.entries.reserve(hostNames.size());
-    for (const std::string& n : hostNames) {
-        FcbName f;
-        if (fits83(n, f) && taken.insert(fcbKey(f)).second)
-            l.entries.push_back({f, n});
-        else
-            needAlias.push_back(&n);
+    const FcbName* find(const char* hostName) const {
+        auto it = std::lower_bound(items.begin(), items.end(), hostName, [this](const Item& i, const char* n) {
+            return std::strcmp(names.data() + i.name, n) < 0;
+        });
+        if (it == items.end() || std::strcmp(names.data() + it->name, hostName) != 0) return nullptr;
+        return &it->fcb;
     }
-    std::vector<const std::string*> fresh;
-    for (const std::string* n : needAlias) {
-        auto r = mem.aliasOf.find(*n);
-        if (r != mem.aliasOf.end() && taken.insert(r->second).second) {
-            FcbName f;
-            std::memcpy(f.ch, r->second.data(), 11);
-            l.entries.push_back({f, *n});
-        } else {
-            fresh.push_back(n);
-        }
+};
+std::unordered_map<std::string, AliasMemory> remembered;
+
+// A set of FCB names by open addressing: no allocation per name.
+class FcbSet {
+public:
+    explicit FcbSet(size_t n) {
+        size_t cap = 16;
+        while (cap < n * 2) cap *= 2;
+        slots_.assign(cap, FcbName{{0}});
+        mask_ = cap - 1;
     }
-    mem.aliasOf.reserve(mem.aliasOf.size() + fresh.size());
-    mem.handedOut.reserve(mem.handedOut.size() + fresh.size());
-    std::unordered_map<std::string, unsigned> nextNumber;
-    for (const std::string* n : fresh) {
-        std::string base, ext;
-        aliasParts(*n, base, ext);
-        unsigned limit = 10;
-        for (int digits = 1; digits <= 6; ++digits, limit *= 10) {
-            std::string prefix = base.substr(0, size_t(7 - digits));
-            std::string key = std::to_string(digits) + prefix + "." + ext;
-            auto it = nextNumber.emplace(key, limit / 10).first;
-            bool named = false;
-            while (it->second < limit) {
-                std::string candidate = prefix + "~" + std::to_string(it->second++);
-                if (!ext.empty()) candidate += "." + ext;
-                FcbName f = fcbForm(candidate);
-                std::string k = fcbKey(f);
-                if (!mem.handedOut.count(k) && taken.insert(k).second) {
-                    l.entries.push_back({f, *n});
-                    mem.aliasOf[*n] = k;
-                    mem.handedOut.insert(k);
-                    named = true;
-                    break;
-                }
+    // False when the name was in the set already.
+    bool insert(const FcbName& f) {
+        for (size_t i = hash(f) & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i].ch[0] == 0) {
+                slots_[i] = f;
+                return true;
             }
-            if (named) break;
+            if (fcbCompare(slots_[i], f) == 0) return false;
         }
-        // A name past the last possible alias stays out of sight, as it
-        // would on a DOS volume that cannot hold it.
     }
-    std::sort(l.entries.begin(), l.entries.end(),
-              [](const DirListing::Entry& a, const DirListing::Entry& b) {
-                  return std::memcmp(a.fcb.ch, b.fcb.ch, 11) < 0;
-              });
-}
+
+private:
+    static size_t hash(const FcbName& f) {
+        uint64_t h = 14695981039346656037ull;
+        for (char c : f.ch) h = (h ^ uint8_t(c)) * 1099511628211ull;
+        return size_t(h ^ (h >> 29));
+    }
+    std::vector<FcbName> slots_;
+    size_t mask_;
+};
 
 struct Kept {
     dev_t dev;
     ino_t ino;
     off_t size;
+    nlink_t links;
     timespec mtime, ctime;
-    std::shared_ptr<const DirListing> listing;
+    std::shared_ptr<DirListing> listing;
     uint64_t lastUse;
+    // Brought up to date by the program's own change rather than listed:
+    // another program's change in the same clock tick would not show in the
+    // directory's times, so the listing is taken anew once this time passed.
+    int64_t provisionalUntil;
 };
 std::unordered_map<std::string, Kept> kept;
 uint64_t useCounter = 0;
@@ -175,14 +166,191 @@ const size_t maxKept = 64;
 // seconds (or coarser, as on FAT) need a longer wait.
 const int64_t settleFine = 100 * 1000000LL;
 const int64_t settleCoarse = 2 * 1000000000LL;
+const int64_t provisionalFor = 1000000000LL;
 
 int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+
+int64_t nowNs() {
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return nanoseconds(t);
+}
 
 bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+bool unchanged(const Kept& k, const struct stat& st) {
+    return k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size && k.links == st.st_nlink &&
+           sameTime(k.mtime, st.st_mtim) && sameTime(k.ctime, st.st_ctim);
+}
+
+void snapshot(Kept& k, const struct stat& st) {
+    k.dev = st.st_dev;
+    k.ino = st.st_ino;
+    k.size = st.st_size;
+    k.links = st.st_nlink;
+    k.mtime = st.st_mtim;
+    k.ctime = st.st_ctim;
+}
+
+// The kept listing of hostDir when it still holds, with the directory's stat.
+Kept* currentKept(const std::string& hostDir, struct stat& st) {
+    auto it = kept.find(hostDir);
+    if (it == kept.end()) return nullptr;
+    Kept& k = it->second;
+    if (unchanged(k, st) && (k.provisionalUntil == 0 || nowNs() < k.provisionalUntil)) return &k;
+    kept.erase(it);
+    return nullptr;
+}
+
+std::string parentOf(const std::string& p) {
+    size_t cut = p.find_last_of('/');
+    return cut == std::string::npos || cut == 0 ? "/" : p.substr(0, cut);
+}
+
 }  // namespace
+
+// Builds the DOS listing from the host names. Names that fit 8.3 claim their
+// upper-case form (of several that differ only in case, the first in byte
+// order); every other name keeps the alias it was given before, or gets a new
+// NAME~N.EXT. New numbers are counted per name prefix and extension, in byte
+// order of the host names, so a directory first seen with the same names
+// always yields the same aliases; a number that an existing 8.3 name or an
+// alias of an existing name holds is passed over. Every number is tried at
+// most once: linear in the entries, besides the one sort.
+struct ListingBuilder {
+    static bool read(const std::string& hostDir, DirListing& l) {
+        DIR* d = opendir(hostDir.c_str());
+        if (!d) return false;
+        while (dirent* e = readdir(d)) {
+            const char* n = e->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+            size_t len = std::strlen(n);
+            uint32_t at = uint32_t(l.names_.size());
+            l.names_.insert(l.names_.end(), n, n + len + 1);
+            FcbName f;
+            bool plain = fits83(n, len, f);
+            if (!plain) std::memset(f.ch, 0, 11);  // sorts first, named below
+            l.entries_.push_back(DirListing::Entry{f, uint8_t(plain ? 0 : 1), at});
+        }
+        closedir(d);
+        return true;
+    }
+
+    static void name(DirListing& l, AliasMemory& mem) {
+        auto& es = l.entries_;
+        const char* names = l.names_.data();
+        std::sort(es.begin(), es.end(), [names](const DirListing::Entry& a, const DirListing::Entry& b) {
+            int c = fcbCompare(a.fcb, b.fcb);
+            return c != 0 ? c < 0 : std::strcmp(names + a.name, names + b.name) < 0;
+        });
+        // Names still to be aliased stand first; of names that differ only in
+        // case the first in byte order keeps the 8.3 name.
+        std::vector<uint32_t> needAlias;
+        size_t w = 0;
+        for (size_t i = 0; i < es.size(); ++i) {
+            if (es[i].alias || (w > 0 && fcbCompare(es[w - 1].fcb, es[i].fcb) == 0))
+                needAlias.push_back(es[i].name);
+            else
+                es[w++] = es[i];
+        }
+        es.resize(w);
+        if (needAlias.empty()) {
+            mem.items.clear();
+            mem.names.clear();
+            return;
+        }
+        FcbSet taken(es.size() + needAlias.size());
+        for (const auto& e : es) taken.insert(e.fcb);
+        std::sort(needAlias.begin(), needAlias.end(),
+                  [names](uint32_t a, uint32_t b) { return std::strcmp(names + a, names + b) < 0; });
+        std::vector<uint32_t> fresh;
+        for (uint32_t n : needAlias) {
+            const FcbName* r = mem.find(names + n);
+            if (r && taken.insert(*r))
+                es.push_back(DirListing::Entry{*r, 1, n});
+            else
+                fresh.push_back(n);
+        }
+        std::unordered_map<std::string, unsigned> nextNumber;
+        std::string base, ext, prefix, key, candidate;
+        for (uint32_t n : fresh) {
+            aliasParts(names + n, base, ext);
+            unsigned limit = 10;
+            for (int digits = 1; digits <= 6; ++digits, limit *= 10) {
+                prefix.assign(base, 0, size_t(7 - digits));
+                key = std::to_string(digits) + prefix + "." + ext;
+                auto it = nextNumber.emplace(key, limit / 10).first;
+                bool named = false;
+                while (it->second < limit) {
+                    candidate = prefix + "~" + std::to_string(it->second++);
+                    if (!ext.empty()) candidate += "." + ext;
+                    FcbName f = fcbForm(candidate);
+                    if (taken.insert(f)) {
+                        es.push_back(DirListing::Entry{f, 1, n});
+                        named = true;
+                        break;
+                    }
+                }
+                if (named) break;
+            }
+            // A name past the last possible alias stays out of sight, as it
+            // would on a DOS volume that cannot hold it.
+        }
+        // What is remembered from now on: the aliases of the names there are.
+        AliasMemory now;
+        for (const auto& e : es) {
+            if (!e.alias) continue;
+            const char* n = names + e.name;
+            now.items.push_back(AliasMemory::Item{e.fcb, 0, uint32_t(now.names.size())});
+            now.names.insert(now.names.end(), n, n + std::strlen(n) + 1);
+        }
+        std::sort(now.items.begin(), now.items.end(), [&now](const AliasMemory::Item& a, const AliasMemory::Item& b) {
+            return std::strcmp(now.names.data() + a.name, now.names.data() + b.name) < 0;
+        });
+        mem = std::move(now);
+        std::sort(es.begin(), es.end(),
+                  [](const DirListing::Entry& a, const DirListing::Entry& b) { return fcbCompare(a.fcb, b.fcb) < 0; });
+    }
+
+    static size_t lowerBound(const DirListing& l, const FcbName& f) {
+        auto it = std::lower_bound(l.entries_.begin(), l.entries_.end(), f,
+                                   [](const DirListing::Entry& e, const FcbName& v) { return fcbCompare(e.fcb, v) < 0; });
+        return size_t(it - l.entries_.begin());
+    }
+
+    // A new file of this host name: false when it needs an alias (the
+    // listing is then taken anew).
+    static bool add(DirListing& l, const std::string& hostName) {
+        FcbName f;
+        if (!fits83(hostName, f)) return false;
+        size_t at = lowerBound(l, f);
+        if (at < l.entries_.size() && fcbCompare(l.entries_[at].fcb, f) == 0) return false;
+        uint32_t offset = uint32_t(l.names_.size());
+        l.names_.insert(l.names_.end(), hostName.c_str(), hostName.c_str() + hostName.size() + 1);
+        l.entries_.insert(l.entries_.begin() + ptrdiff_t(at), DirListing::Entry{f, 0, offset});
+        return true;
+    }
+
+    static void remove(DirListing& l, const std::string& hostName) {
+        int i = l.findHost(hostName);
+        if (i < 0) return;
+        l.entries_.erase(l.entries_.begin() + i);
+        l.unused_ += uint32_t(hostName.size() + 1);
+        if (l.unused_ > l.names_.size() / 2) {
+            std::vector<char> names;
+            names.reserve(l.names_.size() - l.unused_);
+            for (auto& e : l.entries_) {
+                const char* n = l.names_.data() + e.name;
+                e.name = uint32_t(names.size());
+                names.insert(names.end(), n, n + std::strlen(n) + 1);
+            }
+            l.names_.swap(names);
+            l.unused_ = 0;
+        }
+    }
+};
 
 FcbName fcbForm(const std::string& element) {
     FcbName f;
@@ -214,52 +382,46 @@ bool fcbMatches(const FcbName& pattern, const FcbName& name) {
 }
 
 int DirListing::find(const std::string& name) const {
-    if (byDosName_.empty() && !entries.empty()) {
-        byDosName_.reserve(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) byDosName_.emplace(fcbKey(entries[i].fcb), int(i));
-    }
-    auto it = byDosName_.find(fcbKey(fcbForm(name)));
-    return it == byDosName_.end() ? -1 : it->second;
+    FcbName f = fcbForm(name);
+    size_t at = ListingBuilder::lowerBound(*this, f);
+    return at < entries_.size() && fcbCompare(entries_[at].fcb, f) == 0 ? int(at) : -1;
 }
 
-int DirListing::findHost(const std::string& hostName) const {
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].hostName == hostName) return int(i);
+int DirListing::findHost(const std::string& name) const {
+    // An 8.3 host name stands under its own FCB name, unless a case variant
+    // took it; every other one is looked for in turn.
+    FcbName f;
+    if (fits83(name, f)) {
+        size_t at = ListingBuilder::lowerBound(*this, f);
+        if (at < entries_.size() && fcbCompare(entries_[at].fcb, f) == 0 && name == hostName(uint32_t(at)))
+            return int(at);
+    }
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (name == names_.data() + entries_[i].name) return int(i);
     return -1;
 }
 
 std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
     struct stat st;
     if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-    auto it = kept.find(hostDir);
-    if (it != kept.end()) {
-        Kept& k = it->second;
-        if (k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size &&
-            sameTime(k.mtime, st.st_mtim) && sameTime(k.ctime, st.st_ctim)) {
-            k.lastUse = ++useCounter;
-            return k.listing;
-        }
-        kept.erase(it);
+    if (Kept* k = currentKept(hostDir, st)) {
+        k->lastUse = ++useCounter;
+        return k->listing;
     }
-    timespec listedAt;
-    clock_gettime(CLOCK_REALTIME, &listedAt);
-    DIR* d = opendir(hostDir.c_str());
-    if (!d) return nullptr;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        names.emplace_back(e->d_name);
-    }
-    closedir(d);
+    int64_t listedAt = nowNs();
     auto l = std::make_shared<DirListing>();
+    if (!ListingBuilder::read(hostDir, *l)) return nullptr;
     // Keyed by path and inode, so that a directory made anew under an old
     // name (or an inode used again) starts with no aliases.
-    nameEntries(names, *l, remembered[hostDir + "\n" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)]);
+    std::string memKey = hostDir + "\n" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    auto mem = remembered.find(memKey);
+    if (mem == remembered.end()) mem = remembered.emplace(memKey, AliasMemory()).first;
+    ListingBuilder::name(*l, mem->second);
+    if (mem->second.items.empty()) remembered.erase(mem);
     // A change of the entries moves both times on; the change time also
     // moves when the modification time is set back by hand.
     int64_t settle = (st.st_mtim.tv_nsec || st.st_ctim.tv_nsec) ? settleFine : settleCoarse;
-    bool settled = nanoseconds(st.st_mtim) + settle < nanoseconds(listedAt) &&
-                   nanoseconds(st.st_ctim) + settle < nanoseconds(listedAt);
+    bool settled = nanoseconds(st.st_mtim) + settle < listedAt && nanoseconds(st.st_ctim) + settle < listedAt;
     if (settled) {
         if (kept.size() >= maxKept) {
             auto oldest = kept.begin();
@@ -267,7 +429,11 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
                 if (k->second.lastUse < oldest->second.lastUse) oldest = k;
             kept.erase(oldest);
         }
-        kept[hostDir] = Kept{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, l, ++useCounter};
+        Kept& k = kept[hostDir];
+        snapshot(k, st);
+        k.listing = l;
+        k.lastUse = ++useCounter;
+        k.provisionalUntil = 0;
     }
     return l;
 }
@@ -287,8 +453,41 @@ bool findEntry(const std::string& hostDir, const std::string& element, std::stri
     auto listing = listDirectory(hostDir);
     int i = listing ? listing->find(name) : -1;
     if (i < 0) return false;
-    hostName = listing->entries[size_t(i)].hostName;
+    hostName = listing->hostName(uint32_t(i));
     return true;
+}
+
+DirChange beginChange(const std::string& hostFile) {
+    DirChange c;
+    c.dir = parentOf(hostFile);
+    size_t cut = hostFile.find_last_of('/');
+    c.name = cut == std::string::npos ? hostFile : hostFile.substr(cut + 1);
+    struct stat st;
+    c.current = stat(c.dir.c_str(), &st) == 0 && currentKept(c.dir, st) != nullptr;
+    return c;
+}
+
+void endChange(const DirChange& c, bool created) {
+    auto it = kept.find(c.dir);
+    if (it == kept.end()) return;
+    struct stat st;
+    if (!c.current || c.name.empty() || stat(c.dir.c_str(), &st) != 0) {
+        kept.erase(it);
+        return;
+    }
+    Kept& k = it->second;
+    // A search under way goes on over the listing it started with.
+    if (k.listing.use_count() > 1) k.listing = std::make_shared<DirListing>(*k.listing);
+    if (created) {
+        if (!ListingBuilder::add(*k.listing, c.name)) {
+            kept.erase(it);
+            return;
+        }
+    } else {
+        ListingBuilder::remove(*k.listing, c.name);
+    }
+    snapshot(k, st);
+    k.provisionalUntil = nowNs() + provisionalFor;
 }
 
 void forgetListings() {

@@ -4,10 +4,11 @@
 #ifndef TARVELLO_HOST_DOS_NAMES_H
 #define TARVELLO_HOST_DOS_NAMES_H
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -32,31 +33,55 @@ bool fcbMatches(const FcbName& pattern, const FcbName& name);
 // that fit 8.3 keep their upper-case form; the rest get a short alias
 // (LONGFI~1.TXT). Entries stand in the order of their FCB names, the same for
 // the same directory on every run (the host's own order is arbitrary).
-struct DirListing {
-    struct Entry {
-        FcbName fcb;
-        std::string hostName;
-    };
-    std::vector<Entry> entries;
+//
+// Stored compactly: the host names one after another in one block, and one
+// 16-byte record per entry, sorted by FCB name once, so that a name is found
+// by binary search.
+class DirListing {
+public:
+    uint32_t size() const { return uint32_t(entries_.size()); }
+    const FcbName& fcb(uint32_t i) const { return entries_[i].fcb; }
+    const char* hostName(uint32_t i) const { return names_.data() + entries_[i].name; }
     // Index of an entry by its DOS name ("NAME.EXT"); -1 when there is none.
     int find(const std::string& dosName) const;
     // Index of the entry with this host name; -1 when there is none.
     int findHost(const std::string& hostName) const;
 
 private:
-    mutable std::unordered_map<std::string, int> byDosName_;
+    friend struct ListingBuilder;
+    struct Entry {
+        FcbName fcb;
+        uint8_t alias;  // 1 when the FCB name is a short alias
+        uint32_t name;  // offset of the host name in names_
+    };
+    static_assert(sizeof(Entry) == 16, "one entry, 16 bytes");
+    std::vector<Entry> entries_;
+    std::vector<char> names_;  // host names, each ending in a zero
+    uint32_t unused_ = 0;      // bytes of names_ that no entry uses any more
 };
 
 // The DOS listing of a host directory, or null when it cannot be read. A
-// listing is kept while the directory's inode, size and modification and
-// change times stay the same, and only when those times lie safely before
-// the moment it was taken (a change within the file system's clock
-// granularity could otherwise go unseen).
+// listing is kept while the directory's inode, size, link count and
+// modification and change times stay the same, and only when those times lie
+// safely before the moment it was taken (a change within the file system's
+// clock granularity could otherwise go unseen).
 std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir);
 // The host name of the entry of hostDir whose DOS name is element (any case,
 // aliases included), or false. A host entry spelt exactly as the upper-case
-// 8.3 name always holds that name, so it is found without a listing.
+// 8.3 name always holds that name, so it is found without a listing; an
+// absent name is answered from the kept listing.
 bool findEntry(const std::string& hostDir, const std::string& element, std::string& hostName);
+
+// The program's own creates and deletes keep the kept listing of their
+// directory up to date instead of making the next search list it anew.
+// beginChange is called before the host file is made or removed, endChange
+// after it was (created: a new file now exists; else: the file is gone).
+struct DirChange {
+    std::string dir, name;
+    bool current = false;  // the kept listing was current just before the change
+};
+DirChange beginChange(const std::string& hostFile);
+void endChange(const DirChange& change, bool created);
 
 // Forgets every kept listing and every alias handed out (a machine reset).
 void forgetListings();
@@ -76,8 +101,8 @@ struct ResolvedPath {
 // ".." leaves the root), or 15 when the drive is not mounted.
 int resolveDirectoryPart(const std::string& dosPath, ResolvedPath& out);
 
-// The attribute bits of a host file (dos_files.cpp).
-uint8_t hostAttributes(const std::string& hostFile);
+// The attribute bits of a host file from its stat (dos_files.cpp).
+uint8_t attributesOf(const struct stat& st);
 
 }  // namespace host
 

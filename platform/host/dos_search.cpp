@@ -8,8 +8,10 @@
 //
 // Errors: 15 invalid drive, 3 missing path (also for a path ending in "\",
 // which names no entry), 18 no matching entry (4Eh) or no further one (4Fh).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -29,6 +31,14 @@ struct LiveSearch {
     std::string parent;  // host directory of its ".." entry
     bool dots = false;   // below the root: "." and ".." come first
     std::shared_ptr<const DirListing> listing;
+    int dirFd = -1;      // the directory searched, for a stat of each entry by name
+
+    void end() {
+        id = 0;
+        listing.reset();
+        if (dirFd >= 0) ::close(dirFd);
+        dirFd = -1;
+    }
 };
 const uint32_t ringSize = 32;
 LiveSearch ring[ringSize];
@@ -48,11 +58,34 @@ std::string joinHost(const std::string& dir, const std::string& name) {
     return (!dir.empty() && dir.back() == '/') ? dir + name : dir + "/" + name;
 }
 
+// The local time of t. The files of one directory mostly share a quarter of
+// an hour, within which the local time moves with the clock (zones change
+// their offset only at whole quarters), so one conversion serves them all.
+bool localTime(time_t t, tm& v) {
+    static time_t cachedQuarter = -1;
+    static tm cached;
+    time_t quarter = t - ((t % 900) + 900) % 900;
+    if (quarter != cachedQuarter) {
+        if (!localtime_r(&quarter, &cached)) return false;
+        cachedQuarter = quarter;
+    }
+    int gone = int(t - quarter);
+    v = cached;
+    v.tm_sec += gone % 60;
+    v.tm_min += gone / 60;
+    if (v.tm_sec >= 60) {
+        v.tm_sec -= 60;
+        ++v.tm_min;
+    }
+    if (v.tm_min >= 60) return localtime_r(&t, &v) != nullptr;  // crosses the hour: done in full
+    return true;
+}
+
 // Modification time in the packed DOS form, time in the low word; dates
 // outside 1980 to 2107 are clamped to the nearest one DOS can hold.
 uint32_t packedTime(time_t t) {
     tm v;
-    if (!localtime_r(&t, &v) || v.tm_year < 80) return uint32_t((0 << 9 | 1 << 5 | 1)) << 16;
+    if (!localTime(t, v) || v.tm_year < 80) return uint32_t((0 << 9 | 1 << 5 | 1)) << 16;
     if (v.tm_year > 207) return uint32_t(127 << 9 | 12 << 5 | 31) << 16 | uint32_t(23 << 11 | 59 << 5 | 29);
     uint32_t dtime = uint32_t(v.tm_hour << 11 | v.tm_min << 5 | v.tm_sec / 2);
     uint32_t ddate = uint32_t((v.tm_year - 80) << 9 | (v.tm_mon + 1) << 5 | v.tm_mday);
@@ -71,7 +104,7 @@ bool admitted(uint8_t attr, uint8_t mask) {
 // fills the record and moves state.next past it. 0 or 18.
 int advance(const LiveSearch& s, SearchState& state, SearchRecord& record) {
     const uint32_t offset = s.dots ? 2 : 0;
-    const uint32_t count = offset + uint32_t(s.listing->entries.size());
+    const uint32_t count = offset + uint32_t(s.listing->size());
     bool exact = std::memchr(state.pattern.ch, '?', 11) == nullptr;
     if (exact && state.next < count) {
         // No wildcard: at most one entry can match, found by its name.
@@ -87,14 +120,16 @@ int advance(const LiveSearch& s, SearchState& state, SearchRecord& record) {
     }
     for (; state.next < count; ++state.next) {
         uint32_t i = state.next;
-        const FcbName name = i < offset ? fcbForm(i == 0 ? "." : "..") : s.listing->entries[i - offset].fcb;
+        const FcbName name = i < offset ? fcbForm(i == 0 ? "." : "..") : s.listing->fcb(i - offset);
         if (!fcbMatches(state.pattern, name)) continue;
-        const std::string hostFile = i == 0 && offset ? s.dir
-                                     : i == 1 && offset ? s.parent
-                                     : joinHost(s.dir, s.listing->entries[i - offset].hostName);
+        // One stat per entry gives the record and the attributes.
         struct stat st;
-        if (stat(hostFile.c_str(), &st) != 0) continue;  // gone, or a dangling link
-        uint8_t attr = hostAttributes(hostFile);
+        int r = i == 0 && offset   ? ::stat(s.dir.c_str(), &st)
+                : i == 1 && offset ? ::stat(s.parent.c_str(), &st)
+                : s.dirFd >= 0     ? ::fstatat(s.dirFd, s.listing->hostName(i - offset), &st, 0)
+                                   : ::stat(joinHost(s.dir, s.listing->hostName(i - offset)).c_str(), &st);
+        if (r != 0) continue;  // gone, or a dangling link
+        uint8_t attr = attributesOf(st);
         if (!admitted(attr, state.attrMask)) continue;
         record.attr = attr;
         record.time = packedTime(st.st_mtime);
@@ -122,15 +157,17 @@ int dosFindFirst(const char* path, uint8_t attrMask, SearchRecord& record) {
     if (int e = resolveDirectoryPart(path, r)) return e;
     if (r.lastElement.empty()) return 3;
     LiveSearch& s = ring[nextSearchId % ringSize];
+    s.end();
     s.id = nextSearchId++;
     s.dir = r.hostDirs.back();
     s.dots = r.hostDirs.size() > 1;
     s.parent = s.dots ? r.hostDirs[r.hostDirs.size() - 2] : std::string();
     s.listing = listDirectory(s.dir);
     if (!s.listing) {
-        s.id = 0;
+        s.end();
         return 18;
     }
+    s.dirFd = ::open(s.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::memset(&record, 0, sizeof record);
     SearchState state;
     std::memset(&state, 0, sizeof state);
@@ -140,10 +177,7 @@ int dosFindFirst(const char* path, uint8_t attrMask, SearchRecord& record) {
     state.next = 0;
     state.id = s.id;
     int e = advance(s, state, record);
-    if (e) {
-        s.id = 0;
-        s.listing.reset();
-    }
+    if (e) s.end();
     return e;
 }
 
@@ -155,9 +189,6 @@ int dosFindNext(SearchRecord& record) {
     LiveSearch& s = ring[state.id % ringSize];
     if (state.id == 0 || s.id != state.id || !s.listing) return 18;
     int e = advance(s, state, record);
-    if (e) {
-        s.id = 0;
-        s.listing.reset();
-    }
+    if (e) s.end();
     return e;
 }

@@ -5,6 +5,7 @@
 // memory above the program; afterwards the machine takes what the child asked
 // of it (keys left in the buffer, memory kept) from a request file.
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,8 +92,12 @@ std::string hostArgument(const std::string& arg) {
     return host.empty() ? arg : host;
 }
 
-void honourRequests(const std::string& file, uint16_t& keep) {
-    std::ifstream in(file);
+void honourRequests(int fd, uint16_t& keep) {
+    std::string text;
+    char buf[4096];
+    if (lseek(fd, 0, SEEK_SET) != 0) return;
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream ls(line);
@@ -143,18 +147,18 @@ int dosExec(FarPtr path, FarPtr paramBlock) {
     argv.push_back(nullptr);
 
     // What the child asks of the machine (keys to leave, memory to keep) goes
-    // to a private file named in its environment.
-    char requests[] = "/tmp/tarvello-requests-XXXXXX";
-    int rfd = mkstemp(requests);
+    // to a private file named in its environment: an anonymous file that the
+    // child inherits, so no directory (that the machine may list) holds it.
+    int rfd = memfd_create("tarvello-requests", MFD_CLOEXEC);
     if (rfd < 0) {
         takeMemoryFromChild(0);
         return 8;
     }
-    close(rfd);
+    std::string requests = "/proc/self/fd/" + std::to_string(rfd);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "TARVELLO_MACHINE_", 17) != 0) env.push_back(*e);
-    env.push_back(std::string("TARVELLO_MACHINE_REQUESTS=") + requests);
+    env.push_back("TARVELLO_MACHINE_REQUESTS=" + requests);
     env.push_back("TARVELLO_MACHINE_PROGRAM=" + dosName);
     env.push_back("TARVELLO_MACHINE_TAIL=" + tailText);
     env.push_back(std::string("TARVELLO_MACHINE_VECTORS=") + (vectorsAreGivenBack() ? "system" : "program"));
@@ -166,6 +170,8 @@ int dosExec(FarPtr path, FarPtr paramBlock) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!cwd.empty() && isDir(cwd)) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    // Onto itself: the child keeps the descriptor open across its exec.
+    posix_spawn_file_actions_adddup2(&actions, rfd, rfd);
 
     if (frontend()) frontend()->beforeChild();
     std::fflush(nullptr);
@@ -179,8 +185,8 @@ int dosExec(FarPtr path, FarPtr paramBlock) {
     }
     if (frontend()) frontend()->afterChild();
     uint16_t keep = 0;
-    if (rc == 0) honourRequests(requests, keep);
-    unlink(requests);
+    if (rc == 0) honourRequests(rfd, keep);
+    close(rfd);
     takeMemoryFromChild(keep);
     if (rc != 0) return rc == ENOENT ? 2 : rc == ENOMEM ? 8 : 11;
     return 0;

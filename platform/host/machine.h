@@ -36,6 +36,9 @@ public:
     virtual void delay(uint16_t ms) = 0;
     // The screen changed (full-screen mode only).
     virtual void screenChanged() {}
+    // The program reset the mouse driver: no button change from before the
+    // reset may reach a later read.
+    virtual void mouseReset() {}
     // Text written while the console is still in line mode (before the first
     // clear or cursor move), with the attribute in force.
     virtual void lineText(const char* /*s*/, int /*n*/, uint8_t /*attr*/) {}

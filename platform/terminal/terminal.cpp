@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -39,9 +40,10 @@ namespace terminal {
 
 namespace {
 
-// How long a wait for input blocks before the program gets to poll again:
-// short against the 55 ms of the DOS clock tick, long enough to cost nothing.
-const int idleMs = 20;
+// An idle program sleeps until input arrives, a signal comes, or the clock's
+// second changes (the menu counts idle seconds); while a mouse change waits
+// for the program to read the one before, it looks again after this long.
+const int pendingMs = 20;
 // How long the rest of an escape sequence may take to arrive before a lone
 // Escape counts as the Escape key.
 const int sequenceMs = 10;
@@ -51,6 +53,18 @@ volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t childRunning = 0;
+// Every handled signal writes a byte here, so that a sleeping poll wakes at
+// once whenever the signal arrived (also just before the poll began).
+int wakeRead = -1, wakeWrite = -1;
+
+void wake() {
+    if (wakeWrite >= 0) {
+        int saved = errno;
+        ssize_t r = ::write(wakeWrite, "", 1);
+        (void)r;
+        errno = saved;
+    }
+}
 
 // What a crash handler sends so that the terminal is usable again.
 const char emergencyReset[] = "\x1b[?1049l\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?7h\x1b[?25h\r\n";
@@ -63,13 +77,23 @@ void onEndSignal(int sig) {
     // Ctrl-C while a child runs is the child's to handle.
     if (sig == SIGINT && childRunning) return;
     if (!endSignal) endSignal = sig;
+    wake();
 }
-void onResize(int) { resized = 1; }
+void onResize(int) {
+    resized = 1;
+    wake();
+}
 // A reader that went away (trx /? | head -1) makes the write fail instead of
 // killing the program with the keyboard still in raw mode.
 void onBrokenPipe(int) {}
-void onStop(int) { stopRequested = 1; }
-void onContinue(int) { continued = 1; }
+void onStop(int) {
+    stopRequested = 1;
+    wake();
+}
+void onContinue(int) {
+    continued = 1;
+    wake();
+}
 void onCrash(int sig) {
     if (pictureOnTerminal) {
         ssize_t r = ::write(1, emergencyReset, sizeof emergencyReset - 1);
@@ -113,15 +137,28 @@ public:
 
     void idle() override {
         pollsSinceIdle = 0;
+        // A program that goes from one idle poll to the next without reading
+        // the mouse (switched off, or a screen that waits for a key) is not
+        // reading it: button changes are not held for it, so that a click
+        // made meanwhile cannot act when it reads the mouse again.
+        readingMouse = host::mouse().reads != readsAtIdle;
+        readsAtIdle = host::mouse().reads;
         paint();
         if (inputEnded && !ending && keys.empty() && host::keysWaiting() == 0) {
             // The terminal hung up or the piped input ran out: nothing can
             // ever arrive, so the program ends as on a hang-up.
             endNow(SIGHUP, false);
         }
-        readInput(idleMs);
+        readInput(mouseEvents.empty() ? msToNextSecond() : pendingMs);
         deliver();
         handleSignals();
+    }
+
+    // Until just after the next change of the clock's second.
+    static int msToNextSecond() {
+        timeval tv;
+        gettimeofday(&tv, nullptr);
+        return int(1000 - tv.tv_usec / 1000) + 1;
     }
 
     uint32_t nowMs() override {
@@ -149,6 +186,12 @@ public:
     }
 
     void screenChanged() override { dirty = true; }
+
+    void mouseReset() override {
+        // The driver starts from nothing: reports made before the reset are gone.
+        mouseEvents.clear();
+        awaitingRead = false;
+    }
 
     void lineText(const char* s, int n, uint8_t attr) override;
     void enterFullScreen() override;
@@ -184,6 +227,8 @@ private:
     std::deque<InputEvent> mouseEvents;
     bool awaitingRead = false;  // a button change the program has not read yet
     unsigned readsAtChange = 0;
+    bool readingMouse = true;  // the program read the mouse between its last two idle polls
+    unsigned readsAtIdle = 0;
     bool holdAfterChild = false;  // the child's output stays until the program draws
     bool alternatePending = false;
     host::Cell afterChildCells[25][80];
@@ -210,6 +255,11 @@ void TerminalFrontend::init(LastScreen last) {
     mouseOn = ttyIn && ttyOut && !startsWith(term, "dumb");
     host::mouse().installed = mouseOn;
 
+    int wakePipe[2];
+    if (wakeRead < 0 && ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeRead = wakePipe[0];
+        wakeWrite = wakePipe[1];
+    }
     if (ttyIn && ::tcgetattr(0, &originalModes) == 0) haveOriginalModes = true;
     setRaw(true);
     install(SIGINT, onEndSignal);
@@ -406,12 +456,15 @@ void TerminalFrontend::paint() {
 }
 
 void TerminalFrontend::readInput(int timeoutMs) {
-    if (inputEnded) {
-        if (timeoutMs > 0) ::poll(nullptr, 0, timeoutMs);
-        return;
+    pollfd w[2] = {{inputEnded ? -1 : 0, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    int ready = ::poll(w, 2, timeoutMs);
+    if (w[1].revents & POLLIN) {
+        char drain[64];
+        while (::read(wakeRead, drain, sizeof drain) > 0) {
+        }
     }
+    if (ready <= 0 || inputEnded || !(w[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
     pollfd p{0, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) return;
     char buf[512];
     std::vector<InputEvent> events;
     for (;;) {
@@ -455,7 +508,9 @@ void TerminalFrontend::applyMouse() {
         if (e.kind == InputEvent::MouseReleaseAll) buttons = 0;
         // Each change of the buttons is held back until the program has read
         // the one before, so that a quick click is never lost.
-        if (buttons != m.buttons && awaitingRead && m.reads == readsAtChange && mouseEvents.size() < 64) break;
+        if (buttons != m.buttons && readingMouse && awaitingRead && m.reads == readsAtChange &&
+            mouseEvents.size() < 64)
+            break;
         mouseEvents.pop_front();
         if (e.kind == InputEvent::MousePress && !inside) continue;  // beside the picture
         int c = e.column < 1 ? 1 : e.column > 80 ? 80 : e.column;
