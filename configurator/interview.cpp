@@ -2,6 +2,7 @@
 // switch it becomes.
 #include "configurator/cfgtr.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "settings/reading.h"
 
 Answer answerList[answerListSize + 1];
@@ -24,6 +25,15 @@ bool exists(const AnswerText& text) {
     Text255 name;
     name.assign(text);
     return fileExists(name);
+}
+
+// A program exists where the directory search or EXEC finds it, so that the
+// test agrees with what TRX will run.
+bool programExists(const AnswerText& text) {
+    if (exists(text)) return true;
+    char name[AnswerText::capacity + 1];
+    text.toZ(name, sizeof name);
+    return execFindsProgram(name);
 }
 
 // The red warning for a name that matches nothing; true when the user asks to
@@ -119,7 +129,7 @@ void askCommand() {
         clearScreen();
         showText(9, "For the command to be run you must enter the full path/file");
         askAnswer("name of the command (such as C:\\SBLAST\\VOXKIT.EXE).", entry(), 'C');
-    } while (!exists(entry().text) && reenter(noSuchFile));
+    } while (!programExists(entry().text) && reenter(noSuchFile));
     ++answerIndex;
 }
 
@@ -163,7 +173,7 @@ void askScreenSaver() {
             clearScreen();
             showText(9, "For the screen saver command to be run you must enter the full path/file");
             askAnswer("name of the command (such as C:\\GRASP\\GRASPRT.EXE).", entry(), '^');
-        } while (!exists(entry().text) && reenter(noSuchFile));
+        } while (!programExists(entry().text) && reenter(noSuchFile));
         ++answerIndex;
         clearScreen();
         showText(8, paramsIntro);

@@ -2,6 +2,8 @@
 // and through the screens on the way.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "tests/cfgtr_machine.h"
 
 using namespace cfgtr_test;
@@ -129,6 +131,55 @@ TEST(CfgtrInterview, ReenteringWithEnterAloneDropsTheAnswer) {
         RunResult r = run(m);
         ASSERT_TRUE(r.ok()) << r.failure;
         EXPECT_EQ(m.readFile('C', "CONFIG.TR"), dosLines(withColours(c.lines)));
+    }
+}
+
+// On the host TRX runs C:\USR\BIN\ECHO.EXE as the host program echo; CFGTR
+// called the same name "No such file". Its test now agrees with EXEC.
+TEST(CfgtrInterview, AProgramThatTrxRunsIsNoMissingFile) {
+    struct Case {
+        const char* name;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"C:\\BIN\\TOOL.EXE", false}, {"C:\\BIN\\TOOL.COM", false}, {"c:\\bin\\tool.exe", false},
+        {"C:\\BIN\\TOOL", false},     {"C:\\BIN\\TOOL.BAT", true},  {"C:\\BIN\\NONE.EXE", true},
+        {"C:\\BIN\\DATA.EXE", false},  // a file that is no program is still there
+        {"C:\\BIN\\SUB.EXE", true},    // a directory is no program
+    };
+    const std::string warning = "No such file exists! Continue or Re Enter? (R or C)";
+    for (const Case& c : cases) {
+        for (bool saver : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (saver ? " as the screen saver" : " as the command"));
+            CfgtrMachine m;
+            m.writeFile('C', "BIN/TOOL", "#!/bin/sh\n");
+            chmod((m.hostDir('C') + "/BIN/TOOL").c_str(), 0755);
+            m.writeFile('C', "BIN/DATA", "");
+            m.writeFile('C', "BIN/SUB/X", "");
+            Script& s = m.script;
+            if (saver) {
+                emptyInterview(s, false);
+                s.line("Y").line("D");
+            } else {
+                s.line("").line("").line("N").line("").line("").line("");
+            }
+            s.line(c.name).snapshot();
+            if (c.warned) s.line("C");
+            if (saver)
+                s.line("").line("");
+            else
+                s.line("").line("N").line("").line("N").line("N");
+            RunResult r = run(m);
+            ASSERT_TRUE(r.ok()) << r.failure;
+            ASSERT_EQ(r.snapshots.size(), 1u);
+            EXPECT_EQ(r.snapshots[0].row(13), padded(c.warned ? warning : ""));
+            std::vector<std::string> lines;
+            if (saver)
+                lines = {std::string("/!C") + c.name};
+            else
+                lines = {std::string("/C") + c.name, "/!CSTOP"};
+            EXPECT_EQ(m.readFile('C', "CONFIG.TR"), dosLines(withColours(lines)));
+        }
     }
 }
 
