@@ -72,6 +72,10 @@ std::string hostPath(const std::string& dosPath);
 // The command tail: arguments joined by single blanks, at most 126 characters.
 void setCommandTail(const std::string& tail);
 void setCommandTailFromArgs(int argc, char** argv);
+// When the last tail set was longer than DOS's 126 characters: one line that
+// says it was cut there, and where (what is read of the word cut, or the
+// first word not read). Empty when it fit.
+std::string tailCutNotice();
 
 // Screen and keyboard.
 Screen& screen();
