@@ -116,8 +116,18 @@ void honourRequests(int fd, uint16_t& keep) {
     while (std::getline(in, line)) {
         std::istringstream ls(line);
         std::string what;
+        if (!(ls >> what)) continue;
+        if (what == "cd") {
+            // What CD (and a drive change) in a DOS child leaves behind.
+            std::string path;
+            if (!(ls >> path)) continue;
+            if (path.size() >= 2 && path[1] == ':')
+                dosSetCurrentDrive(uint8_t(std::toupper(static_cast<unsigned char>(path[0])) - 'A'));
+            dosChangeDir(path.c_str());
+            continue;
+        }
         unsigned long value = 0;
-        if (!(ls >> what >> value)) continue;
+        if (!(ls >> value)) continue;
         if (what == "key")
             pushKey(uint16_t(value));
         else if (what == "keep")
