@@ -70,6 +70,11 @@ bool emsPresent();
 // 36h: free bytes of drive (1 for A), or -1 for an invalid drive.
 int32_t freeDiskBytes(int drive);
 
+// Whether this instance's swap file lies in the directory dirPrefix (drive,
+// colon and directory, as the file list keeps a specification's prefix);
+// name receives its name and extension.
+bool swapFileIn(const Text255& dirPrefix, Text<12>& name);
+
 // Puts the release of the swap space at the head of the exit procedures.
 void installSwapRelease();
 // The start-up step: reserves the swap space with "SWAP.$$$", or writes

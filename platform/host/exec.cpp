@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host/dos_names.h"
 #include "platform/host/internal.h"
 #include "platform/host/machine.h"
 #include "platform/memory.h"
@@ -80,14 +81,27 @@ std::string currentHostDir() {
     return hostPath(std::string(1, currentDriveLetter()) + ":\\" + dir);
 }
 
+// A bare word that is the DOS name of an entry in the current directory
+// under another host name (an alias such as LONGFI~1.TXT, or the upper-case
+// form of a lower-case name): that host name, which the child can open.
+// Every other word as it stands.
+std::string hostNameOfBareWord(const std::string& word) {
+    if (word.empty() || word.find_first_of("/\\:*?") != std::string::npos) return word;
+    if (dosName(fcbForm(word)) != word) return word;  // not a DOS name as DOS writes it
+    std::string dir = currentHostDir(), found;
+    if (dir.empty() || !findEntry(dir, word, found)) return word;
+    return found;
+}
+
 // An argument that is a DOS path on a mounted drive (with a drive letter, or
-// with a "\" and no "/") reaches the host program as the host path; every
+// with a "\" and no "/") reaches the host program as the host path, a bare
+// word that names an entry of the current directory as its host name; every
 // other argument, and a path that names nothing, as it stands.
 std::string hostArgument(const std::string& arg) {
     bool withDrive = arg.size() >= 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0])) &&
                      driveMounted(arg[0]);
     bool dosPath = arg.find('/') == std::string::npos && arg.find('\\') != std::string::npos;
-    if (!withDrive && !dosPath) return arg;
+    if (!withDrive && !dosPath) return hostNameOfBareWord(arg);
     std::string host = hostPath(arg);
     return host.empty() ? arg : host;
 }
@@ -102,8 +116,18 @@ void honourRequests(int fd, uint16_t& keep) {
     while (std::getline(in, line)) {
         std::istringstream ls(line);
         std::string what;
+        if (!(ls >> what)) continue;
+        if (what == "cd") {
+            // What CD (and a drive change) in a DOS child leaves behind.
+            std::string path;
+            if (!(ls >> path)) continue;
+            if (path.size() >= 2 && path[1] == ':')
+                dosSetCurrentDrive(uint8_t(std::toupper(static_cast<unsigned char>(path[0])) - 'A'));
+            dosChangeDir(path.c_str());
+            continue;
+        }
         unsigned long value = 0;
-        if (!(ls >> what >> value)) continue;
+        if (!(ls >> value)) continue;
         if (what == "key")
             pushKey(uint16_t(value));
         else if (what == "keep")
@@ -115,6 +139,12 @@ void honourRequests(int fd, uint16_t& keep) {
 }  // namespace host
 
 using namespace host;
+
+bool execFindsProgram(const char* name) {
+    std::string program;
+    int e = resolveProgram(name, program);
+    return e == 0 || e == 11;  // 11: a file that is no program still exists
+}
 
 int dosExec(FarPtr path, FarPtr paramBlock) {
     int injected;

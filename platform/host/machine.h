@@ -72,6 +72,10 @@ std::string hostPath(const std::string& dosPath);
 // The command tail: arguments joined by single blanks, at most 126 characters.
 void setCommandTail(const std::string& tail);
 void setCommandTailFromArgs(int argc, char** argv);
+// When the last tail set was longer than DOS's 126 characters: one line that
+// says it was cut there, and where (what is read of the word cut, or the
+// first word not read). Empty when it fit.
+std::string tailCutNotice();
 
 // Screen and keyboard.
 Screen& screen();
@@ -123,7 +127,8 @@ unsigned emsCalls();
 //   TARVELLO_MACHINE_REQUESTS  a file where it may write lines "key N" (a BIOS
 //                              key word to leave in the keyboard buffer) and
 //                              "keep N" (paragraphs to keep just above the
-//                              program's block after it ends);
+//                              program's block after it ends) and "cd PATH"
+//                              (the drive and directory it leaves current);
 //   TARVELLO_MACHINE_PROGRAM   the program's DOS name as EXEC got it;
 //   TARVELLO_MACHINE_TAIL      the command tail's characters (what a DOS
 //                              program finds at 81h of its segment prefix);

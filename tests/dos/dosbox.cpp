@@ -183,7 +183,7 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
         script += char(k >> 8);
     }
     spit(dir_ + "/KEYS.BIN", script);
-    std::string batch = "@echo off\r\ncls\r\nFEED KEYS.BIN\r\n";
+    std::string batch = "@echo off\r\nFEED KEYS.BIN\r\n";
     for (auto& b : before) batch += b + "\r\n";
     batch += "RUN RC.TXT " + program + (tail.empty() ? "" : " " + tail) + "\r\n";
     for (auto& a : after) batch += a + "\r\n";
