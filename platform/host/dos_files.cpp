@@ -376,8 +376,15 @@ int dosReplaceFile(const char* from, const char* to) {
     bool replacing = lstat(t.c_str(), &toSt) == 0;
     if (replacing && (!S_ISREG(toSt.st_mode) || readOnly(toSt))) return 5;
     if (!replacing && !parentExists(t)) return 3;
+    // The kept listing loses the old name and, where none was replaced,
+    // gains the new one.
+    DirChange gone = beginChange(f), made = beginChange(t);
     if (rename(f.c_str(), t.c_str()) != 0) return errno == EXDEV ? 17 : dosError(errno);
-    if (replacing) remember(toSt, 0);
+    endChange(gone, false);
+    if (replacing)
+        remember(toSt, 0);
+    else
+        endChange(made, true);
     return 0;
 }
 

@@ -485,6 +485,29 @@ TEST_F(DosBuild, CfgtrReplacesTheOldFileAndTheShellGoesOnBelowTheColourScreen) {
     EXPECT_EQ(r.finalScreen.row(16), padded("NEXT"));
 }
 
+// Line input in the DOS build: Backspace moves back across the wrap onto
+// the row above, and the screen shows the line as the host build does.
+TEST_F(DosBuild, CfgtrBackspaceAcrossTheWrapIsTheHosts) {
+    std::string typed;
+    for (int i = 0; i < 100; ++i) typed += char('a' + i % 26);
+    Session s;
+    s.type(typed);
+    for (int i = 0; i < 25; ++i) s.key(dosbox::keyBackspace);
+    s.snapshot();
+    Outcome r = s.run("CFGTR.EXE", "");
+    ASSERT_EQ(r.snapshots.size(), 1u) << r.failure;
+    EXPECT_EQ(r.snapshots[0].row(12), padded(typed.substr(0, 75)));
+    EXPECT_EQ(r.snapshots[0].row(13), padded(""));
+
+    cfgtr_test::CfgtrMachine host;
+    host.script.type(typed);
+    for (int i = 0; i < 25; ++i) host.script.key(8);
+    host.script.snapshot();
+    testing_machine::RunResult h = host.runCfgtr("");
+    ASSERT_EQ(h.snapshots.size(), 1u);
+    expectSameScreen(r.snapshots[0], h.snapshots[0]);
+}
+
 // The sealed CFGTR.EXE passes its own file check: the version lines are all
 // there is on the screen.
 TEST_F(DosBuild, CfgtrVersionScreen) {
