@@ -287,6 +287,7 @@ int dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     done = 0;
     int injected;
     if (injectedFailure("21:3F", injected)) return injected;
+    workStep();
     int fd = fdOf(handle);
     if (fd < 0) return 6;
     ssize_t n = read(fd, buffer, count);

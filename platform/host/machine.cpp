@@ -54,6 +54,10 @@ bool injectedFailure(const char* key, int& error) {
 }
 
 void setFrontend(Frontend* f) { currentFrontend = f; }
+
+void workStep() {
+    if (currentFrontend && imageInPlace()) currentFrontend->working();
+}
 Frontend* frontend() { return currentFrontend; }
 
 void setCommandTail(const std::string& t) {

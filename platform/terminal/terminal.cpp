@@ -5,8 +5,9 @@
 // ordinary lines (plain bytes when standard output is not a terminal); from
 // then on the 80 x 25 cells are the picture, and only the cells that changed
 // are sent. Terminal modes are taken once, handed back around a child and at
-// every end; the signals that end a program are acted on in the poll loop, so
-// that the program's exit procedures run.
+// every end; the signals that end a program are acted on in the poll loop and
+// between the steps of the machine's long work, so that the program's exit
+// procedures run.
 #include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
@@ -186,6 +187,14 @@ public:
     }
 
     void screenChanged() override { dirty = true; }
+
+    // Between the steps of long work only a signal is looked at: the end
+    // requests, and a stop.
+    void working() override {
+        if (endSignal || stopRequested) handleSignals();
+    }
+
+    int endRequest() override { return endSignal == SIGTERM || endSignal == SIGHUP ? int(endSignal) : 0; }
 
     void mouseReset() override {
         // The driver starts from nothing: reports made before the reset are gone.
