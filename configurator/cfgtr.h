@@ -36,6 +36,9 @@ extern uint8_t configAttr;
 void setForeground(uint8_t fore);
 void setBackground(uint8_t back);
 
+// Blanks from the cursor to the end of its row in the current attribute; the
+// cursor stays where it was.
+void clearRestOfRow();
 // Writes text at column 1 of row in white on the current background.
 void showText(int row, const char* text);
 // The question on row 10, "OLD=" and the previous text on row 11, the input

@@ -88,6 +88,10 @@ int dosDelete(const char* name);
 // in one step, so that to is never missing. 0, or 2, 3, 5, 17 (another
 // drive).
 int dosReplaceFile(const char* from, const char* to);
+// Whether EXEC (4Bh) finds a file of this name (no wildcards). On DOS that is
+// the directory search's answer; the host machine also runs, for a name
+// ending in .EXE or .COM with no such host file, the host program without it.
+bool execFindsProgram(const char* name);
 // 45h.
 int dosDuplicate(uint16_t handle, uint16_t& duplicate);
 

@@ -175,6 +175,11 @@ int dosReplaceFile(const char* from, const char* to) {
     return dosCall(r);
 }
 
+bool execFindsProgram(const char* name) {
+    SearchRecord record;
+    return dosFindFirst(name, attrHidden | attrSystem, record) == 0;
+}
+
 int dosDuplicate(uint16_t handle, uint16_t& duplicate) {
     Regs r = regs(0x4500);
     r.bx = handle;

@@ -230,13 +230,15 @@ int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
         struct stat st;
         if (lstat(p.c_str(), &st) != 0) return dosError(errno);
         if (!S_ISREG(st.st_mode) || readOnly(st)) return 5;
-        fd = open(p.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        // Without blocking: a FIFO put under the name meanwhile is refused below.
+        fd = open(p.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return dosError(errno);
         struct stat now;
         if (fstat(fd, &now) != 0 || now.st_ino != st.st_ino || !S_ISREG(now.st_mode)) {
             close(fd);
             return 5;
         }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         if (privateFile) fchmod(fd, 0600);
         if (attr & attrReadOnly) fchmod(fd, now.st_mode & 07555);
     } else if (fd < 0) {
@@ -287,6 +289,7 @@ int dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     done = 0;
     int injected;
     if (injectedFailure("21:3F", injected)) return injected;
+    workStep();
     int fd = fdOf(handle);
     if (fd < 0) return 6;
     ssize_t n = read(fd, buffer, count);
@@ -375,8 +378,15 @@ int dosReplaceFile(const char* from, const char* to) {
     bool replacing = lstat(t.c_str(), &toSt) == 0;
     if (replacing && (!S_ISREG(toSt.st_mode) || readOnly(toSt))) return 5;
     if (!replacing && !parentExists(t)) return 3;
+    // The kept listing loses the old name and, where none was replaced,
+    // gains the new one.
+    DirChange gone = beginChange(f), made = beginChange(t);
     if (rename(f.c_str(), t.c_str()) != 0) return errno == EXDEV ? 17 : dosError(errno);
-    if (replacing) remember(toSt, 0);
+    endChange(gone, false);
+    if (replacing)
+        remember(toSt, 0);
+    else
+        endChange(made, true);
     return 0;
 }
 

@@ -16,6 +16,10 @@ void resetMouse();
 void resetMemory();
 void resetEms();
 
+// One step of long work: lets the front end act on a request to end the
+// program (Frontend::working) while the program's image is in place.
+void workStep();
+
 // Drives (dos_drives.cpp).
 char currentDriveLetter();
 
@@ -37,6 +41,9 @@ void takeMemoryFromChild(uint16_t keepParagraphs);
 // The run time takes its vectors over again after a run: the program's image
 // must be what it was before the swap-out.
 void checkImageAfterChild();
+// Whether the program's image is whole in its block: not given to a child,
+// nor back from one and not yet checked.
+bool imageInPlace();
 bool vectorsAreGivenBack();
 
 }  // namespace host

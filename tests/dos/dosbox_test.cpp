@@ -491,6 +491,34 @@ TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
     expectSameScreen(r.finalScreen, h.finalScreen);
 }
 
+// A CONFIG.TR edited on Linux: LF alone ends a line in the DOS build too,
+// and the menu is the one the same file gives on the host.
+TEST_F(DosBuild, ConfigFileWithLfLineEndsGivesItsMenu) {
+    const std::string config = "/FALPHA.TXT\n/FBETA.TXT\n/CCHILD.EXE\n/TLf_Menu\n";
+    Session s;
+    s.writeFile("CONFIG.TR", config);
+    for (const char* n : {"ALPHA.TXT", "BETA.TXT"}) s.writeFile(n, "x");
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", "");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    EXPECT_NE(r.snapshots[0].dump().find("Lf Menu"), std::string::npos) << r.snapshots[0].dump();
+
+    testing_machine::Machine host;
+    host.config.mouse = true;
+    host.mount('C');
+    host.setCurrent('C');
+    host.writeFile('C', "CONFIG.TR", config);
+    for (const char* n : {"ALPHA.TXT", "BETA.TXT", "CHILD.EXE"}) host.writeFile('C', n, "x");
+    host.script.snapshot().key(27);
+    testing_machine::RunResult h = host.runTrx("");
+    ASSERT_TRUE(h.ok()) << h.failure;
+    ASSERT_EQ(h.snapshots.size(), 1u);
+    expectSameScreen(r.snapshots[0], h.snapshots[0], true);
+}
+
 // CFGTR.EXE writes the new file under a name of its own and puts it in the
 // old one's place (41h, then 56h); what the shell writes next goes below the
 // colour screen, not over a label.
@@ -511,6 +539,29 @@ TEST_F(DosBuild, CfgtrReplacesTheOldFileAndTheShellGoesOnBelowTheColourScreen) {
                             "Selected+Highlited Items"};
     for (int k = 0; k < 5; ++k) EXPECT_EQ(r.finalScreen.row(10 + k), padded(labels[k])) << r.finalScreen.dump();
     EXPECT_EQ(r.finalScreen.row(16), padded("NEXT"));
+}
+
+// Line input in the DOS build: Backspace moves back across the wrap onto
+// the row above, and the screen shows the line as the host build does.
+TEST_F(DosBuild, CfgtrBackspaceAcrossTheWrapIsTheHosts) {
+    std::string typed;
+    for (int i = 0; i < 100; ++i) typed += char('a' + i % 26);
+    Session s;
+    s.type(typed);
+    for (int i = 0; i < 25; ++i) s.key(dosbox::keyBackspace);
+    s.snapshot();
+    Outcome r = s.run("CFGTR.EXE", "");
+    ASSERT_EQ(r.snapshots.size(), 1u) << r.failure;
+    EXPECT_EQ(r.snapshots[0].row(12), padded(typed.substr(0, 75)));
+    EXPECT_EQ(r.snapshots[0].row(13), padded(""));
+
+    cfgtr_test::CfgtrMachine host;
+    host.script.type(typed);
+    for (int i = 0; i < 25; ++i) host.script.key(8);
+    host.script.snapshot();
+    testing_machine::RunResult h = host.runCfgtr("");
+    ASSERT_EQ(h.snapshots.size(), 1u);
+    expectSameScreen(r.snapshots[0], h.snapshots[0]);
 }
 
 // The sealed CFGTR.EXE passes its own file check: the version lines are all
