@@ -230,13 +230,15 @@ int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
         struct stat st;
         if (lstat(p.c_str(), &st) != 0) return dosError(errno);
         if (!S_ISREG(st.st_mode) || readOnly(st)) return 5;
-        fd = open(p.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        // Without blocking: a FIFO put under the name meanwhile is refused below.
+        fd = open(p.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return dosError(errno);
         struct stat now;
         if (fstat(fd, &now) != 0 || now.st_ino != st.st_ino || !S_ISREG(now.st_mode)) {
             close(fd);
             return 5;
         }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         if (privateFile) fchmod(fd, 0600);
         if (attr & attrReadOnly) fchmod(fd, now.st_mode & 07555);
     } else if (fd < 0) {

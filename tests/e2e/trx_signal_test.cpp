@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -133,6 +134,37 @@ TEST(TrxSignals, TermOrHangUpDuringAChildIsPassedOnAndTrxEndsInOrder) {
         EXPECT_TRUE(::kill(child, 0) != 0 && errno == ESRCH) << "the child is gone";
         EXPECT_FALSE(d.has("SWAP.$$$"));
         expectTerminalGivenBack(t);
+    }
+}
+
+// A terminal that has stopped taking output (a frozen window, a stalled
+// connection) does not hold off an end: TRX, blocked with a picture half
+// sent, ends in order on the signal.
+TEST(TrxSignals, ATerminalThatTakesNoOutputDoesNotHoldOffTheEnd) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        Dir d;
+        d.write("CONFIG.TR", "/F*.TXT\r\n/CX.EXE\r\n");
+        char name[16];
+        for (int i = 0; i < 300; ++i) {
+            std::snprintf(name, sizeof name, "F%03d.TXT", i);
+            d.write(name, "x");
+        }
+        PtyTerminal t;
+        t.start({trx()}, d.path);
+        ASSERT_TRUE(t.waitForText("F000.TXT"));
+        // Pages turned one by one, each drawn, far more than the terminal's
+        // buffer can hold, and nothing of it read.
+        for (int i = 0; i < 20; ++i) {
+            t.send(i % 2 ? "\x1b[5~" : "\x1b[6~");
+            ::usleep(40000);
+        }
+        t.signal(sig);
+        EXPECT_EQ(t.waitExit(3000, false), 128 + sig);
+        EXPECT_FALSE(d.has("SWAP.$$$"));
+        termios m = t.modes();
+        EXPECT_TRUE(m.c_lflag & ECHO) << "the keyboard's modes are given back";
+        EXPECT_TRUE(m.c_lflag & ICANON);
     }
 }
 

@@ -223,6 +223,25 @@ TEST(TrxTerminal, TypedGlyphsOfControlCodesDoNothing) {
     }
 }
 
+TEST(TrxTerminal, OverlongAndUnknownEscapeSequencesTypeNothing) {
+    // Each ends in a byte that is a key of the menu on its own (M marks all;
+    // "Esc O M" is the keypad's Enter): dropped whole, it acts not at all.
+    struct Case { const char* what; std::string bytes; } cases[] = {
+        {"100 bytes of parameters", "\x1b[" + std::string(97, '1') + "M"},
+        {"application mode with 80 digits", "\x1bO" + std::string(80, '1') + "M"},
+        {"unknown final byte", "\x1b[99;5z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        menuDir(d);
+        PtyTerminal t;
+        startMenu(t, d);
+        t.send(c.bytes);
+        expectOnlyDownSeen(t, d);
+    }
+}
+
 TEST(TrxTerminal, ClickWhileTheMouseIsOffNeverActsLater) {
     struct Case { const char* what; std::string click; } cases[] = {
         {"left click on an entry", "\x1b[<0;3;4M\x1b[<0;3;4m"},
