@@ -9,7 +9,13 @@
 
 typedef Text<80> AnswerText;
 
-// One answer of the interview; kind selects its switch ("~": not written).
+// An answer's kind: the letter of its switch (F, T, P, I, C, 1, 2, S), or one
+// of these.
+const char kindEmpty = '~';         // not written
+const char kindSaverCommand = '^';  // /!C
+const char kindSaverParams = '&';   // /!P
+
+// One answer of the interview; kind selects its switch.
 struct Answer {
     AnswerText text;
     char kind;

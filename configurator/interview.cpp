@@ -161,7 +161,7 @@ void askScreenSaver() {
     writeZ("Do you wish to use either of the screen saver options? (Y or N) ");
     if (upCase(askChar()) == 'N') {
         entry().text.assign("STOP");
-        entry().kind = '^';
+        entry().kind = kindSaverCommand;
         return;
     }
     setForeground(colourYesNo);
@@ -172,13 +172,13 @@ void askScreenSaver() {
         do {
             clearScreen();
             showText(9, "For the screen saver command to be run you must enter the full path/file");
-            askAnswer("name of the command (such as C:\\GRASP\\GRASPRT.EXE).", entry(), '^');
+            askAnswer("name of the command (such as C:\\GRASP\\GRASPRT.EXE).", entry(), kindSaverCommand);
         } while (!programExists(entry().text) && reenter(noSuchFile));
         ++answerIndex;
         clearScreen();
         showText(8, paramsIntro);
         showText(9, "on the command line (including file specifications such as C:\\GRASP\\DOG.GL).");
-        askAnswer("What parameters do you wish to use for the screen saver?", entry(), '&');
+        askAnswer("What parameters do you wish to use for the screen saver?", entry(), kindSaverParams);
         ++answerIndex;
     }
     clearScreen();

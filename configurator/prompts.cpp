@@ -46,7 +46,7 @@ void askAnswer(const char* prompt, Answer& answer, char kind) {
     char line[AnswerText::capacity];
     int n = readLine(line, AnswerText::capacity);
     if (n == 0) {
-        answer.kind = '~';
+        answer.kind = kindEmpty;
         return;
     }
     answer.text.assign(line, n);
