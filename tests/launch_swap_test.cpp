@@ -28,6 +28,8 @@ void launchWithExitNote() {
     launchProgram();
 }
 
+std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+
 std::string swapSearch() {
     SearchRecord r;
     if (dosFindFirst("C:\\SWAP.$$$", attrHidden | attrSystem, r) != 0) return "not found";
@@ -332,6 +334,10 @@ TEST(LaunchSwap, EmsPageCountIsTheRegionInPagesRoundedUp) {
 }
 
 TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
+    // A read, a map or the growth of the block that fails, or a swap file or
+    // EMS page that the child changed (only the check value shows that): no
+    // exit procedure runs, but the EMS pages are given back, the swap file
+    // is closed and deleted, and one line gives the code.
     struct Case {
         const char* name;
         const char* childDoes;
@@ -343,7 +349,11 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
         {"a block left above, with EMS", "keep=64", true, 255},
         {"a truncated swap file", "truncate=40000", false, 254},
         {"an emptied swap file", "truncate=0", false, 254},
+        {"a swap file written over", "rewrite=512", false, 254},
+        {"one byte of the swap file changed", "flip=30000", false, 254},
         {"an EMS page that cannot be mapped back", "", true, 253},
+        {"EMS pages freed by the child", "emsfree=1", true, 253},
+        {"EMS pages written over", "emswrite=1", true, 253},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,8 +365,9 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
             setenv("TARVELLO_CHILD_DO", lm.actions.c_str(), 1);
             if (cc.ems) host::installEms(8);
             // Five maps on the way out succeed; the first on the way back fails.
-            if (cc.exitCode == 253) host::failService("67:44", 0x80, 5, 1);
+            if (cc.exitCode == 253 && std::string(cc.childDoes).empty()) host::failService("67:44", 0x80, 5, 1);
         };
+        lm.m.config.atEnd = [] { note("EMS pages at the end " + std::to_string(host::emsPagesAllocated())); };
         plan.action = [] {
             runForChosenFiles(1);
             note("returned");
@@ -365,10 +376,29 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
         ASSERT_TRUE(r.ok()) << r.failure;
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(lm.childRuns().size(), 1u);
-        EXPECT_TRUE(lm.notes().empty());
-        // No release ran: the swap file stays on the disk.
-        EXPECT_EQ(lm.m.exists('C', "SWAP.$$$"), !c.ems);
+        EXPECT_EQ(lm.notes(), (std::vector<std::string>{"EMS pages at the end 0"}));
+        EXPECT_EQ(r.finalScreen.row(1), padded("TRX: memory could not be restored (" + std::to_string(c.exitCode) + ")"))
+            << r.finalScreen.dump();
+        for (const char* name : swapNames) EXPECT_FALSE(lm.m.exists('C', name)) << name;
     }
+}
+
+TEST(LaunchSwap, ADeletedSwapFileIsStillReadBackThroughItsHandle) {
+    // The host, like DOSBox, keeps a deleted file's bytes for the handle
+    // that has it open: the memory comes back whole and the menu goes on.
+    LaunchMachine lm;
+    lm.actions = "delete";
+    plan.marked = {1, 2};
+    plan.action = [] {
+        runForChosenFiles(1);
+        note("returned");
+    };
+    RunResult r = lm.run();
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(lm.childRuns().size(), 2u);
+    EXPECT_EQ(lm.notes(), (std::vector<std::string>{"returned"}));
+    EXPECT_FALSE(lm.m.exists('C', "SWAP.$$$"));
 }
 
 TEST(LaunchSwap, AFailedSwapOutRunsNoChildAndTheProgramGoesOn) {
@@ -456,10 +486,21 @@ TEST(LaunchSwap, TheChildGetsTheTailAsGivenUpTo126Characters) {
 }
 
 TEST(LaunchSwap, ABrokenSwapBackIsCaughtByTheImageCheck) {
+    // A byte of the image that the swap-back got wrong, unseen by the
+    // program's own check: the machine still sees it when the program takes
+    // its vectors over again.
     LaunchMachine lm;
-    lm.actions = "flip=30000";
     plan.action = [] {
-        runForChosenFiles(1);
+        Text255 tail;
+        tail.assign(" X");
+        swapVectors();
+        execWithSwap(settings.command, tail);
+        FarPtr wrong = savedRegionStart();
+        wrong.off = uint16_t(wrong.off + 30000 % 16);
+        wrong.seg = uint16_t(wrong.seg + 30000 / 16);
+        uint8_t b = uint8_t(~peekByte(wrong.seg, wrong.off));
+        farCopy(wrong, farAddress(&b), 1);
+        swapVectors();
         note("returned");
     };
     RunResult r = lm.run();

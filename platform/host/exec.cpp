@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/ems.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/internal.h"
 #include "platform/host/machine.h"
@@ -177,6 +178,10 @@ void honourRequests(int fd, uint16_t& keep) {
         if (!(ls >> value)) continue;
         if (what == "key")
             pushKey(uint16_t(value));
+        else if (what == "emsfree")
+            emsFree(uint16_t(value));
+        else if (what == "emswrite")
+            zeroEmsPageStart(uint16_t(value));
         else if (what == "keep")
             keep = uint16_t(value > 0xFFFF ? 0xFFFF : value);
     }

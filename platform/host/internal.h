@@ -25,6 +25,9 @@ char currentDriveLetter();
 
 // EMS (ems.cpp): whether a driver is installed (its device name opens).
 bool emsInstalled();
+// What a child may do to another program's pages: 512 zero bytes over the
+// start of logical page 0 of handle, through physical page 1.
+void zeroEmsPageStart(uint16_t handle);
 
 // Conventional memory (memory.cpp).
 // Host address of count bytes at a far address; ends the run as a machine

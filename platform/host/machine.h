@@ -135,8 +135,11 @@ unsigned emsCalls();
 //   TARVELLO_MACHINE_REQUESTS  a file where it may write lines "key N" (a BIOS
 //                              key word to leave in the keyboard buffer) and
 //                              "keep N" (paragraphs to keep just above the
-//                              program's block after it ends) and "cd PATH"
-//                              (the drive and directory it leaves current);
+//                              program's block after it ends), "cd PATH"
+//                              (the drive and directory it leaves current),
+//                              "emsfree H" (it frees EMS handle H) and
+//                              "emswrite H" (it writes 512 zero bytes over the
+//                              start of logical page 0 of handle H);
 //   TARVELLO_MACHINE_PROGRAM   the program's DOS name as EXEC got it;
 //   TARVELLO_MACHINE_TAIL      the command tail's characters (what a DOS
 //                              program finds at 81h of its segment prefix);

@@ -8,6 +8,8 @@
 //   key=N       leave BIOS key word N in the keyboard buffer
 //   keep=N      keep N paragraphs just above the program's block
 //   cd=PATH     leave the DOS drive and directory PATH current
+//   emsfree=H   free EMS handle H
+//   emswrite=H  write 512 zero bytes over the first page of EMS handle H
 //   truncate=N  cut the swap file to N bytes
 //   flip=N      invert byte N of the swap file
 //   rewrite=N   write N bytes of 0 over the start of the swap file
@@ -69,8 +71,8 @@ int main(int argc, char** argv) {
             request("key " + std::to_string(value));
         } else if (what == "keep") {
             request("keep " + std::to_string(value));
-        } else if (what == "cd") {
-            request("cd " + text);
+        } else if (what == "cd" || what == "emsfree" || what == "emswrite") {
+            request(what + " " + text);
         } else if (what == "truncate") {
             if (truncate(swapFile.c_str(), value) != 0) return 90;
         } else if (what == "rewrite") {

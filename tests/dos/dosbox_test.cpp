@@ -239,6 +239,12 @@ std::vector<std::string> childLines(const Session& s) {
 }
 
 std::string tailOf(const std::string& line) { return line.substr(1, line.find(']') - 1); }
+
+bool anySwapFile(const Session& s) {
+    for (const char* name : {"SWAP.$$$", "SWAP1.$$$", "SWAP2.$$$"})
+        if (s.exists(name)) return true;
+    return false;
+}
 bool sawSwapFile(const std::string& line) { return line.find(" swap=1") != std::string::npos; }
 
 // A menu of three files, one /F switch each so that the list order is
@@ -370,7 +376,19 @@ TEST_F(DosBuild, ScreenSaverRunsTheCommandWhenTheKeyboardRests) {
     for (const std::string& l : lines) EXPECT_EQ(tailOf(l), " C:\\A.TXT ");
 }
 
+namespace {
+// The free EMS pages that a line of CHILD.LOG reports ("ems=N").
+std::string emsFreeOf(const std::string& line) {
+    size_t at = line.find(" ems=");
+    return at == std::string::npos ? "?" : line.substr(at + 5, line.find(' ', at + 5) - at - 5);
+}
+}  // namespace
+
 TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
+    // The memory cannot come back whole: TRX ends at once with the code and
+    // one line, without a hang, its swap file deleted and its EMS pages
+    // given back (a program after it finds as many free pages as one
+    // before it).
     struct Case {
         const char* name;
         bool ems;
@@ -380,20 +398,58 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         {"resident child, EMS", true, "/TSR", 255},
         {"resident child, swap file", false, "/TSR", 255},
         {"swap file truncated", false, "/TRUNC", 254},
+        {"swap file written over", false, "/OVERWRITE", 254},
+        {"EMS pages written over", true, "/EMSWRITE", 253},
+        {"EMS pages freed", true, "/EMSFREE", 253},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session s;
         s.ems = c.ems;
         menuOfThree(s);
+        s.before.push_back("CHILD /NOFILL before");
+        s.after.push_back("CHILD /NOFILL after");
         s.key(dosbox::keyEnter);
         s.key(dosbox::pauseMark);
         s.key(dosbox::keyEscape);
         Outcome r = s.run("TRX.EXE", std::string(threeFiles) + " /2" + c.request);
         EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_EQ(childLines(s).size(), 1u) << s.readFile("CHILD.LOG");
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 3u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), " /NOFILL before");
+        EXPECT_EQ(tailOf(lines[2]), " /NOFILL after");
+        EXPECT_EQ(emsFreeOf(lines[2]), emsFreeOf(lines[0]));
+        if (c.ems) EXPECT_NE(emsFreeOf(lines[0]), "-");
+        EXPECT_EQ(r.finalScreen.row(1),
+                  padded("TRX: memory could not be restored (" + std::to_string(c.exitCode) + ")"))
+            << r.finalScreen.dump();
+        EXPECT_FALSE(anySwapFile(s));
     }
+}
+
+TEST_F(DosBuild, ADeletedSwapFileStillComesBackThroughItsHandle) {
+    // DOSBox keeps the bytes of a deleted file for the handle that has it
+    // open: the memory comes back whole, the menu with it, and the next run
+    // works.
+    Session s;
+    s.ems = false;
+    menuOfThree(s);
+    s.snapshot();
+    s.key(dosbox::keyEnter);
+    s.key(dosbox::pauseMark);
+    s.snapshot();
+    s.key(dosbox::keyDown);
+    s.key(dosbox::keyEnter);
+    s.key(dosbox::pauseMark);
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", std::string(threeFiles) + " /2/DELETE");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(childLines(s).size(), 2u) << s.readFile("CHILD.LOG");
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+    EXPECT_FALSE(anySwapFile(s));
 }
 
 TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
@@ -525,14 +581,6 @@ TEST_F(DosBuild, CfgtrVersionScreen) {
     for (int row = 5; row <= 25; ++row) EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' ')) << row;
     EXPECT_FALSE(s.exists("CONFIG.TR"));
 }
-
-namespace {
-bool anySwapFile(const Session& s) {
-    for (const char* name : {"SWAP.$$$", "SWAP1.$$$", "SWAP2.$$$"})
-        if (s.exists(name)) return true;
-    return false;
-}
-}  // namespace
 
 TEST_F(DosBuild, TrxStartedAgainFromItsShellComesBackAsItWas) {
     // The menu runs COMMAND.COM; at its prompt TRX is started again in the
