@@ -2,7 +2,8 @@
 // of hostile host names: a newline, Escape, FFh, a leading "-", blanks and
 // dots where DOS has none, wildcards and "\" in host names, names differing
 // only in case, long names and their aliases, a chain of 40 directories,
-// links that loop, a dangling link, a directory without permissions.
+// links that loop, a dangling link, a directory without permissions, and
+// entries that are no files: FIFOs, a socket, a link to /dev/zero.
 //
 // C: is the tree, D: its directory SUB. The input is a series of commands:
 // an operation byte (taken modulo 5), an argument byte, a length byte and
@@ -24,7 +25,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -124,6 +127,22 @@ void buildTree() {
     chmod((c + "/LOCKED").c_str(), 0);
     makeDir(c + "/SCRATCH");
 
+    // Opened as a file, each of these would block or never end.
+    if (mkfifo((c + "/FIFO").c_str(), 0644) != 0 || mkfifo((c + "/CONFIG.TR").c_str(), 0644) != 0 ||
+        mkfifo((c + "/SUB/pipe name").c_str(), 0644) != 0)
+        fail("cannot make a FIFO", c);
+    makeLink("/dev/zero", c + "/ZERO");
+    sockaddr_un addr;
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    std::string sock = c + "/SOCK";
+    if (sock.size() < sizeof addr.sun_path) {
+        std::memcpy(addr.sun_path, sock.c_str(), sock.size() + 1);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) fail("cannot make a socket", sock);
+        close(fd);
+    }
+
     driveRoot[0] = c;
     driveRoot[1] = c + "/SUB";
     for (int i = 0; i < 2; ++i) {
@@ -169,7 +188,8 @@ bool within(const std::string& path, const std::string& root) {
 
 // The host path of a DOS path lies in its drive's directory: by its
 // spelling (no "." or ".." or empty element below the root) and, where it
-// exists, once every link is followed.
+// exists, once every link of the directories on the way is followed (a link
+// to a file, such as ZERO, may point anywhere).
 void checkHostPath(const std::string& dosPath, const std::string& host) {
     if (host.empty()) return;
     int drive = driveOf(dosPath);
@@ -186,8 +206,11 @@ void checkHostPath(const std::string& dosPath, const std::string& host) {
             fail("a path with an element that moves", dosPath, host);
         at = next;
     }
+    struct stat st;
+    std::string dir = host;
+    if (host != root && !(stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) dir.erase(dir.rfind('/'));
     char real[PATH_MAX];
-    if (realpath(host.c_str(), real) && !within(real, realRoot[drive]))
+    if (realpath(dir.c_str(), real) && !within(real, realRoot[drive]))
         fail("a path leads out of its drive through a link", dosPath, real);
 }
 
