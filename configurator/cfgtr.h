@@ -9,7 +9,13 @@
 
 typedef Text<80> AnswerText;
 
-// One answer of the interview; kind selects its switch ("~": not written).
+// An answer's kind: the letter of its switch (F, T, P, I, C, 1, 2, S), or one
+// of these.
+const char kindEmpty = '~';         // not written
+const char kindSaverCommand = '^';  // /!C
+const char kindSaverParams = '&';   // /!P
+
+// One answer of the interview; kind selects its switch.
 struct Answer {
     AnswerText text;
     char kind;
@@ -36,6 +42,9 @@ extern uint8_t configAttr;
 void setForeground(uint8_t fore);
 void setBackground(uint8_t back);
 
+// Blanks from the cursor to the end of its row in the current attribute; the
+// cursor stays where it was.
+void clearRestOfRow();
 // Writes text at column 1 of row in white on the current background.
 void showText(int row, const char* text);
 // The question on row 10, "OLD=" and the previous text on row 11, the input

@@ -77,7 +77,7 @@ int runConfigurator() {
     }
     for (int i = 1; i <= answerListSize; ++i) {
         answerList[i].text.clear();
-        answerList[i].kind = '~';
+        answerList[i].kind = kindEmpty;
     }
     answerIndex = 1;
     setBackground(1);

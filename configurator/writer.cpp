@@ -10,13 +10,19 @@ namespace {
 
 enum { diskWriteError = 101 };
 
-// Kinds and their switches, side by side.
-const char kinds[] = "FTPIC12^&S";
-const char* const switches[] = {"/F", "/T", "/P", "/I", "/C", "/1", "/2", "/!C", "/!P", "/S"};
+struct KindSwitch {
+    char kind;
+    char switchText[4];
+};
+const KindSwitch kindSwitches[] = {
+    {'F', "/F"}, {'T', "/T"}, {'P', "/P"}, {'I', "/I"}, {'C', "/C"}, {'1', "/1"}, {'2', "/2"},
+    {kindSaverCommand, "/!C"}, {kindSaverParams, "/!P"}, {'S', "/S"},
+};
 
+// The switch of an answer's kind; none for an empty answer.
 const char* switchOf(char kind) {
-    for (int i = 0; kinds[i]; ++i)
-        if (kinds[i] == kind) return switches[i];
+    for (const KindSwitch& k : kindSwitches)
+        if (k.kind == kind) return k.switchText;
     return 0;
 }
 

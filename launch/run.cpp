@@ -7,6 +7,7 @@
 #include "menu/filelist.h"
 #include "menu/mouse.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/runtime.h"
 #include "settings/settings.h"
 
@@ -36,7 +37,15 @@ void runProgram(const Text255& program, const Text255& parameters) {
     Text255 tail;
     tail.assign(" ");
     tail.append(parameters);
+    // A child may leave another drive or directory current (a shell after
+    // CD, an editor): the menu goes on where it was, so that the relative
+    // prefixes of the next runs keep their meaning.
+    uint8_t drive = dosCurrentDrive();
+    char dir[3 + 64] = {static_cast<char>('A' + drive), ':', '\\'};
+    bool dirKnown = dosCurrentDir(0, dir + 3) == 0;
     execWithSwap(program, tail);
+    dosSetCurrentDrive(drive);
+    if (dirKnown) dosChangeDir(dir);
     swapVectors();
     if (mousePresent) mouseShow();
     if (settings.pauseAfterRun) {

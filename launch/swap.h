@@ -41,9 +41,8 @@ struct __attribute__((packed)) ResidentSwapArea {
     uint16_t resultCode;
     int32_t bytesLeft;         // still to copy in the current direction
     uint32_t callerStack;      // SS in the high word, SP in the low word
-    FarPtr programText;
-    FarPtr parametersText;
     uint16_t blockParagraphs;  // the block's size before the shrink
+    uint16_t checkValue;       // of the saved region as it went out
     uint8_t commandTail[128];  // count, up to 126 characters, 0Dh
     char programPath[64];      // up to 63 characters and a zero byte
     uint8_t fcb1[16];
@@ -51,15 +50,21 @@ struct __attribute__((packed)) ResidentSwapArea {
     ExecParamBlock execBlock;
     uint8_t privateStack[128]; // its top is the end of the area
 };
-static_assert(sizeof(ResidentSwapArea) == 408, "the working area's fields in their sizes");
+static_assert(sizeof(ResidentSwapArea) == 402, "the working area's fields in their sizes");
 
 extern ResidentSwapArea residentSwapArea;
 
 // Copies the saved region out to the reserved medium, shrinks the program's
 // block, runs the program with the tail through EXEC, and brings the region
-// back. 0 when the child ran, DOS's error when EXEC refused it, 1 when
-// nothing could be swapped out. Ends the program with 255, 254 or 253 when
-// its memory cannot be brought back.
+// back, checked against the check value it had when it went out. 0 when the
+// child ran, DOS's error when EXEC refused it, 1 when nothing could be
+// swapped out. When its memory cannot be brought back whole the program
+// ends at once with 255 (the block cannot grow back), 254 (the swap file) or
+// 253 (EMS), after it gave back the EMS pages or closed and deleted the swap
+// file and wrote the line "TRX: memory could not be restored (code)". The
+// code names the cause, so that the line costs few resident bytes. The swap
+// file's full name is kept for that end in the segment prefix's command-tail
+// area (80h): resident, and free once the program has read its command line.
 uint16_t execWithSwap(const Text255& programText, const Text255& parametersText);
 
 // Reserves EMS pages or the swap file for the region that ends at regionEnd.
@@ -69,6 +74,11 @@ void releaseSwapSpace();
 bool emsPresent();
 // 36h: free bytes of drive (1 for A), or -1 for an invalid drive.
 int32_t freeDiskBytes(int drive);
+
+// Whether this instance's swap file lies in the directory dirPrefix (drive,
+// colon and directory, as the file list keeps a specification's prefix);
+// name receives its name and extension.
+bool swapFileIn(const Text255& dirPrefix, Text<12>& name);
 
 // Puts the release of the swap space at the head of the exit procedures.
 void installSwapRelease();

@@ -26,16 +26,19 @@ namespace {
 
 enum { noAction = 0xFE, leftButton = 1, rightButton = 2 };
 
-// The word of the mouse key bar under a column of row 22 or 23; each range
-// is twelve cells from the start of a thirteen-cell column.
+// The mouse key bar's words stand in the page's columns: each word takes the
+// first columnWidth - 1 cells of one, five words a row.
+enum { barWords = 5 };
+
+// The word of the mouse key bar under a column of its first two rows.
 uint8_t keyBarCode(int16_t column, int16_t row, bool& extended) {
-    static const uint8_t row22[5] = {'U', 'M', 'C', 'H', noAction};
-    static const uint8_t row23[5] = {27, 'D', 'A', 0x49, 0x51};  // PgUp, PgDn extended
-    if (column < 1 || column % 13 == 0 || column > 64) return noAction;
-    int word = column / 13;
-    if (row == 22) return row22[word];
+    static const uint8_t firstRow[barWords] = {'U', 'M', 'C', 'H', noAction};
+    static const uint8_t secondRow[barWords] = {27, 'D', 'A', 0x49, 0x51};  // PgUp, PgDn extended
+    if (column < 1 || column % columnWidth == 0 || column >= barWords * columnWidth) return noAction;
+    int word = column / columnWidth;
+    if (row == keyBarRow) return firstRow[word];
     extended = word >= 3;
-    return row23[word];
+    return secondRow[word];
 }
 
 }  // namespace
@@ -46,14 +49,14 @@ uint8_t mouseAction(uint16_t buttons, int16_t column, int16_t row, int16_t& curr
     // Every action takes this long, so a held button repeats four times a second.
     delayMs(250);
     if (buttons != leftButton && buttons != rightButton) return noAction;
-    if (row >= 2 && row <= 21) {
+    if (row >= firstEntryRow && row <= lastEntryRow) {
         // The gap cell after a name belongs to the next column.
-        int16_t q = int16_t(20 * (column / 13) + (row - 2));
+        int16_t q = int16_t(columnEntries * (column / columnWidth) + (row - firstEntryRow));
         if (q >= pageCount) return noAction;
         drawEntry(current, pageStart, false);
         current = int16_t(pageStart + q);
         return buttons == leftButton ? 13 : ' ';
     }
-    if (row == 22 || row == 23) return keyBarCode(column, row, extended);
+    if (row == keyBarRow || row == keyBarRow + 1) return keyBarCode(column, row, extended);
     return noAction;
 }

@@ -78,7 +78,8 @@ int peekChar() {
 }
 
 // One line: up to the carriage return, which is skipped with a line feed
-// right after it. Characters past the 255th are skipped with the line.
+// right after it, or up to a line feed alone (a file edited on Linux).
+// Characters past the 255th are skipped with the line.
 void readLine(Text255& line) {
     line.clear();
     for (;;) {
@@ -89,6 +90,7 @@ void readLine(Text255& line) {
             if (peekChar() == 10) ++file.pos;
             return;
         }
+        if (c == 10) return;
         line.append(char(c));
     }
 }

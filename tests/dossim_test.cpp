@@ -497,6 +497,40 @@ TEST_F(DosSimListingTest, TheProgramsOwnCreateAndDeleteShowInTheNextSearch) {
     EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"LATER.TXT", "QUARTE~1.TXT"}));
 }
 
+// Putting a file in the place of another is the program's own change too:
+// the next search shows the new name and not the old one.
+TEST_F(DosSimListingTest, AReplacedFileShowsInTheNextSearch) {
+    std::ofstream(dir_ + "/OLD.TXT") << "o";
+    testing_machine::directMachine({{'C', dir_}}, 'C', {});
+    usleep(250 * 1000);  // settled: the listing is kept
+    EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"OLD.TXT"}));
+    uint16_t h;
+    uint16_t done;
+    ASSERT_EQ(dosCreate("C:\\NEW.$$$", 0, h), 0);
+    ASSERT_EQ(dosWrite(h, "new", 3, done), 0);
+    ASSERT_EQ(dosClose(h), 0);
+    EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"NEW.$$$", "OLD.TXT"}));
+    ASSERT_EQ(dosReplaceFile("C:\\NEW.$$$", "C:\\NEW.TXT"), 0);
+    EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"NEW.TXT", "OLD.TXT"}));
+    ASSERT_EQ(dosCreate("C:\\OLD.$$$", 0, h), 0);
+    ASSERT_EQ(dosClose(h), 0);
+    ASSERT_EQ(dosReplaceFile("C:\\OLD.$$$", "C:\\OLD.TXT"), 0);
+    EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"NEW.TXT", "OLD.TXT"}));
+    EXPECT_TRUE(search("C:\\*.$$$", 0).empty());
+    std::ifstream in(dir_ + "/NEW.TXT");
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "new");
+    EXPECT_EQ(fs::file_size(dir_ + "/OLD.TXT"), 0u);
+    // What DOS refuses: a read-only file in the way, a name that is not there.
+    std::ofstream(dir_ + "/RO.TXT") << "r";
+    fs::permissions(dir_ + "/RO.TXT", fs::perms::owner_read);
+    ASSERT_EQ(dosCreate("C:\\RO.$$$", 0, h), 0);
+    ASSERT_EQ(dosClose(h), 0);
+    EXPECT_EQ(dosReplaceFile("C:\\RO.$$$", "C:\\RO.TXT"), 5);
+    EXPECT_EQ(dosReplaceFile("C:\\NONE.$$$", "C:\\X.TXT"), 2);
+    EXPECT_EQ(dosReplaceFile("C:\\RO.$$$", "C:\\NOWHERE\\X.TXT"), 3);
+}
+
 // Regression: every alias ever seen was kept for the life of the machine, so
 // in a directory where programs make and remove temporary files the numbers
 // kept climbing (and the memory with them).

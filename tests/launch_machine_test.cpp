@@ -83,6 +83,79 @@ TEST_F(MachineServices, CreateFollowsDosRules) {
     EXPECT_TRUE(fs::exists(dir_ + "/NEW.TXT"));
 }
 
+TEST_F(MachineServices, CreateNewNeverTakesAnExistingName) {
+    write("OLD.TXT", "old content");
+    write("TARGET", "target");
+    symlink((dir_ + "/TARGET").c_str(), (dir_ + "/LINK.TXT").c_str());
+    symlink((dir_ + "/NOWHERE").c_str(), (dir_ + "/DANGLING.TXT").c_str());
+    link((dir_ + "/TARGET").c_str(), (dir_ + "/HARD.TXT").c_str());
+    struct Case {
+        const char* name;
+        uint8_t attr;
+        int error;
+    };
+    const Case cases[] = {
+        {"C:\\OLD.TXT", 0, 80},
+        {"C:\\LINK.TXT", 0, 80},
+        {"C:\\DANGLING.TXT", 0, 80},  // not even through a link that leads nowhere
+        {"C:\\HARD.TXT", 0, 80},
+        {"C:\\SUB", 0, 80},
+        {"C:\\NODIR\\A.TXT", 0, 3},
+        {"C:\\NEW.TXT", 0, 0},
+        {"C:\\PRIVATE.$$$", attrHidden | attrSystem, 0},
+    };
+    mode_t mask = umask(0277);  // a private file is 0600 whatever the umask
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t h = 0;
+        EXPECT_EQ(dosCreateNew(c.name, c.attr, h), c.error);
+        if (c.error == 0) EXPECT_EQ(dosClose(h), 0);
+    }
+    umask(mask);
+    EXPECT_EQ(read("OLD.TXT"), "old content");
+    EXPECT_EQ(read("TARGET"), "target");
+    EXPECT_FALSE(fs::exists(dir_ + "/NOWHERE"));
+    EXPECT_EQ(mode("PRIVATE.$$$"), 0600u);
+    SearchRecord r;
+    ASSERT_EQ(dosFindFirst("C:\\PRIVATE.$$$", attrHidden | attrSystem, r), 0);
+    EXPECT_EQ(r.attr & 0x07, attrHidden | attrSystem);
+}
+
+TEST_F(MachineServices, ChangeDirAndDriveFollowDosRules) {
+    fs::create_directories(dir_ + "/SUB/DEEP");
+    std::string e = root_ + "/e";
+    fs::create_directories(e + "/X");
+    host::mount('E', e);
+    struct Case {
+        const char* path;
+        int error;
+        const char* now;  // the current directory of C: afterwards
+    };
+    const Case cases[] = {
+        {"C:\\SUB", 0, "SUB"},  {"DEEP", 0, "SUB\\DEEP"}, {"..", 0, "SUB"},
+        {"C:\\NODIR", 3, "SUB"}, {"C:\\..", 3, "SUB"},    {"\\", 0, ""},
+        {"SUB\\.\\DEEP\\..", 0, "SUB"}, {"Q:\\", 3, "SUB"}, {"C:\\A.TXT", 3, "SUB"},
+    };
+    write("A.TXT", "a");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(dosChangeDir(c.path), c.error);
+        char dir[64];
+        ASSERT_EQ(dosCurrentDir(3, dir), 0);
+        EXPECT_EQ(std::string(dir), c.now);
+    }
+    // Another drive's directory changes without making it current.
+    EXPECT_EQ(dosChangeDir("E:\\X"), 0);
+    EXPECT_EQ(dosCurrentDrive(), 2);
+    dosSetCurrentDrive(4);
+    EXPECT_EQ(dosCurrentDrive(), 4);
+    char dir[64];
+    ASSERT_EQ(dosCurrentDir(0, dir), 0);
+    EXPECT_EQ(std::string(dir), "X");
+    dosSetCurrentDrive(16);  // Q: is not there
+    EXPECT_EQ(dosCurrentDrive(), 4);
+}
+
 TEST_F(MachineServices, HiddenSystemFilesArePrivateAndShowTheirAttributes) {
     write("SWAP.$$$", std::string(500, 'x'));
     chmod((dir_ + "/SWAP.$$$").c_str(), 0644);
@@ -191,6 +264,8 @@ TEST_F(MachineServices, EveryFileServiceCanBeMadeToFail) {
     };
     const Case cases[] = {
         {"21:3C", [] { uint16_t x; return dosCreate("C:\\B.TXT", 0, x); }},
+        {"21:5B", [] { uint16_t x; return dosCreateNew("C:\\B.TXT", 0, x); }},
+        {"21:3B", [] { return dosChangeDir("C:\\SUB"); }},
         {"21:3D", [] { uint16_t x; return dosOpen("C:\\A.TXT", openRead, x); }},
         {"21:3F", [h] { char b; uint16_t n; return dosRead(h, &b, 1, n); }},
         {"21:40", [h] { uint16_t n; return dosWrite(h, "x", 1, n); }},

@@ -218,11 +218,15 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
         _exit(127);
     }
     close(in[0]);
-    std::string swap = dir + "/SWAP.$$$", seen = dir + "/SEEN.BIN";
+    std::string swap = dir + "/SWAP.$$$";
+    int seen = -1;
     if (!isClosed(0)) {
-        // The key can wait until the swap file has its second name.
+        // The key can wait until the swap file is open here too: its content
+        // stays readable after the program deleted it. (A second name would
+        // make the program refuse the file as one it does not own alone.)
         for (int i = 0; i < 500 && !result.swapSeen; ++i) {
-            result.swapSeen = link(swap.c_str(), seen.c_str()) == 0;
+            seen = open(swap.c_str(), O_RDONLY | O_CLOEXEC);
+            result.swapSeen = seen >= 0;
             if (!result.swapSeen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (write(in[1], "x", 1) != 1) {
@@ -251,9 +255,13 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
         return ss.str();
     };
     result.out = slurp(outName);
-    result.swapBytes = slurp(seen);
+    if (seen >= 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = pread(seen, buffer, sizeof buffer, off_t(result.swapBytes.size()))) > 0;)
+            result.swapBytes.append(buffer, size_t(n));
+        close(seen);
+    }
     unlink(outName);
-    unlink(seen.c_str());
     return result;
 }
 

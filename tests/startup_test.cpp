@@ -1,6 +1,8 @@
 // The start-up and main flow of TRX, run whole on the test machine.
 #include <gtest/gtest.h>
 
+#include "platform/host/machine.h"
+#include "platform/runtime.h"
 #include "tests/machine/test_machine.h"
 
 using namespace testing_machine;
@@ -60,6 +62,47 @@ TEST(Startup, EscapeLeavesTheScreenClearedInTheStartingColours) {
     }
     EXPECT_EQ(r.finalScreen.screen.cursorColumn, 1);
     EXPECT_EQ(r.finalScreen.screen.cursorRow, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// 14 words of 8 characters with their blanks, and one of 5: 117 characters.
+std::string words117() {
+    std::string t;
+    for (int i = 0; i < 14; ++i) t += "/FX.TXT ";
+    return t + "/TAB ";
+}
+
+// The host cut a longer command line at DOS's 126 characters in silence,
+// which can change the last switch (/FC:\TMP\A1\P45\*.DAT became /FC:\TMP\).
+TEST(Startup, ACommandLineCutAt126CharactersIsToldAndWhere) {
+    const std::string cutWord = "/FC:\\TMP\\A1\\P45\\*.DAT";
+    const std::string lead = "Command line cut at 126 characters as on DOS";
+    struct Case {
+        const char* what;
+        std::string tail;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {"126 characters fit", words117() + "/CRUN.EXE", ""},
+        {"125 characters fit", words117() + "/CRUN.EX", ""},
+        {"only blanks past 126", words117() + "/CRUN.EXE   ", ""},
+        {"the last word cut", words117() + cutWord, lead + ", mid-word: \"/FC:\\TMP\\\" is read"},
+        {"a word cut, more after it", words117() + cutWord + " /PN", lead + ", mid-word: \"/FC:\\TMP\\\" is read"},
+        {"cut after a whole word", words117() + "/CRUN.EXE /PN", lead + ": from \"/PN\" on nothing is read"},
+        {"cut at the blank after a word", words117() + "/CRUN.EX /PN /IN", lead + ": from \"/PN\" on nothing is read"},
+        {"one long word", std::string(130, 'F'), lead + ", mid-word: \"" + std::string(126, 'F') + "\" is read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::setCommandTail(c.tail);
+        EXPECT_EQ(host::tailCutNotice(), c.notice);
+        char kept[200];
+        EXPECT_EQ(std::string(kept, size_t(commandTail(kept, sizeof kept))), c.tail.substr(0, 126));
+    }
+    host::setCommandTail("");
 }
 
 }  // namespace

@@ -45,10 +45,13 @@ run(${CMAKE_COMMAND} -E env TZ=UTC touch -d "${DATE} 12:00:00" ${entries})
 file(REMOVE ${ZIP_FILE})
 run(${CMAKE_COMMAND} -E env TZ=UTC ${ZIP_TOOL} -X -q ${ZIP_FILE} ${entries})
 
-# The image: a FAT12 file system of 1,474,560 bytes with the same tree.
+# The image: a FAT12 file system of 1,474,560 bytes with the same tree, its
+# folders dated the release day too (mtools takes SOURCE_DATE_EPOCH as now).
+execute_process(COMMAND date -u -d "${DATE} 12:00:00" +%s OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(mtools ${CMAKE_COMMAND} -E env TZ=UTC SOURCE_DATE_EPOCH=${epoch})
 file(REMOVE ${IMG_FILE})
-run(${MFORMAT} -i ${IMG_FILE} -C -f 1440 -v TARVELLO -N 20261220 ::)
-run(${MMD} -i ${IMG_FILE} ::/BIN ::/DOC ::/DOC/TARVELLO ::/APPINFO)
+run(${mtools} ${MFORMAT} -i ${IMG_FILE} -C -f 1440 -v TARVELLO -N 20261220 ::)
+run(${mtools} ${MMD} -i ${IMG_FILE} ::/BIN ::/DOC ::/DOC/TARVELLO ::/APPINFO)
 foreach(f BIN/TRX.EXE BIN/CFGTR.EXE DOC/TARVELLO/TARVELLO.TXT DOC/TARVELLO/CONFIG.TR APPINFO/TARVELLO.LSM)
-  run(${CMAKE_COMMAND} -E env TZ=UTC ${MCOPY} -i ${IMG_FILE} -m ${STAGE}/${f} ::/${f})
+  run(${mtools} ${MCOPY} -i ${IMG_FILE} -m ${STAGE}/${f} ::/${f})
 endforeach()

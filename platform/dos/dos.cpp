@@ -38,6 +38,18 @@ uint8_t dosCurrentDrive() {
     return r.al();
 }
 
+void dosSetCurrentDrive(uint8_t drive) {
+    Regs r = regs(0x0E00);
+    r.dx = drive;
+    dosInt(0x21, &r);
+}
+
+int dosChangeDir(const char* path) {
+    Regs r = regs(0x3B00);
+    r.dx = offsetOf(path);
+    return dosCall(r);
+}
+
 int dosCurrentDir(uint8_t drive, char* dir) {
     Regs r = regs(0x4700);
     r.dx = drive;
@@ -80,6 +92,15 @@ bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClus
 
 int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
     Regs r = regs(0x3C00);
+    r.cx = attr;
+    r.dx = offsetOf(name);
+    int e = dosCall(r);
+    if (!e) handle = r.ax;
+    return e;
+}
+
+int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle) {
+    Regs r = regs(0x5B00);
     r.cx = attr;
     r.dx = offsetOf(name);
     int e = dosCall(r);
@@ -152,6 +173,11 @@ int dosReplaceFile(const char* from, const char* to) {
     r.dx = offsetOf(from);
     r.di = offsetOf(to);
     return dosCall(r);
+}
+
+bool execFindsProgram(const char* name) {
+    SearchRecord record;
+    return dosFindFirst(name, attrHidden | attrSystem, record) == 0;
 }
 
 int dosDuplicate(uint16_t handle, uint16_t& duplicate) {

@@ -1,5 +1,6 @@
-// Run time of the real-mode build: program ends, exit procedures, the dynamic
-// memory, the random generator, the command tail and the taken-over vectors.
+// Run time of the real-mode build: program ends, exit procedures, the command
+// tail, the program's file name and the taken-over vectors. The dynamic memory
+// and the random generator are in platform/shared.
 #include "platform/runtime.h"
 
 #include "platform/console.h"
@@ -14,7 +15,6 @@ void criticalHandler();
 
 namespace {
 ExitProc head;
-// The dynamic memory: 22,512 bytes, just the two arrays of the file list.
 
 // Divide error, Ctrl-C and critical error: a divide fault becomes run-time
 // error 200, Ctrl-C an orderly end with 255, a critical error fails the DOS

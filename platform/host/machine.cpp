@@ -17,6 +17,7 @@ std::map<std::string, Failure> failures;
 Frontend* currentFrontend = nullptr;
 char tail[127];
 int tailLength = 0;
+std::string fullTail;
 }  // namespace
 
 void reset() {
@@ -28,6 +29,7 @@ void reset() {
     resetMemory();
     resetEms();
     tailLength = 0;
+    fullTail.clear();
     failures.clear();
 }
 
@@ -52,11 +54,34 @@ bool injectedFailure(const char* key, int& error) {
 }
 
 void setFrontend(Frontend* f) { currentFrontend = f; }
+
+void workStep() {
+    if (currentFrontend && imageInPlace()) currentFrontend->working();
+}
 Frontend* frontend() { return currentFrontend; }
 
 void setCommandTail(const std::string& t) {
+    fullTail = t;
     tailLength = int(t.size() > 126 ? 126 : t.size());
     std::memcpy(tail, t.data(), size_t(tailLength));
+}
+
+std::string tailCutNotice() {
+    const size_t cut = 126;
+    if (fullTail.size() <= cut) return "";
+    const std::string lead = "Command line cut at 126 characters as on DOS";
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    if (!blank(fullTail[cut - 1]) && !blank(fullTail[cut])) {
+        size_t start = cut;
+        while (start > 0 && !blank(fullTail[start - 1])) --start;
+        return lead + ", mid-word: \"" + fullTail.substr(start, cut - start) + "\" is read";
+    }
+    size_t first = cut;
+    while (first < fullTail.size() && blank(fullTail[first])) ++first;
+    if (first == fullTail.size()) return "";  // only blanks are dropped
+    size_t end = first;
+    while (end < fullTail.size() && !blank(fullTail[end])) ++end;
+    return lead + ": from \"" + fullTail.substr(first, end - first) + "\" on nothing is read";
 }
 
 void setCommandTailFromArgs(int argc, char** argv) {

@@ -215,6 +215,8 @@ void checkImageAfterChild() {
     if (mcbSize(uint16_t(psp - 1)) != blockParagraphs) machineFault("the program's block did not grow back");
 }
 
+bool imageInPlace() { return !childRan && childBlock == 0 && mcbSize(uint16_t(psp - 1)) == blockParagraphs; }
+
 }  // namespace host
 
 using namespace host;

@@ -1,5 +1,6 @@
-// Run time of the simulated machine: program ends, exit procedures, the
-// dynamic memory, the random generator and the taken-over vectors.
+// Run time of the simulated machine: program ends, exit procedures and the
+// taken-over vectors. The dynamic memory and the random generator are in
+// platform/shared, the command tail in machine.cpp.
 #include "platform/runtime.h"
 
 #include <cstdio>

@@ -5,8 +5,9 @@
 // ordinary lines (plain bytes when standard output is not a terminal); from
 // then on the 80 x 25 cells are the picture, and only the cells that changed
 // are sent. Terminal modes are taken once, handed back around a child and at
-// every end; the signals that end a program are acted on in the poll loop, so
-// that the program's exit procedures run.
+// every end; the signals that end a program are acted on in the poll loop and
+// between the steps of the machine's long work, so that the program's exit
+// procedures run.
 #include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
@@ -47,6 +48,8 @@ const int pendingMs = 20;
 // How long the rest of an escape sequence may take to arrive before a lone
 // Escape counts as the Escape key.
 const int sequenceMs = 10;
+// How long output waits at a time for a terminal that takes none.
+const int stallMs = 100;
 
 volatile sig_atomic_t endSignal = 0;
 volatile sig_atomic_t resized = 0;
@@ -187,6 +190,14 @@ public:
 
     void screenChanged() override { dirty = true; }
 
+    // Between the steps of long work only a signal is looked at: the end
+    // requests, and a stop.
+    void working() override {
+        if (endSignal || stopRequested) handleSignals();
+    }
+
+    int endRequest() override { return endSignal == SIGTERM || endSignal == SIGHUP ? int(endSignal) : 0; }
+
     void mouseReset() override {
         // The driver starts from nothing: reports made before the reset are gone.
         mouseEvents.clear();
@@ -220,6 +231,7 @@ private:
     int lineColour = -1;  // attribute in force for line text on the terminal; -1 default
     int columns = 80, rows = 25;
     int pollsSinceIdle = 0;
+    int endingStalledMs = 0;  // time the end has waited for the terminal to take output
     int reraiseSignal = 0;
     Renderer renderer{ColourDepth::ansi16, true};
     InputDecoder decoder;
@@ -277,9 +289,22 @@ void TerminalFrontend::init(LastScreen last) {
 void TerminalFrontend::send(const std::string& s) {
     size_t done = 0;
     while (done < s.size()) {
+        // A terminal that takes no output (a frozen window, a stalled
+        // connection) must not hold off an end: output that cannot go out
+        // waits in poll, which a signal interrupts. Once an end is asked for
+        // the rest of the picture is dropped, and while ending what has not
+        // gone out within a second in all.
+        pollfd p{1, POLLOUT, 0};
+        int r = ::poll(&p, 1, stallMs);
+        if (r <= 0) {
+            if (r < 0 && errno != EINTR) return;
+            if (endSignal && !ending) return;
+            if (ending && (endingStalledMs += stallMs) >= 1000) return;
+            continue;
+        }
         ssize_t n = ::write(1, s.data() + done, s.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR || errno == EAGAIN) continue;
             return;  // the terminal is gone; nothing more can be shown
         }
         done += size_t(n);

@@ -70,7 +70,8 @@ TEST_F(DosBuild, VersionScreenLinesAndExitCode) {
 
 TEST_F(DosBuild, SwapSpaceOfAShortRunIsGivenBack) {
     // Even /ver reserves the swap space first; without EMS that is the swap
-    // file, which replaces a file of its name and is deleted at the end.
+    // file, made new (an old file of its name is left alone, the next name
+    // taken) and deleted at the end.
     struct Case {
         const char* name;
         bool ems;
@@ -89,7 +90,11 @@ TEST_F(DosBuild, SwapSpaceOfAShortRunIsGivenBack) {
         ASSERT_EQ(r.failure, "");
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.finalScreen.row(1), padded("Tarvello  v 1.40"));
-        EXPECT_FALSE(s.exists("SWAP.$$$"));
+        if (c.oldFile)
+            EXPECT_EQ(s.readFile("SWAP.$$$"), "old contents");
+        else
+            EXPECT_FALSE(s.exists("SWAP.$$$"));
+        EXPECT_FALSE(s.exists("SWAP1.$$$"));
     }
 }
 
@@ -241,6 +246,12 @@ std::vector<std::string> childLines(const Session& s) {
 }
 
 std::string tailOf(const std::string& line) { return line.substr(1, line.find(']') - 1); }
+
+bool anySwapFile(const Session& s) {
+    for (const char* name : {"SWAP.$$$", "SWAP1.$$$", "SWAP2.$$$"})
+        if (s.exists(name)) return true;
+    return false;
+}
 bool sawSwapFile(const std::string& line) { return line.find(" swap=1") != std::string::npos; }
 
 // A menu of three files, one /F switch each so that the list order is
@@ -383,7 +394,19 @@ TEST_F(DosBuild, ScreenSaverRunsTheCommandWhenTheKeyboardRests) {
     for (const std::string& l : lines) EXPECT_EQ(tailOf(l), " C:\\A.TXT ");
 }
 
+namespace {
+// The free EMS pages that a line of CHILD.LOG reports ("ems=N").
+std::string emsFreeOf(const std::string& line) {
+    size_t at = line.find(" ems=");
+    return at == std::string::npos ? "?" : line.substr(at + 5, line.find(' ', at + 5) - at - 5);
+}
+}  // namespace
+
 TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
+    // The memory cannot come back whole: TRX ends at once with the code and
+    // one line, without a hang, its swap file deleted and its EMS pages
+    // given back (a program after it finds as many free pages as one
+    // before it).
     struct Case {
         const char* name;
         bool ems;
@@ -393,20 +416,58 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         {"resident child, EMS", true, "/TSR", 255},
         {"resident child, swap file", false, "/TSR", 255},
         {"swap file truncated", false, "/TRUNC", 254},
+        {"swap file written over", false, "/OVERWRITE", 254},
+        {"EMS pages written over", true, "/EMSWRITE", 253},
+        {"EMS pages freed", true, "/EMSFREE", 253},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session s;
         s.ems = c.ems;
         menuOfThree(s);
+        s.before.push_back("CHILD /NOFILL before");
+        s.after.push_back("CHILD /NOFILL after");
         s.key(dosbox::keyEnter);
         s.key(dosbox::pauseMark);
         s.key(dosbox::keyEscape);
         Outcome r = s.run("TRX.EXE", std::string(threeFiles) + " /2" + c.request);
         EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_EQ(childLines(s).size(), 1u) << s.readFile("CHILD.LOG");
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 3u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), " /NOFILL before");
+        EXPECT_EQ(tailOf(lines[2]), " /NOFILL after");
+        EXPECT_EQ(emsFreeOf(lines[2]), emsFreeOf(lines[0]));
+        if (c.ems) EXPECT_NE(emsFreeOf(lines[0]), "-");
+        EXPECT_EQ(r.finalScreen.row(1),
+                  padded("TRX: memory could not be restored (" + std::to_string(c.exitCode) + ")"))
+            << r.finalScreen.dump();
+        EXPECT_FALSE(anySwapFile(s));
     }
+}
+
+TEST_F(DosBuild, ADeletedSwapFileStillComesBackThroughItsHandle) {
+    // DOSBox keeps the bytes of a deleted file for the handle that has it
+    // open: the memory comes back whole, the menu with it, and the next run
+    // works.
+    Session s;
+    s.ems = false;
+    menuOfThree(s);
+    s.snapshot();
+    s.key(dosbox::keyEnter);
+    s.key(dosbox::pauseMark);
+    s.snapshot();
+    s.key(dosbox::keyDown);
+    s.key(dosbox::keyEnter);
+    s.key(dosbox::pauseMark);
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", std::string(threeFiles) + " /2/DELETE");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(childLines(s).size(), 2u) << s.readFile("CHILD.LOG");
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+    EXPECT_FALSE(anySwapFile(s));
 }
 
 TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
@@ -448,6 +509,34 @@ TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
     expectSameScreen(r.finalScreen, h.finalScreen);
 }
 
+// A CONFIG.TR edited on Linux: LF alone ends a line in the DOS build too,
+// and the menu is the one the same file gives on the host.
+TEST_F(DosBuild, ConfigFileWithLfLineEndsGivesItsMenu) {
+    const std::string config = "/FALPHA.TXT\n/FBETA.TXT\n/CCHILD.EXE\n/TLf_Menu\n";
+    Session s;
+    s.writeFile("CONFIG.TR", config);
+    for (const char* n : {"ALPHA.TXT", "BETA.TXT"}) s.writeFile(n, "x");
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", "");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    EXPECT_NE(r.snapshots[0].dump().find("Lf Menu"), std::string::npos) << r.snapshots[0].dump();
+
+    testing_machine::Machine host;
+    host.config.mouse = true;
+    host.mount('C');
+    host.setCurrent('C');
+    host.writeFile('C', "CONFIG.TR", config);
+    for (const char* n : {"ALPHA.TXT", "BETA.TXT", "CHILD.EXE"}) host.writeFile('C', n, "x");
+    host.script.snapshot().key(27);
+    testing_machine::RunResult h = host.runTrx("");
+    ASSERT_TRUE(h.ok()) << h.failure;
+    ASSERT_EQ(h.snapshots.size(), 1u);
+    expectSameScreen(r.snapshots[0], h.snapshots[0], true);
+}
+
 // CFGTR.EXE writes the new file under a name of its own and puts it in the
 // old one's place (41h, then 56h); what the shell writes next goes below the
 // colour screen, not over a label.
@@ -470,6 +559,29 @@ TEST_F(DosBuild, CfgtrReplacesTheOldFileAndTheShellGoesOnBelowTheColourScreen) {
     EXPECT_EQ(r.finalScreen.row(16), padded("NEXT"));
 }
 
+// Line input in the DOS build: Backspace moves back across the wrap onto
+// the row above, and the screen shows the line as the host build does.
+TEST_F(DosBuild, CfgtrBackspaceAcrossTheWrapIsTheHosts) {
+    std::string typed;
+    for (int i = 0; i < 100; ++i) typed += char('a' + i % 26);
+    Session s;
+    s.type(typed);
+    for (int i = 0; i < 25; ++i) s.key(dosbox::keyBackspace);
+    s.snapshot();
+    Outcome r = s.run("CFGTR.EXE", "");
+    ASSERT_EQ(r.snapshots.size(), 1u) << r.failure;
+    EXPECT_EQ(r.snapshots[0].row(12), padded(typed.substr(0, 75)));
+    EXPECT_EQ(r.snapshots[0].row(13), padded(""));
+
+    cfgtr_test::CfgtrMachine host;
+    host.script.type(typed);
+    for (int i = 0; i < 25; ++i) host.script.key(8);
+    host.script.snapshot();
+    testing_machine::RunResult h = host.runCfgtr("");
+    ASSERT_EQ(h.snapshots.size(), 1u);
+    expectSameScreen(r.snapshots[0], h.snapshots[0]);
+}
+
 // The sealed CFGTR.EXE passes its own file check: the version lines are all
 // there is on the screen.
 TEST_F(DosBuild, CfgtrVersionScreen) {
@@ -486,6 +598,86 @@ TEST_F(DosBuild, CfgtrVersionScreen) {
     }
     for (int row = 5; row <= 25; ++row) EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' ')) << row;
     EXPECT_FALSE(s.exists("CONFIG.TR"));
+}
+
+TEST_F(DosBuild, TrxStartedAgainFromItsShellComesBackAsItWas) {
+    // The menu runs COMMAND.COM; at its prompt TRX is started again in the
+    // same directory, runs a child and ends; EXIT brings the first menu back
+    // cell for cell, and its next run works.
+    for (bool ems : {true, false}) {
+        SCOPED_TRACE(ems ? "ems=true" : "ems=false");
+        Session s;
+        s.ems = ems;
+        s.writeFile("A.TXT", "x");
+        s.writeFile("B.TXT", "x");
+        s.snapshot();
+        s.key(dosbox::keyEnter);
+        s.line("TRX /FB.TXT /CCHILD.EXE /2inner");
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        s.line("EXIT");
+        s.key(dosbox::pauseMark);
+        s.snapshot();
+        s.key(dosbox::keyEnter);
+        s.line("CHILD /NOFILL outer");
+        s.line("EXIT");
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", "/FA.TXT /CZ:\\COMMAND.COM /IN");
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), " C:\\B.TXT inner ");
+        EXPECT_EQ(tailOf(lines[1]), " /NOFILL outer");
+        ASSERT_EQ(r.snapshots.size(), 2u);
+        EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+        EXPECT_FALSE(anySwapFile(s));
+    }
+}
+
+TEST_F(DosBuild, AChildsChangeOfDirectoryIsUndone) {
+    // Each run's child changes to SUB; the next one still starts in C:\ (it
+    // is found there by its bare name), and so does what follows TRX.
+    Session s;
+    s.ems = false;
+    menuOfThree(s);
+    s.before.push_back("MD SUB");
+    s.key('M');
+    s.key(dosbox::keyEnter);
+    for (int i = 0; i < 3; ++i) s.key(dosbox::pauseMark);
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", "/FC.TXT /FA.TXT /FB.TXT /CCHILD.EXE /IN /2/CD");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_EQ(lines.size(), 3u) << s.readFile("CHILD.LOG");
+    for (const std::string& l : lines) {
+        EXPECT_NE(l.find(" dir=\\"), std::string::npos) << l;
+        EXPECT_EQ(l.substr(l.find(" dir=")), " dir=\\") << l;
+    }
+    EXPECT_FALSE(s.exists("SUB/RC.TXT"));
+}
+
+TEST_F(DosBuild, TheMenuNeverListsItsOwnSwapFile) {
+    // Without EMS the swap file lies in the listed directory; an old one of
+    // another instance is listed, the menu's own is not.
+    Session s;
+    s.ems = false;
+    s.writeFile("A.TXT", "x");
+    s.writeFile("SWAP.$$$", "old");
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", "/F*.* /CCHILD.EXE");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    std::string menu = r.snapshots[0].dump();
+    EXPECT_NE(menu.find("A.TXT"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("SWAP.$$$"), std::string::npos) << menu;
+    EXPECT_EQ(menu.find("SWAP1.$$$"), std::string::npos) << menu;
+    EXPECT_FALSE(s.exists("SWAP1.$$$"));
 }
 
 TEST_F(DosBuild, KeysReadThroughDosWhileTheScriptRunsOut) {

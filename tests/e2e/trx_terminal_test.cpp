@@ -62,6 +62,39 @@ TEST(TrxTerminal, FatalReportWaitsForAKeyOnTheTerminal) {
     expectTerminalGivenBack(t);
 }
 
+// A command line longer than DOS's 126 characters: one line before anything
+// else says where it was cut, and TRX goes on with what DOS would have read.
+TEST(TrxTerminal, ACutCommandLineIsToldInOneLineFirst) {
+    struct Case {
+        const char* what;
+        std::string last;  // the word after 117 characters of /F switches and a /T
+        std::string notice;
+    } cases[] = {
+        {"fits", "/FA.TXT", ""},
+        {"cut inside a word", "/FC:\\TMP\\A1\\P45\\*.DAT",
+         "Command line cut at 126 characters as on DOS, mid-word: \"/FC:\\TMP\\\" is read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        PtyTerminal t(100, 30);
+        std::vector<std::string> argv = {trx()};
+        for (int i = 0; i < 14; ++i) argv.push_back("/FX.TXT");
+        argv.push_back("/TAB");
+        argv.push_back(c.last);
+        t.start(argv, d.path);
+        const std::string error = "Command Not specified [Press any key to continue]";
+        ASSERT_TRUE(t.waitForText(error));
+        EXPECT_EQ(t.row(1, 100).substr(0, c.notice.empty() ? error.size() : c.notice.size()),
+                  c.notice.empty() ? error : c.notice)
+            << t.row(1, 100) << "|" << t.row(2, 100) << "|" << t.row(3, 100);
+        if (!c.notice.empty()) EXPECT_EQ(t.row(2).substr(0, error.size()), error);
+        t.send("x");
+        EXPECT_EQ(t.waitExit(), 133);
+        expectTerminalGivenBack(t);
+    }
+}
+
 TEST(TrxTerminal, EscapeEndsTheMenuAndGivesTheTerminalBack) {
     Dir d;
     d.write("CONFIG.TR", "/F*.TXT\r\n/CSHOW.EXE\r\n");
@@ -186,6 +219,25 @@ TEST(TrxTerminal, TypedGlyphsOfControlCodesDoNothing) {
         PtyTerminal t;
         startMenu(t, d);
         t.send(c.typed);
+        expectOnlyDownSeen(t, d);
+    }
+}
+
+TEST(TrxTerminal, OverlongAndUnknownEscapeSequencesTypeNothing) {
+    // Each ends in a byte that is a key of the menu on its own (M marks all;
+    // "Esc O M" is the keypad's Enter): dropped whole, it acts not at all.
+    struct Case { const char* what; std::string bytes; } cases[] = {
+        {"100 bytes of parameters", "\x1b[" + std::string(97, '1') + "M"},
+        {"application mode with 80 digits", "\x1bO" + std::string(80, '1') + "M"},
+        {"unknown final byte", "\x1b[99;5z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        menuDir(d);
+        PtyTerminal t;
+        startMenu(t, d);
+        t.send(c.bytes);
         expectOnlyDownSeen(t, d);
     }
 }
