@@ -69,9 +69,13 @@ std::string config(const std::string& dir, const Session& s) {
     c += s.xmsUmb ? "xms=true\numb=true\n" : "xms=false\numb=false\n";
     c += s.ems ? "ems=true\n" : "ems=false\n";
     if (x && !s.dosVersion.empty()) c += "ver=" + s.dosVersion + "\n";
-    // DOSBox-X: the drive is the folder "drive" of the emulator's files.
+    // DOSBox-X's shell empties the keyboard before and after each command
+    // unless told not to; DOS's COMMAND.COM leaves type-ahead alone.
+    if (x) c += "command shell flush keyboard buffer=false\n";
+    // DOSBox-X: the drive is the folder "drive" of the emulator's files,
+    // with the volume label that DOSBox 0.74 gives a mounted folder.
     if (x)
-        c += "[autoexec]\nmount c drive\nc:\nT.BAT\n";
+        c += "[autoexec]\nmount c drive -label C_DRIVE\nc:\nT.BAT\n";
     else
         c += "[autoexec]\nmount c \"" + dir + "\"\nc:\nT.BAT\n";
     return c;
