@@ -30,6 +30,12 @@ void launchWithExitNote() {
 
 std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
 
+// The one line of a fatal end.
+std::string fatalLine(int code) {
+    const char* reason = code == 253 ? " from EMS" : code == 254 ? " from the swap file" : ", its block is in use";
+    return "TRX: memory could not be restored" + std::string(reason) + " (" + std::to_string(code) + ")";
+}
+
 std::string swapSearch() {
     SearchRecord r;
     if (dosFindFirst("C:\\SWAP.$$$", attrHidden | attrSystem, r) != 0) return "not found";
@@ -377,7 +383,7 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(lm.childRuns().size(), 1u);
         EXPECT_EQ(lm.notes(), (std::vector<std::string>{"EMS pages at the end 0"}));
-        EXPECT_EQ(r.finalScreen.row(1), padded("TRX: memory could not be restored (" + std::to_string(c.exitCode) + ")"))
+        EXPECT_EQ(r.finalScreen.row(1), padded(fatalLine(c.exitCode)))
             << r.finalScreen.dump();
         for (const char* name : swapNames) EXPECT_FALSE(lm.m.exists('C', name)) << name;
     }
