@@ -146,7 +146,6 @@ void setProgramImage(uint16_t paragraphs, uint32_t resident) {
     layOut();
 }
 
-
 unsigned char* resolveFar(uint16_t seg, uint16_t off, uint32_t count) {
     if (seg >= windowBase) {
         size_t w = seg - windowBase;
