@@ -119,7 +119,7 @@ RESIDENT_CODE uint16_t execWithSwap(const Text255& programText, const Text255& p
     ResidentSwapArea& a = residentSwapArea;
     a.resultCode = 1;
     if (!swapState.emsReserved && !swapState.fileReserved) return a.resultCode;
-    a.callerStack = residentStack();
+    residentSaveStack(&a.callerStack);
     a.usedEms = swapState.emsReserved;
     a.bytesToSwap = swapState.swapBytes;
     a.emsHandle = swapState.emsHandle;
@@ -131,20 +131,19 @@ RESIDENT_CODE uint16_t execWithSwap(const Text255& programText, const Text255& p
 
     // The texts DOS gets are built while the arguments are still in place:
     // they lie in memory that the shrink gives away.
-    int pathLength = programText.len > 63 ? 63 : programText.len;
-    for (int i = 0; i < pathLength; ++i) a.programPath[i] = programText.ch[i];
+    uint8_t pathLength = programText.len > 63 ? 63 : programText.len;
+    residentNearCopy(a.programPath, programText.ch, pathLength);
     a.programPath[pathLength] = 0;
-    int tailLength = parametersText.len > 126 ? 126 : parametersText.len;
-    a.commandTail[0] = static_cast<uint8_t>(tailLength);
-    for (int i = 0; i < tailLength; ++i) a.commandTail[1 + i] = static_cast<uint8_t>(parametersText.ch[i]);
+    uint8_t tailLength = parametersText.len > 126 ? 126 : parametersText.len;
+    a.commandTail[0] = tailLength;
+    residentNearCopy(a.commandTail + 1, parametersText.ch, tailLength);
     a.commandTail[1 + tailLength] = 0x0D;
 
     // The size word at 03h of the memory control block, the paragraph below
     // the segment prefix.
     a.blockParagraphs = residentPeekWord(static_cast<uint16_t>(a.pspSegment - 1), 3);
-    FarPtr stackTop = residentFar(a.privateStack + sizeof a.privateStack);
-    residentLoadStack((uint32_t(stackTop.seg) << 16) | stackTop.off);
+    residentUseStack(a.privateStack + sizeof a.privateStack);
     runChild();
-    residentLoadStack(a.callerStack);
+    residentLoadStack(&a.callerStack);
     return a.resultCode;
 }

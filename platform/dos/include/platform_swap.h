@@ -67,6 +67,11 @@ RESIDENT_INLINE void residentEmsSaveMap(uint16_t handle) { residentEmsCall(0x470
 RESIDENT_INLINE void residentEmsRestoreMap(uint16_t handle) { residentEmsCall(0x4800, handle); }
 RESIDENT_INLINE void residentEmsFree(uint16_t handle) { residentEmsCall(0x4500, handle); }
 
+// Copies count bytes within the data segment (ES = DS there).
+RESIDENT_INLINE void residentNearCopy(void* dst, const void* src, uint16_t count) {
+    asm volatile("cld\n\trep movsb" : "+D"(dst), "+S"(src), "+c"(count) : : "memory", "cc");
+}
+
 // Copies count bytes between the region at p and offset 0 of the EMS page
 // frame: to the frame when out, else from it.
 RESIDENT_INLINE void residentFrameCopy(bool out, uint16_t frameSeg, FarPtr p, uint16_t count) {
@@ -201,16 +206,21 @@ RESIDENT_INLINE int residentExec(FarPtr path, FarPtr paramBlock) {
     for (;;) asm volatile("int $0x21" : : "a"(uint16_t(0x4C00 | code)) : "memory");
 }
 
-// SS:SP (SS in the high word); loading them disables interrupts for the two
-// moves. DS = SS: loading the caller's stack also reloads the program's DS.
-RESIDENT_INLINE uint32_t residentStack() {
-    uint16_t ss, sp;
-    asm volatile("movw %%ss, %0\n\tmovw %%sp, %1" : "=r"(ss), "=r"(sp));
-    return (uint32_t(ss) << 16) | sp;
+// SS:SP, kept as SP in the low word and SS in the high word of at. Loading
+// them disables interrupts for the two moves; DS = SS, so loading the
+// caller's stack also reloads the program's DS and ES.
+RESIDENT_INLINE void residentSaveStack(void* at) {
+    uint16_t* w = static_cast<uint16_t*>(at);
+    asm volatile("movw %%sp, %0\n\tmovw %%ss, %1" : "=m"(w[0]), "=m"(w[1]));
 }
-RESIDENT_INLINE void residentLoadStack(uint32_t ssSp) {
-    asm volatile("cli\n\tmovw %0, %%ss\n\tmovzwl %1, %%esp\n\tsti\n\tmovw %0, %%ds\n\tmovw %0, %%es"
-                 : : "r"(uint16_t(ssSp >> 16)), "r"(uint16_t(ssSp)) : "memory");
+RESIDENT_INLINE void residentLoadStack(const void* at) {
+    const uint16_t* w = static_cast<const uint16_t*>(at);
+    asm volatile("movw %1, %%ax\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %0, %%sp\n\tsti\n\tmovw %%ax, %%ds\n\tmovw %%ax, %%es"
+                 : : "m"(w[0]), "m"(w[1]) : "ax", "memory");
+}
+// The stack whose top is top, in the data segment (SS = DS).
+RESIDENT_INLINE void residentUseStack(void* top) {
+    asm volatile("movw %%ds, %%ax\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %0, %%sp\n\tsti" : : "i"(top) : "ax", "memory");
 }
 
 #endif

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include <cstring>
+
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/ems.h"
@@ -19,6 +21,7 @@ inline uint16_t residentPeekWord(uint16_t seg, uint16_t off) { return peekWord(s
 inline FarPtr residentFar(const void* p) { return farAddress(p); }
 inline FarPtr residentSavedStart() { return savedRegionStart(); }
 inline void residentCopy(FarPtr dst, FarPtr src, uint16_t count) { farCopy(dst, src, count); }
+inline void residentNearCopy(void* dst, const void* src, uint16_t count) { std::memmove(dst, src, count); }
 inline void residentFrameCopy(bool out, uint16_t frameSeg, FarPtr p, uint16_t count) {
     FarPtr frame = {0, frameSeg};
     if (out)
@@ -75,7 +78,8 @@ inline int residentExec(FarPtr path, FarPtr paramBlock) { return dosExec(path, p
 [[noreturn]] inline void residentTerminate(uint8_t code) { terminateNow(code); }
 
 // The host program keeps its own stack; the switches have nothing to do.
-inline uint32_t residentStack() { return 0; }
-inline void residentLoadStack(uint32_t) {}
+inline void residentSaveStack(void*) {}
+inline void residentLoadStack(const void*) {}
+inline void residentUseStack(void*) {}
 
 #endif
