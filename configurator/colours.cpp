@@ -1,6 +1,6 @@
 // The colour set-up screen: each menu part shown in its own colours, changed
 // with the arrow and page keys.
-#include "configurator/cfgtr.h"
+#include "configurator/internal.h"
 #include "platform/console.h"
 
 PartColour partColours[partCount + 1];

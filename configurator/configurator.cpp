@@ -2,7 +2,7 @@
 // the colour set-up screen and the file.
 #include "configurator/configurator.h"
 
-#include "configurator/cfgtr.h"
+#include "configurator/internal.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
 #include "settings/errors.h"

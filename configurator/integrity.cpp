@@ -1,6 +1,6 @@
 // The start-up check of the program's own file against the sum that the build
 // sealed into it (configurator/seal.h).
-#include "configurator/cfgtr.h"
+#include "configurator/internal.h"
 #include "configurator/seal.h"
 #include "platform/console.h"
 #include "platform/dos.h"

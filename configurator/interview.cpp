@@ -1,6 +1,6 @@
 // The interview: one screen per setting, each answer kept with the kind of
 // switch it becomes.
-#include "configurator/cfgtr.h"
+#include "configurator/internal.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "settings/reading.h"

@@ -1,5 +1,5 @@
 // The pieces every screen of the configurator is made of.
-#include "configurator/cfgtr.h"
+#include "configurator/internal.h"
 #include "platform/console.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Writing the answers and the colours as CONFIG.TR, one switch a line.
-#include "configurator/cfgtr.h"
+#include "configurator/internal.h"
 #include "platform/dos.h"
 #include "settings/reading.h"
 

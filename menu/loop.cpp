@@ -1,7 +1,7 @@
 #include "launch/run.h"
 #include "menu/filelist.h"
 #include "menu/help.h"
-#include "menu/menu.h"
+#include "menu/loop.h"
 #include "menu/mouse.h"
 #include "menu/screen.h"
 #include "menu/sort.h"

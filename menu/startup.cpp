@@ -2,7 +2,7 @@
 
 #include "launch/swap.h"
 #include "menu/filelist.h"
-#include "menu/menu.h"
+#include "menu/loop.h"
 #include "menu/mouse.h"
 #include "platform/clock.h"
 #include "platform/console.h"

@@ -34,11 +34,6 @@ inline Regs regs(uint16_t ax) {
 
 inline uint16_t offsetOf(const void* p) { return uint16_t(uintptr_t(p)); }
 
-inline uint16_t intCall(uint8_t n, Regs& r) {
-    dosInt(n, &r);
-    return r.ax;
-}
-
 // INT 21h; returns 0 or the DOS error number in AX when carry is set.
 inline int dosCall(Regs& r) {
     dosInt(0x21, &r);

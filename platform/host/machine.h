@@ -121,8 +121,6 @@ void setProgramFile(const std::string& hostFile);
 // checks it byte for byte and ends the run with a report on stderr and
 // SIGABRT when the swap-back did not restore it.
 void setProgramImage(uint16_t blockParagraphs, uint32_t residentBytes);
-// Bytes from the start of the saved region to the top of the block.
-uint32_t savedRegionBytes();
 
 // EMS: a driver with pages of 16 KB and handles, with or without a page frame
 // (at D000h). Without this call no driver is installed.

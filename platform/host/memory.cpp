@@ -146,8 +146,6 @@ void setProgramImage(uint16_t paragraphs, uint32_t resident) {
     layOut();
 }
 
-uint32_t savedRegionBytes() { return uint32_t(blockParagraphs) * 16 - residentBytes; }
-
 unsigned char* resolveFar(uint16_t seg, uint16_t off, uint32_t count) {
     if (seg >= windowBase) {
         size_t w = seg - windowBase;

@@ -247,6 +247,12 @@ std::vector<std::string> childLines(const Session& s) {
 
 std::string tailOf(const std::string& line) { return line.substr(1, line.find(']') - 1); }
 
+// The one line of a fatal end.
+std::string fatalLine(int code) {
+    const char* reason = code == 253 ? " from EMS" : code == 254 ? " from the swap file" : ", its block is in use";
+    return "TRX: memory could not be restored" + std::string(reason) + " (" + std::to_string(code) + ")";
+}
+
 bool anySwapFile(const Session& s) {
     for (const char* name : {"SWAP.$$$", "SWAP1.$$$", "SWAP2.$$$"})
         if (s.exists(name)) return true;
@@ -440,7 +446,7 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         EXPECT_EQ(emsFreeOf(lines[2]), emsFreeOf(lines[0]));
         if (c.ems) EXPECT_NE(emsFreeOf(lines[0]), "-");
         EXPECT_EQ(r.finalScreen.row(1),
-                  padded("TRX: memory could not be restored (" + std::to_string(c.exitCode) + ")"))
+                  padded(fatalLine(c.exitCode)))
             << r.finalScreen.dump();
         EXPECT_FALSE(anySwapFile(s));
     }

@@ -1,7 +1,7 @@
-// The configurator's program-wide state and its pieces: the prompts, the
+// The configurator's own header: its program-wide state and its pieces, the prompts, the
 // interview steps, the colour set-up screen and the writer.
-#ifndef TARVELLO_CONFIGURATOR_CFGTR_H
-#define TARVELLO_CONFIGURATOR_CFGTR_H
+#ifndef TARVELLO_CONFIGURATOR_INTERNAL_H
+#define TARVELLO_CONFIGURATOR_INTERNAL_H
 
 #include <stdint.h>
 
