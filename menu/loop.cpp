@@ -69,13 +69,8 @@ void previewCommand() {
     commandPreview(current, line);
     writeText(line.ch, line.len);
     writeLineEnd();
-    for (;;) {
-        if (mousePresent && mouseRead() != 0) break;
-        if (keyPressed()) break;
-    }
-    if (mousePresent)
-        while (mouseRead() != 0) {
-        }
+    waitForKeyOrButton();
+    waitForRelease();
     redraw();
 }
 
