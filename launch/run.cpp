@@ -43,6 +43,7 @@ void runProgram(const Text255& program, const Text255& parameters) {
     uint8_t drive = dosCurrentDrive();
     char dir[3 + 64] = {static_cast<char>('A' + drive), ':', '\\'};
     bool dirKnown = dosCurrentDir(0, dir + 3) == 0;
+    keepSwapFileName();
     execWithSwap(program, tail);
     dosSetCurrentDrive(drive);
     if (dirKnown) dosChangeDir(dir);

@@ -61,11 +61,16 @@ extern ResidentSwapArea residentSwapArea;
 // swapped out. When its memory cannot be brought back whole the program
 // ends at once with 255 (the block cannot grow back), 254 (the swap file) or
 // 253 (EMS), after it gave back the EMS pages or closed and deleted the swap
-// file and wrote the line "TRX: memory could not be restored (code)". The
-// code names the cause, so that the line costs few resident bytes. The swap
-// file's full name is kept for that end in the segment prefix's command-tail
-// area (80h): resident, and free once the program has read its command line.
+// file (by the name that keepSwapFileName left) and wrote one line with the
+// reason and the code.
 uint16_t execWithSwap(const Text255& programText, const Text255& parametersText);
+
+// Where the swap file's full name is kept for the fatal ends of
+// execWithSwap: the segment prefix's command-tail area, resident, and free
+// once the program has read its command line.
+enum : uint16_t { swapFileNameInPrefix = 0x80 };
+// Puts the name there; called before each run.
+void keepSwapFileName();
 
 // Reserves EMS pages or the swap file for the region that ends at regionEnd.
 bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName);
