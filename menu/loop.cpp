@@ -1,3 +1,4 @@
+#include "common/keys.h"
 #include "launch/run.h"
 #include "menu/filelist.h"
 #include "menu/help.h"
@@ -10,10 +11,6 @@
 #include "settings/settings.h"
 
 namespace {
-
-enum { keyEnter = 13, keyEscape = 27 };
-enum { scanHome = 0x47, scanUp = 0x48, scanPgUp = 0x49, scanLeft = 0x4B, scanRight = 0x4D,
-       scanEnd = 0x4F, scanDown = 0x50, scanPgDn = 0x51 };
 
 int16_t current;
 int16_t pageStart;   // 1 + 120n
@@ -72,13 +69,8 @@ void previewCommand() {
     commandPreview(current, line);
     writeText(line.ch, line.len);
     writeLineEnd();
-    for (;;) {
-        if (mousePresent && mouseRead() != 0) break;
-        if (keyPressed()) break;
-    }
-    if (mousePresent)
-        while (mouseRead() != 0) {
-        }
+    waitForKeyOrButton();
+    waitForRelease();
     redraw();
 }
 
