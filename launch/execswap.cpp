@@ -6,8 +6,7 @@
 #include "launch/swap.h"
 #include "platform_swap.h"
 
-RESIDENT_DATA ResidentSwapArea residentSwapArea = {
-    "EMMXXXX0", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, {}, {}, {}, {0, {0, 0}, {0, 0}, {0, 0}}, {}};
+RESIDENT_DATA ResidentSwapArea residentSwapArea = {"EMMXXXX0"};
 
 namespace {
 

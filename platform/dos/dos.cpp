@@ -124,22 +124,12 @@ int dosClose(uint16_t handle) {
 
 int dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     Regs r = regs(0x3F00);
-    r.bx = handle;
-    r.cx = count;
-    r.dx = offsetOf(buffer);
-    int e = dosCall(r);
-    done = e ? 0 : r.ax;
-    return e;
+    return dosTransfer(r, handle, offsetOf(buffer), count, done);
 }
 
 int dosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
     Regs r = regs(0x4000);
-    r.bx = handle;
-    r.cx = count;
-    r.dx = offsetOf(buffer);
-    int e = dosCall(r);
-    done = e ? 0 : r.ax;
-    return e;
+    return dosTransfer(r, handle, offsetOf(buffer), count, done);
 }
 
 int dosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position) {
