@@ -709,6 +709,29 @@ TEST_F(DosBuild, KeysReadThroughDosWhileTheScriptRunsOut) {
     for (int i = 0; i < 2; ++i) EXPECT_EQ(r.snapshots[i].row(2), padded("")) << i;
 }
 
+TEST_F(DosBuild, FeedWritesOnlyWhileDosIsFree) {
+    // CHILD.EXE /BUSY reads keys while DOS looks busy (InDOS, then the
+    // critical-error flag, set by hand). The screen copies taken meanwhile
+    // reach the disk only once DOS is free: at DOS's idle call INT 28h, at
+    // the timer tick; each shows the screen of the moment the key was asked
+    // for, not of the moment it was written.
+    Session s;
+    s.snapshot();
+    s.type("kp");
+    s.snapshot();
+    s.type("k");
+    Outcome r = s.run("CHILD.EXE", "/BUSY");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+    EXPECT_EQ(lines[1], "[copies 0 0 1 1 2]");
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    EXPECT_EQ(r.snapshots[0].ch(1, 1), 'A');
+    EXPECT_EQ(r.snapshots[1].ch(1, 1), 'B');
+    EXPECT_EQ(r.finalScreen.ch(1, 1), 'C');
+}
+
 // What only DOSBox-X can set up: other processors, another DOS version, XMS
 // and upper memory. These scenarios run on DOSBox-X alone.
 class DosBoxX : public DosBuild {
