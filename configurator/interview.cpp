@@ -1,7 +1,8 @@
 // The interview: one screen per setting, each answer kept with the kind of
 // switch it becomes.
-#include "configurator/cfgtr.h"
+#include "configurator/internal.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "settings/reading.h"
 
 Answer answerList[answerListSize + 1];
@@ -26,6 +27,15 @@ bool exists(const AnswerText& text) {
     return fileExists(name);
 }
 
+// A program exists where the directory search or EXEC finds it, so that the
+// test agrees with what TRX will run.
+bool programExists(const AnswerText& text) {
+    if (exists(text)) return true;
+    char name[AnswerText::capacity + 1];
+    text.toZ(name, sizeof name);
+    return execFindsProgram(name);
+}
+
 // The red warning for a name that matches nothing; true when the user asks to
 // enter it again.
 bool reenter(const char* warning) {
@@ -35,11 +45,13 @@ bool reenter(const char* warning) {
     return upCase(askChar()) == 'R';
 }
 
-// The green question at row 12 after an answer; true on N.
+// The green question at row 12 after an answer, over the answer: what the
+// question does not cover is cleared. True on N.
 bool answeredNo(const char* question) {
     gotoXY(1, 12);
     setForeground(colourYesNo);
     writeZ(question);
+    clearRestOfRow();
     return upCase(askChar()) == 'N';
 }
 
@@ -53,10 +65,14 @@ void askParams(const char* const* lines, int firstRow, int lineCount, const char
         clearScreen();
         for (int i = 0; i < lineCount; ++i) showText(firstRow + i, lines[i]);
         askAnswer(question, entry(), kind);
-        if (answerIndex >= lastEntry)
+        if (answerIndex >= lastEntry) {
+            // Said in place of the question, and answered like it, so that an
+            // answer typed ahead for it does not land in the next question.
+            answeredNo("No room for another parameter. Press Enter to go on. ");
             done = true;
-        else
+        } else {
             done = answeredNo("Do you wish to enter another parameter? (Y or N) ");
+        }
         ++answerIndex;
     }
 }
@@ -113,7 +129,7 @@ void askCommand() {
         clearScreen();
         showText(9, "For the command to be run you must enter the full path/file");
         askAnswer("name of the command (such as C:\\SBLAST\\VOXKIT.EXE).", entry(), 'C');
-    } while (!exists(entry().text) && reenter(noSuchFile));
+    } while (!programExists(entry().text) && reenter(noSuchFile));
     ++answerIndex;
 }
 
@@ -145,7 +161,7 @@ void askScreenSaver() {
     writeZ("Do you wish to use either of the screen saver options? (Y or N) ");
     if (upCase(askChar()) == 'N') {
         entry().text.assign("STOP");
-        entry().kind = '^';
+        entry().kind = kindSaverCommand;
         return;
     }
     setForeground(colourYesNo);
@@ -156,13 +172,13 @@ void askScreenSaver() {
         do {
             clearScreen();
             showText(9, "For the screen saver command to be run you must enter the full path/file");
-            askAnswer("name of the command (such as C:\\GRASP\\GRASPRT.EXE).", entry(), '^');
-        } while (!exists(entry().text) && reenter(noSuchFile));
+            askAnswer("name of the command (such as C:\\GRASP\\GRASPRT.EXE).", entry(), kindSaverCommand);
+        } while (!programExists(entry().text) && reenter(noSuchFile));
         ++answerIndex;
         clearScreen();
         showText(8, paramsIntro);
         showText(9, "on the command line (including file specifications such as C:\\GRASP\\DOG.GL).");
-        askAnswer("What parameters do you wish to use for the screen saver?", entry(), '&');
+        askAnswer("What parameters do you wish to use for the screen saver?", entry(), kindSaverParams);
         ++answerIndex;
     }
     clearScreen();

@@ -1,5 +1,5 @@
 // The pieces every screen of the configurator is made of.
-#include "configurator/cfgtr.h"
+#include "configurator/internal.h"
 #include "platform/console.h"
 
 namespace {
@@ -22,6 +22,14 @@ void showText(int row, const char* text) {
     writeText(text, zlen80(text));
 }
 
+void clearRestOfRow() {
+    int column = whereX(), row = whereY();
+    // A blank in column 80 of the last row would scroll the screen.
+    int last = row == screenRows ? screenColumns - 1 : screenColumns;
+    for (int c = column; c <= last; ++c) writeChar(' ');
+    gotoXY(column, row);
+}
+
 void askAnswer(const char* prompt, Answer& answer, char kind) {
     gotoXY(1, 10);
     setForeground(colourQuestion);
@@ -29,15 +37,16 @@ void askAnswer(const char* prompt, Answer& answer, char kind) {
     gotoXY(1, 11);
     setForeground(colourOld);
     if (!answer.text.empty()) {
+        // Cut at column 80: the rest would run into the input row.
         writeZ("OLD=");
-        writeText(answer.text.ch, answer.text.len);
+        writeText(answer.text.ch, answer.text.len < 76 ? answer.text.len : 76);
     }
     gotoXY(1, 12);
     setForeground(colourInput);
     char line[AnswerText::capacity];
     int n = readLine(line, AnswerText::capacity);
     if (n == 0) {
-        answer.kind = '~';
+        answer.kind = kindEmpty;
         return;
     }
     answer.text.assign(line, n);
@@ -48,18 +57,4 @@ char askChar() {
     char line[AnswerText::capacity];
     int n = readLine(line, AnswerText::capacity);
     return n == 0 ? '\r' : line[0];
-}
-
-void formatNumber(int32_t n, Text<11>& out) {
-    // Digits of the magnitude, taken as unsigned so that -2147483648 has one.
-    uint32_t m = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = char('0' + m % 10);
-        m /= 10;
-    } while (m != 0);
-    out.clear();
-    if (n < 0) out.append('-');
-    while (count > 0) out.append(digits[--count]);
 }

@@ -6,8 +6,7 @@
 #include "launch/swap.h"
 #include "platform_swap.h"
 
-RESIDENT_DATA ResidentSwapArea residentSwapArea = {
-    "EMMXXXX0", 0, 0, 0, 0, 0, 0, 0, 0, 0, {0, 0}, {0, 0}, 0, {}, {}, {}, {}, {0, {0, 0}, {0, 0}, {0, 0}}, {}};
+RESIDENT_DATA ResidentSwapArea residentSwapArea = {"EMMXXXX0"};
 
 namespace {
 
@@ -16,88 +15,84 @@ enum : uint16_t {
     fileBlock = 32768,  // one DOS read or write
 };
 
-// Block n of the saved region: the start's own offset with a segment that
-// advances by the block size in paragraphs, so no transfer crosses the end of
-// a 64 KB segment.
-RESIDENT_CODE FarPtr regionBlock(uint16_t n, uint16_t blockBytes) {
-    FarPtr p = residentSavedStart();
-    p.seg = static_cast<uint16_t>(p.seg + n * (blockBytes / 16));
-    return p;
+// The line of each fatal end: the common start, then the reason and the
+// code of 253, 254 and 255, found by their offsets in fatalReasons.
+RESIDENT_DATA char fatalStart[] = "TRX: memory could not be restored";
+RESIDENT_DATA char fatalReasons[] =
+    " from EMS (253)\r\n"
+    " from the swap file (254)\r\n"
+    ", its block is in use (255)\r\n";
+RESIDENT_DATA uint8_t fatalReasonAt[4] = {0, 17, 44, sizeof fatalReasons - 1};
+
+// The program's memory cannot be brought back: what it holds outside the
+// memory is given back (the EMS pages, or the swap file), one line says why,
+// and DOS ends the program at once.
+[[noreturn]] RESIDENT_CODE inline __attribute__((always_inline)) void fatalEnd(uint8_t code) {
+    ResidentSwapArea& a = residentSwapArea;
+    if (a.usedEms) {
+        residentEmsFree(a.emsHandle);
+    } else {
+        residentClose(a.fileHandle);
+        FarPtr name = {swapFileNameInPrefix, a.pspSegment};
+        residentMakeNormal(name);
+        residentDelete(name);
+    }
+    residentWriteText(fatalStart, sizeof fatalStart - 1);
+    const uint8_t* at = fatalReasonAt + (code - 253);
+    residentWriteText(fatalReasons + at[0], static_cast<uint16_t>(at[1] - at[0]));
+    residentTerminate(code);
 }
 
-RESIDENT_CODE uint16_t nextCount(uint16_t blockBytes) {
+// Moves the saved region to the medium (out) or back, in blocks of one EMS
+// page or one DOS read or write, and takes the check value of the region as
+// it goes: out it becomes checkValue, back it must equal it. False when a
+// block could not be moved or, back, the region is not what went out.
+RESIDENT_CODE bool moveRegion(bool out) {
     ResidentSwapArea& a = residentSwapArea;
-    return a.bytesLeft > blockBytes ? blockBytes : static_cast<uint16_t>(a.bytesLeft);
-}
-
-RESIDENT_CODE bool swapOutToEms() {
-    ResidentSwapArea& a = residentSwapArea;
-    residentEmsSaveMap(a.emsHandle);
+    bool ems = a.usedEms;
+    uint16_t blockBytes = ems ? emsBlock : fileBlock;
+    if (ems)
+        residentEmsSaveMap(a.emsHandle);
+    else if (residentSeekStart(a.fileHandle) != 0)
+        return false;
+    FarPtr region = residentSavedStart();
+    uint16_t sum = 0;
+    bool moved = true;
     for (uint16_t n = 0; a.bytesLeft != 0; ++n) {
-        if (residentEmsMap(a.emsHandle, n) != 0) {
-            residentEmsRestoreMap(a.emsHandle);
-            return false;
+        uint16_t count = a.bytesLeft > blockBytes ? blockBytes : static_cast<uint16_t>(a.bytesLeft);
+        if (ems) {
+            moved = residentEmsMap(a.emsHandle, n) == 0;
+            if (!moved) break;
+            residentFrameCopy(out, a.emsFrame, region, count);
+        } else {
+            uint16_t done;
+            moved = residentFileTransfer(out, a.fileHandle, region, count, done) == 0 && done == count;
+            if (!moved) break;
         }
-        uint16_t count = nextCount(emsBlock);
-        FarPtr frame = {0, a.emsFrame};
-        residentCopy(frame, regionBlock(n, emsBlock), count);
+        sum = residentCheckSum(region, count, sum);
         a.bytesLeft -= count;
+        region.seg = static_cast<uint16_t>(region.seg + blockBytes / 16);
     }
-    residentEmsRestoreMap(a.emsHandle);
-    a.usedEms = 1;
-    return true;
+    if (ems) residentEmsRestoreMap(a.emsHandle);
+    if (out) a.checkValue = sum;
+    return moved && sum == a.checkValue;
 }
 
-RESIDENT_CODE bool swapOutToFile() {
+// Runs on the private stack, so that nothing in the saved region changes
+// while it is copied and checked: swap out, shrink, EXEC, grow back, swap
+// back. Never inlined: its frame must lie on the private stack, not on the
+// caller's.
+RESIDENT_CODE __attribute__((noinline)) void runChild() {
     ResidentSwapArea& a = residentSwapArea;
-    if (residentSeekStart(a.fileHandle) != 0) return false;
-    for (uint16_t n = 0; a.bytesLeft != 0; ++n) {
-        uint16_t count = nextCount(fileBlock);
-        uint16_t done;
-        if (residentWrite(a.fileHandle, regionBlock(n, fileBlock), count, done) != 0 || done != count) return false;
-        a.bytesLeft -= count;
-    }
+    a.bytesLeft = a.bytesToSwap;
+    if (!moveRegion(true)) return;
     // Closing a duplicate handle makes DOS write the file's directory entry
     // and buffers, without closing the file itself.
     uint16_t duplicate;
-    if (residentDuplicate(a.fileHandle, duplicate) == 0) residentClose(duplicate);
-    a.usedEms = 0;
-    return true;
-}
+    if (!a.usedEms && residentDuplicate(a.fileHandle, duplicate) == 0) residentClose(duplicate);
 
-RESIDENT_CODE void swapBackFromEms() {
-    ResidentSwapArea& a = residentSwapArea;
-    residentEmsSaveMap(a.emsHandle);
-    for (uint16_t n = 0; a.bytesLeft != 0; ++n) {
-        if (residentEmsMap(a.emsHandle, n) != 0) residentTerminate(253);
-        uint16_t count = nextCount(emsBlock);
-        FarPtr frame = {0, a.emsFrame};
-        residentCopy(regionBlock(n, emsBlock), frame, count);
-        a.bytesLeft -= count;
-    }
-    residentEmsRestoreMap(a.emsHandle);
-}
-
-RESIDENT_CODE void swapBackFromFile() {
-    ResidentSwapArea& a = residentSwapArea;
-    if (residentSeekStart(a.fileHandle) != 0) residentTerminate(254);
-    for (uint16_t n = 0; a.bytesLeft != 0; ++n) {
-        uint16_t count = nextCount(fileBlock);
-        uint16_t done;
-        if (residentRead(a.fileHandle, regionBlock(n, fileBlock), count, done) != 0 || done != count)
-            residentTerminate(254);
-        a.bytesLeft -= count;
-    }
-}
-
-// Runs on the private stack: shrink, EXEC, grow back, swap back. Never
-// inlined: its frame must lie on the private stack, not on the caller's.
-RESIDENT_CODE __attribute__((noinline)) void runChild() {
-    ResidentSwapArea& a = residentSwapArea;
     // The paragraph that holds the first saved byte stays in the block.
-    FarPtr start = residentSavedStart();
-    uint32_t residentBytes = uint32_t(start.seg) * 16 + start.off - uint32_t(a.pspSegment) * 16;
-    if (residentResize(a.pspSegment, static_cast<uint16_t>((residentBytes + 15) / 16)) != 0) return;
+    if (residentResize(a.pspSegment, residentKeptParagraphs()) != 0) return;
 
     // The child gets a copy of the program's environment.
     a.execBlock.environment = residentPeekWord(a.pspSegment, 0x2C);
@@ -109,12 +104,15 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
 
     a.resultCode = static_cast<uint16_t>(residentExec(residentFar(a.programPath), residentFar(&a.execBlock)));
 
-    if (residentResize(a.pspSegment, a.blockParagraphs) != 0) residentTerminate(255);
-    a.bytesLeft = a.bytesToSwap;
-    if (a.usedEms)
-        swapBackFromEms();
-    else
-        swapBackFromFile();
+    // A read or map that fails, and also a swap file or EMS page that a
+    // child changed: only the check value shows the latter.
+    uint8_t fatal = 255;
+    if (!residentResize(a.pspSegment, a.blockParagraphs)) {
+        a.bytesLeft = a.bytesToSwap;
+        if (moveRegion(false)) return;
+        fatal = a.usedEms ? 253 : 254;
+    }
+    fatalEnd(fatal);
 }
 
 }  // namespace
@@ -122,41 +120,30 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
 RESIDENT_CODE uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) {
     ResidentSwapArea& a = residentSwapArea;
     a.resultCode = 1;
-    a.programText = residentFar(&programText);
-    a.parametersText = residentFar(&parametersText);
-    a.callerStack = residentStack();
+    if (!swapState.emsReserved && !swapState.fileReserved) return a.resultCode;
+    residentSaveStack(&a.callerStack);
+    a.usedEms = swapState.emsReserved;
     a.bytesToSwap = swapState.swapBytes;
     a.emsHandle = swapState.emsHandle;
     a.emsFrame = swapState.emsFrame;
     a.fileHandle = swapState.swapFile;
     a.pspSegment = residentPspSegment();
-    a.bytesLeft = a.bytesToSwap;
 
     // The texts DOS gets are built while the arguments are still in place:
     // they lie in memory that the shrink gives away.
-    int pathLength = programText.len > 63 ? 63 : programText.len;
-    for (int i = 0; i < pathLength; ++i) a.programPath[i] = programText.ch[i];
+    uint8_t pathLength = programText.len > 63 ? 63 : programText.len;
+    residentNearCopy(a.programPath, programText.ch, pathLength);
     a.programPath[pathLength] = 0;
-    int tailLength = parametersText.len > 126 ? 126 : parametersText.len;
-    a.commandTail[0] = static_cast<uint8_t>(tailLength);
-    for (int i = 0; i < tailLength; ++i) a.commandTail[1 + i] = static_cast<uint8_t>(parametersText.ch[i]);
+    uint8_t tailLength = parametersText.len > 126 ? 126 : parametersText.len;
+    a.commandTail[0] = tailLength;
+    residentNearCopy(a.commandTail + 1, parametersText.ch, tailLength);
     a.commandTail[1 + tailLength] = 0x0D;
-
-    bool saved;
-    if (swapState.emsReserved)
-        saved = swapOutToEms();
-    else if (swapState.fileReserved)
-        saved = swapOutToFile();
-    else
-        saved = false;
-    if (!saved) return a.resultCode;
 
     // The size word at 03h of the memory control block, the paragraph below
     // the segment prefix.
     a.blockParagraphs = residentPeekWord(static_cast<uint16_t>(a.pspSegment - 1), 3);
-    FarPtr stackTop = residentFar(a.privateStack + sizeof a.privateStack);
-    residentLoadStack((uint32_t(stackTop.seg) << 16) | stackTop.off);
+    residentUseStack(a.privateStack + sizeof a.privateStack);
     runChild();
-    residentLoadStack(a.callerStack);
+    residentLoadStack(&a.callerStack);
     return a.resultCode;
 }

@@ -3,10 +3,11 @@
 // three actions of the menu (run, screen saver, preview).
 #include "launch/run.h"
 
+#include "common/filelist.h"
+#include "common/mouse.h"
 #include "launch/swap.h"
-#include "menu/filelist.h"
-#include "menu/mouse.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/runtime.h"
 #include "settings/settings.h"
 
@@ -36,20 +37,22 @@ void runProgram(const Text255& program, const Text255& parameters) {
     Text255 tail;
     tail.assign(" ");
     tail.append(parameters);
+    // A child may leave another drive or directory current (a shell after
+    // CD, an editor): the menu goes on where it was, so that the relative
+    // prefixes of the next runs keep their meaning.
+    uint8_t drive = dosCurrentDrive();
+    char dir[3 + 64] = {static_cast<char>('A' + drive), ':', '\\'};
+    bool dirKnown = dosCurrentDir(0, dir + 3) == 0;
+    keepSwapFileName();
     execWithSwap(program, tail);
+    dosSetCurrentDrive(drive);
+    if (dirKnown) dosChangeDir(dir);
     swapVectors();
     if (mousePresent) mouseShow();
-    if (settings.pauseAfterRun) {
-        while (!keyPressed() && !(mousePresent && mouseRead() != 0)) {
-        }
-    }
+    if (settings.pauseAfterRun) waitForKeyOrButton();
     // One key is taken: the one that ended the pause or that the child left.
-    // An extended key is one key, its 0 and its scan code.
-    if (keyPressed() && readKey() == 0) readKey();
-    if (mousePresent) {
-        while (mouseRead() != 0) {
-        }
-    }
+    if (keyPressed()) takeKey();
+    waitForRelease();
 }
 
 void runForChosenFiles(int16_t current) {

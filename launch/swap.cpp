@@ -14,6 +14,7 @@ namespace {
 ExitProc previousExitProc;
 
 const uint16_t noHandle = 0xFFFF;
+const int fileExistsError = 80;  // 5Bh: the name is taken
 
 // 43h: a handle, or FFFFh when the driver refuses.
 uint16_t allocateEmsPages(uint16_t pages) {
@@ -54,6 +55,39 @@ void fullSwapFileName(const Text255& fileName, char letter) {
     full.cut(swapState.swapFileName.capacity - 1);
     swapState.swapFileName.assign(full);
     swapState.swapFileName.append('\0');
+}
+
+// Name k of the family of swap file names: the name itself for 0, else the
+// digit k before its extension (SWAP.$$$, SWAP1.$$$ ... SWAP9.$$$).
+void familyName(const Text255& fileName, int k, Text255& out) {
+    out.assign(fileName);
+    if (k == 0) return;
+    int dot = fileName.findLast('.');
+    int dir = fileName.findLast('\\');
+    if (fileName.findLast(':') > dir) dir = fileName.findLast(':');
+    if (dot <= dir) dot = fileName.length() + 1;
+    out.cut(dot - 1);
+    out.append(static_cast<char>('0' + k));
+    Text255 ext;
+    ext.assignRest(fileName, dot);
+    out.append(ext);
+}
+
+// The swap file is always made new, never an existing file taken over: a
+// second instance in the directory (nested under this one's child, or
+// beside it) or a file left by a crash keeps its own. The first free name of
+// the family is taken; when all are there, or DOS refuses for another
+// reason, there is no swap file.
+bool createSwapFile(const Text255& fileName, char letter) {
+    for (int k = 0; k <= 9; ++k) {
+        Text255 name;
+        familyName(fileName, k, name);
+        fullSwapFileName(name, letter);
+        int e = dosCreateNew(swapState.swapFileName.ch, attrHidden | attrSystem, swapState.swapFile);
+        if (e == 0) return true;
+        if (e != fileExistsError) return false;
+    }
+    return false;
 }
 
 void releaseAtExit() {
@@ -101,9 +135,7 @@ bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName) {
 
     if (fileName.empty()) return false;
     char letter = fileName.find(':') == 2 ? upCase(fileName.at(1)) : static_cast<char>('A' + dosCurrentDrive());
-    fullSwapFileName(fileName, letter);
-    if (freeDiskBytes(letter - 64) > swapState.swapBytes &&
-        dosCreate(swapState.swapFileName.ch, attrHidden | attrSystem, swapState.swapFile) == 0) {
+    if (freeDiskBytes(letter - 64) > swapState.swapBytes && createSwapFile(fileName, letter)) {
         swapState.fileReserved = true;
         return true;
     }
@@ -120,6 +152,78 @@ void releaseSwapSpace() {
         dosDelete(swapState.swapFileName.ch);
         swapState.fileReserved = false;
     }
+}
+
+namespace {
+// A directory as the file list's prefix gives it (drive, colon, directory,
+// which may be relative or hold "." and ".."), as a full path with "\" at
+// the end and in upper case: "C:\WORK\" for "C:..\WORK\" in C:\TMP.
+void fullDirectory(const Text255& dirPrefix, Text255& out) {
+    char letter = static_cast<char>('A' + dosCurrentDrive());
+    Text255 path;
+    path.assign(dirPrefix);
+    if (dirPrefix.at(2) == ':') {
+        letter = upCase(dirPrefix.at(1));
+        path.assignRest(dirPrefix, 3);
+    }
+    Text255 full;
+    full.clear();
+    if (path.at(1) != '\\') {
+        char dir[64];
+        if (dosCurrentDir(static_cast<uint8_t>(letter - 64), dir) != 0) dir[0] = 0;
+        full.append('\\');
+        full.append(dir);
+        full.append('\\');
+    }
+    full.append(path);
+    full.append('\\');
+    out.clear();
+    out.append(letter);
+    out.append(':');
+    Text255 element;
+    element.clear();
+    for (int i = 1; i <= full.length(); ++i) {
+        char c = full.at(i);
+        if (c != '\\') {
+            element.append(upCase(c));
+            continue;
+        }
+        if (element.equals("..")) {
+            int up = out.findLast('\\');
+            if (up > 2) out.cut(up - 1);
+        } else if (!element.empty() && !element.equals(".")) {
+            out.append('\\');
+            out.append(element);
+        }
+        element.clear();
+    }
+    out.append('\\');
+}
+}  // namespace
+
+bool swapFileIn(const Text255& dirPrefix, Text<12>& name) {
+    name.clear();
+    if (!swapState.fileReserved) return false;
+    // The swap file's full name ends with a zero byte.
+    const Text<80>& own = swapState.swapFileName;
+    int length = own.length() - 1;
+    int cut = 0;
+    for (int i = 1; i <= length; ++i)
+        if (own.ch[i - 1] == '\\') cut = i;
+    if (cut == 0) return false;
+    Text255 dir;
+    fullDirectory(dirPrefix, dir);
+    if (dir.length() != cut) return false;
+    for (int i = 1; i <= cut; ++i)
+        if (upCase(own.ch[i - 1]) != dir.at(i)) return false;
+    name.assign(own.ch + cut, length - cut);
+    for (int i = 0; i < name.len; ++i) name.ch[i] = upCase(name.ch[i]);
+    return true;
+}
+
+void keepSwapFileName() {
+    FarPtr to = {swapFileNameInPrefix, pspSegment()};
+    farCopy(to, farAddress(swapState.swapFileName.ch), sizeof swapState.swapFileName.ch);
 }
 
 void installSwapRelease() {

@@ -21,7 +21,7 @@ struct SwapState {
 
 extern SwapState swapState;
 
-// The swap routine's working area, in the resident part next to the routine.
+// EXEC's parameter block (4Bh, AL = 0).
 struct __attribute__((packed)) ExecParamBlock {
     uint16_t environment;  // 00h environment segment for the child
     FarPtr commandTail;    // 02h
@@ -30,37 +30,50 @@ struct __attribute__((packed)) ExecParamBlock {
 };
 static_assert(sizeof(ExecParamBlock) == 14, "EXEC's parameter block is 14 bytes");
 
+// The swap routine's working area, in the resident part next to the routine:
+// what it needs while everything above it is copied out.
 struct __attribute__((packed)) ResidentSwapArea {
-    char emsDeviceName[9];     // "EMMXXXX0" and a zero byte
-    uint8_t usedEms;           // 1 when this run saved to EMS, 0 to the file
-    int32_t bytesToSwap;
-    uint16_t emsHandle;
-    uint16_t emsFrame;
-    uint16_t fileHandle;
-    uint16_t pspSegment;
-    uint16_t resultCode;
-    int32_t bytesLeft;         // still to copy in the current direction
-    uint32_t callerStack;      // SS in the high word, SP in the low word
-    FarPtr programText;
-    FarPtr parametersText;
-    uint16_t blockParagraphs;  // the block's size before the shrink
-    uint8_t commandTail[128];  // count, up to 126 characters, 0Dh
-    char programPath[64];      // up to 63 characters and a zero byte
-    uint8_t fcb1[16];
-    uint8_t fcb2[16];
-    ExecParamBlock execBlock;
-    uint8_t privateStack[128]; // its top is the end of the area
+    char emsDeviceName[9];     // 000h "EMMXXXX0" and a zero byte
+    uint8_t usedEms;           // 009h 1 when this run saved to EMS, 0 to the file
+    int32_t bytesToSwap;       // 00Ah
+    uint16_t emsHandle;        // 00Eh
+    uint16_t emsFrame;         // 010h
+    uint16_t fileHandle;       // 012h
+    uint16_t pspSegment;       // 014h
+    uint16_t resultCode;       // 016h
+    int32_t bytesLeft;         // 018h still to copy in the current direction
+    uint32_t callerStack;      // 01Ch SS in the high word, SP in the low word
+    uint16_t blockParagraphs;  // 020h the block's size before the shrink
+    uint16_t checkValue;       // 022h of the saved region as it went out
+    uint8_t commandTail[128];  // 024h count, up to 126 characters, 0Dh
+    char programPath[64];      // 0A4h up to 63 characters and a zero byte
+    uint8_t fcb1[16];          // 0E4h
+    uint8_t fcb2[16];          // 0F4h
+    ExecParamBlock execBlock;  // 104h
+    uint8_t privateStack[128]; // 112h its top is the end of the area
 };
-static_assert(sizeof(ResidentSwapArea) == 408, "the working area's fields in their sizes");
+static_assert(sizeof(ResidentSwapArea) == 402, "the working area's fields in their sizes");
 
 extern ResidentSwapArea residentSwapArea;
 
 // Copies the saved region out to the reserved medium, shrinks the program's
 // block, runs the program with the tail through EXEC, and brings the region
-// back. 0 when the child ran, DOS's error when EXEC refused it, 1 when
-// nothing could be swapped out. Ends the program with 255, 254 or 253 when
-// its memory cannot be brought back.
-uint16_t execWithSwap(const Text255& programText, const Text255& parametersText);
+// back, checked against the check value it had when it went out. 0 when the
+// child ran, DOS's error when EXEC refused it, 1 when nothing could be
+// swapped out. When its memory cannot be brought back whole the program
+// ends at once with 255 (the block cannot grow back), 254 (the swap file) or
+// 253 (EMS), after it gave back the EMS pages or closed and deleted the swap
+// file (by the name that keepSwapFileName left) and wrote one line with the
+// reason and the code. Its plain assembler name is for the DOS build's link,
+// which wraps it in the far step into the resident section.
+uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) __asm__("execWithSwap");
+
+// Where the swap file's full name is kept for the fatal ends of
+// execWithSwap: the segment prefix's command-tail area, resident, and free
+// once the program has read its command line.
+enum : uint16_t { swapFileNameInPrefix = 0x80 };
+// Puts the name there; called before each run.
+void keepSwapFileName();
 
 // Reserves EMS pages or the swap file for the region that ends at regionEnd.
 bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName);
@@ -69,6 +82,11 @@ void releaseSwapSpace();
 bool emsPresent();
 // 36h: free bytes of drive (1 for A), or -1 for an invalid drive.
 int32_t freeDiskBytes(int drive);
+
+// Whether this instance's swap file lies in the directory dirPrefix (drive,
+// colon and directory, as the file list keeps a specification's prefix);
+// name receives its name and extension.
+bool swapFileIn(const Text255& dirPrefix, Text<12>& name);
 
 // Puts the release of the swap space at the head of the exit procedures.
 void installSwapRelease();

@@ -1,14 +1,7 @@
 #include "menu/filelist.h"
 
-#include "platform/runtime.h"
+#include "launch/swap.h"
 #include "settings/settings.h"
-
-FileList fileList;
-
-void reserveFileList() {
-    fileList.records = static_cast<SearchRecord*>(heapReserve(maxEntries * sizeof(SearchRecord)));
-    fileList.entryFlags = static_cast<EntryFlags*>(heapReserve(maxEntries * sizeof(EntryFlags)));
-}
 
 namespace {
 // Search for drive:dir+name+ext with mask 10h: does it name a directory?
@@ -110,11 +103,20 @@ void scanFileSpec(const Text255& pattern, int k) {
     p.assign(pattern);
     p.cut(79);
     p.toZ(z, sizeof z);
+    // The program's own swap file is never offered: a run on it would
+    // destroy the memory image of the menu.
+    Text255 dir;
+    int cut = p.findLast('\\');
+    if (p.findLast(':') > cut) cut = p.findLast(':');
+    dir.assign(p.ch, cut);
+    Text<12> ownSwapFile;
+    bool swapFileHere = swapFileIn(dir, ownSwapFile);
     SearchRecord found;
     int result = dosFindFirst(z, attrAny, found);
     while (result == 0) {
         // The list holds 500 entries; the search still runs to its end.
-        if (fileList.fileCount < maxEntries) {
+        bool own = swapFileHere && found.name.equals(ownSwapFile);
+        if (!own && fileList.fileCount < maxEntries) {
             ++fileList.fileCount;
             entryRecord(fileList.fileCount) = found;
             entryFlags(fileList.fileCount).marked = 0;

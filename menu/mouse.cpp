@@ -1,41 +1,26 @@
 #include "menu/mouse.h"
 
+#include "common/keys.h"
 #include "menu/screen.h"
 #include "platform/console.h"
-#include "platform/mouse.h"
-
-bool mousePresent;
-uint16_t mouseButtons;
-int16_t mouseColumn;
-int16_t mouseRow;
-
-uint16_t mouseReset() { return mouseDriverReset(); }
-void mouseShow() { mouseDriverShow(); }
-void mouseHide() { mouseDriverHide(); }
-
-uint16_t mouseRead() {
-    uint16_t x, y;
-    mouseButtons = mouseDriverRead(x, y);
-    // 8 virtual pixels per text cell.
-    mouseColumn = int16_t(x / 8 + 1);
-    mouseRow = int16_t(y / 8 + 1);
-    return mouseButtons;
-}
 
 namespace {
 
 enum { noAction = 0xFE, leftButton = 1, rightButton = 2 };
 
-// The word of the mouse key bar under a column of row 22 or 23; each range
-// is twelve cells from the start of a thirteen-cell column.
+// The mouse key bar's words stand in the page's columns: each word takes the
+// first columnWidth - 1 cells of one, five words a row.
+enum { barWords = 5 };
+
+// The word of the mouse key bar under a column of its first two rows.
 uint8_t keyBarCode(int16_t column, int16_t row, bool& extended) {
-    static const uint8_t row22[5] = {'U', 'M', 'C', 'H', noAction};
-    static const uint8_t row23[5] = {27, 'D', 'A', 0x49, 0x51};  // PgUp, PgDn extended
-    if (column < 1 || column % 13 == 0 || column > 64) return noAction;
-    int word = column / 13;
-    if (row == 22) return row22[word];
+    static const uint8_t firstRow[barWords] = {'U', 'M', 'C', 'H', noAction};
+    static const uint8_t secondRow[barWords] = {keyEscape, 'D', 'A', scanPgUp, scanPgDn};  // the last two extended
+    if (column < 1 || column % columnWidth == 0 || column >= barWords * columnWidth) return noAction;
+    int word = column / columnWidth;
+    if (row == keyBarRow) return firstRow[word];
     extended = word >= 3;
-    return row23[word];
+    return secondRow[word];
 }
 
 }  // namespace
@@ -46,14 +31,14 @@ uint8_t mouseAction(uint16_t buttons, int16_t column, int16_t row, int16_t& curr
     // Every action takes this long, so a held button repeats four times a second.
     delayMs(250);
     if (buttons != leftButton && buttons != rightButton) return noAction;
-    if (row >= 2 && row <= 21) {
+    if (row >= firstEntryRow && row <= lastEntryRow) {
         // The gap cell after a name belongs to the next column.
-        int16_t q = int16_t(20 * (column / 13) + (row - 2));
+        int16_t q = int16_t(columnEntries * (column / columnWidth) + (row - firstEntryRow));
         if (q >= pageCount) return noAction;
         drawEntry(current, pageStart, false);
         current = int16_t(pageStart + q);
-        return buttons == leftButton ? 13 : ' ';
+        return buttons == leftButton ? uint8_t(keyEnter) : uint8_t(' ');
     }
-    if (row == 22 || row == 23) return keyBarCode(column, row, extended);
+    if (row == keyBarRow || row == keyBarRow + 1) return keyBarCode(column, row, extended);
     return noAction;
 }

@@ -7,14 +7,14 @@
 
 namespace {
 
-// Rows 22 to 24. The mouse words stand in the column ranges that mouseAction
+// The key bar's rows. The mouse words stand in the column ranges that mouseAction
 // maps to keys.
-const char* const keyboardBar[3] = {
+const char* const keyboardBar[keyBarRows] = {
     "[H]elp  [C]hange to mouse  [M]ark all  [U]nmark all",
     "[ESC] Exit   [ENTER] Run                 [D]escend sort  [A]scend sort",
     "[SPACE]                            [PGUP]  [PGDN]",
 };
-const char* const mouseBar[3] = {
+const char* const mouseBar[keyBarRows] = {
     "Unmark All   Mark All     Mode Change  Help        ",
     "Exit         Desc. sort   Ascend sort  Page Up      Page Down",
     "Left button runs  Right button selects",
@@ -27,11 +27,10 @@ uint8_t entryAttr(int16_t index, bool highlighted) {
     return highlighted ? attrOf(s.barFore, s.barBack) : attrOf(s.choiceFore, s.choiceBack);
 }
 
-// Page position p (1 to 120) fills six columns of twenty from the top down;
-// each column is 13 cells wide, a name and the gap after it.
+// Page position p (1 to pageEntries) fills the columns from the top down.
 void writeEntry(int16_t index, int16_t pageStart, bool highlighted) {
     int p = index - pageStart + 1;
-    gotoXY(13 * ((p - 1) / columnEntries) + 1, (p - 1) % columnEntries + 2);
+    gotoXY(columnWidth * ((p - 1) / columnEntries) + 1, (p - 1) % columnEntries + firstEntryRow);
     setTextAttr(entryAttr(index, highlighted));
     const Text<12>& name = entryRecord(index).name;
     writeText(name.ch, name.len);
@@ -47,7 +46,7 @@ void drawPage(int16_t current, int16_t pageStart) {
 
     setTextAttr(attrOf(s.titleFore, s.titleBack));
     int column = 40 - s.title.length() / 2;
-    gotoXY(column < 1 ? 1 : column, 1);
+    gotoXY(column < 1 ? 1 : column, titleRow);
     writeText(s.title.ch, s.title.len);
 
     int16_t shown = fileList.fileCount - pageStart + 1;
@@ -59,8 +58,8 @@ void drawPage(int16_t current, int16_t pageStart) {
 
     setTextAttr(attrOf(s.keyBarFore, s.choiceBack));
     const char* const* bar = mousePresent ? mouseBar : keyboardBar;
-    for (int r = 0; r < 3; ++r) {
-        gotoXY(1, 22 + r);
+    for (int r = 0; r < keyBarRows; ++r) {
+        gotoXY(1, keyBarRow + r);
         writeZ(bar[r]);
     }
     if (mousePresent) mouseShow();

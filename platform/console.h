@@ -23,14 +23,18 @@ int whereX();
 int whereY();
 
 // Writes characters at the cursor in the current attribute. Carriage return
-// (13) goes to column 1, line feed (10) one row down, bell (7) is not shown;
-// every other code is a character of code page 437. Past column 80 the text
-// continues on the next row; below row 25 the screen scrolls up one row.
+// (13) goes to column 1, line feed (10) one row down, backspace (8) one column
+// left but not past column 1 (line input erases with 8, blank, 8), bell (7) is
+// not shown; every other code is a character of code page 437. Past column 80
+// the text continues on the next row; below row 25 the screen scrolls up one
+// row. Both consoles share this teletype (platform/shared/teletype.h).
 void writeText(const char* s, int n);
 void writeChar(char c);
 void writeZ(const char* z);
 // Ends the line: CR LF.
 void writeLineEnd();
+// The text and CR LF.
+void writeLine(const char* z);
 
 // True when a key is waiting in the keyboard buffer (INT 16h 01h).
 bool keyPressed();

@@ -34,6 +34,10 @@ static_assert(sizeof(SearchRecord) == 43, "a search record is 43 bytes");
 
 // 19h: current drive, 0 for A.
 uint8_t dosCurrentDrive();
+// 0Eh: makes drive (0 for A) the current drive; an invalid one changes nothing.
+void dosSetCurrentDrive(uint8_t drive);
+// 3Bh: makes path the current directory of its drive. 0 or 3.
+int dosChangeDir(const char* path);
 
 // 47h: current directory of drive (0 the current drive, 1 for A), without
 // drive and leading "\" ("" for the root, "WORK\PICS" below it), into dir
@@ -61,6 +65,9 @@ enum { seekStart = 0, seekCurrent = 1, seekEnd = 2 };
 
 // 3Ch: creates (or truncates) a file with the attributes; opened read/write.
 int dosCreate(const char* name, uint8_t attr, uint16_t& handle);
+// 5Bh: creates a file that does not exist yet, with the attributes, opened
+// read/write; 80 when a file (or anything else) of that name is there.
+int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle);
 // 3Dh: opens an existing file.
 int dosOpen(const char* name, uint8_t mode, uint16_t& handle);
 // 3Eh.
@@ -81,6 +88,10 @@ int dosDelete(const char* name);
 // in one step, so that to is never missing. 0, or 2, 3, 5, 17 (another
 // drive).
 int dosReplaceFile(const char* from, const char* to);
+// Whether EXEC (4Bh) finds a file of this name (no wildcards). On DOS that is
+// the directory search's answer; the host machine also runs, for a name
+// ending in .EXE or .COM with no such host file, the host program without it.
+bool execFindsProgram(const char* name);
 // 45h.
 int dosDuplicate(uint16_t handle, uint16_t& duplicate);
 

@@ -2,6 +2,8 @@
 // and through the screens on the way.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "tests/cfgtr_machine.h"
 
 using namespace cfgtr_test;
@@ -132,6 +134,55 @@ TEST(CfgtrInterview, ReenteringWithEnterAloneDropsTheAnswer) {
     }
 }
 
+// On the host TRX runs C:\USR\BIN\ECHO.EXE as the host program echo; CFGTR
+// called the same name "No such file". Its test now agrees with EXEC.
+TEST(CfgtrInterview, AProgramThatTrxRunsIsNoMissingFile) {
+    struct Case {
+        const char* name;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"C:\\BIN\\TOOL.EXE", false}, {"C:\\BIN\\TOOL.COM", false}, {"c:\\bin\\tool.exe", false},
+        {"C:\\BIN\\TOOL", false},     {"C:\\BIN\\TOOL.BAT", true},  {"C:\\BIN\\NONE.EXE", true},
+        {"C:\\BIN\\DATA.EXE", false},  // a file that is no program is still there
+        {"C:\\BIN\\SUB.EXE", true},    // a directory is no program
+    };
+    const std::string warning = "No such file exists! Continue or Re Enter? (R or C)";
+    for (const Case& c : cases) {
+        for (bool saver : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (saver ? " as the screen saver" : " as the command"));
+            CfgtrMachine m;
+            m.writeFile('C', "BIN/TOOL", "#!/bin/sh\n");
+            chmod((m.hostDir('C') + "/BIN/TOOL").c_str(), 0755);
+            m.writeFile('C', "BIN/DATA", "");
+            m.writeFile('C', "BIN/SUB/X", "");
+            Script& s = m.script;
+            if (saver) {
+                emptyInterview(s, false);
+                s.line("Y").line("D");
+            } else {
+                s.line("").line("").line("N").line("").line("").line("");
+            }
+            s.line(c.name).snapshot();
+            if (c.warned) s.line("C");
+            if (saver)
+                s.line("").line("");
+            else
+                s.line("").line("N").line("").line("N").line("N");
+            RunResult r = run(m);
+            ASSERT_TRUE(r.ok()) << r.failure;
+            ASSERT_EQ(r.snapshots.size(), 1u);
+            EXPECT_EQ(r.snapshots[0].row(13), padded(c.warned ? warning : ""));
+            std::vector<std::string> lines;
+            if (saver)
+                lines = {std::string("/!C") + c.name};
+            else
+                lines = {std::string("/C") + c.name, "/!CSTOP"};
+            EXPECT_EQ(m.readFile('C', "CONFIG.TR"), dosLines(withColours(lines)));
+        }
+    }
+}
+
 TEST(CfgtrInterview, TheCommandWarningAfterRAndEnterComesAgain) {
     CfgtrMachine m;
     Script& s = m.script;
@@ -223,18 +274,29 @@ TEST(CfgtrInterview, ManyParametersNeverRunPastTheFortyAnswers) {
     }
     s.line("T").line("Y").line("Y").line("RUN.EXE");
     // Entries 15 to 36 for the parameters before: after the 22nd the step ends
-    // without asking for another.
+    // without asking for another, and says so in the question's place.
     for (int i = 1; i <= 22; ++i) {
         s.line("b" + std::to_string(i));
         if (i < 22) s.line("Y");
     }
     s.snapshot();
+    s.line("Y");  // typed for the question that is no longer asked
+    s.snapshot();
     s.line("a1");  // entry 37, the only one after
+    s.snapshot();
+    s.line("Y");
     s.line("Y").line("D").line("RUN.EXE").line("p").line("9");
     RunResult r = run(m);
     ASSERT_TRUE(r.ok()) << r.failure;
-    ASSERT_EQ(r.snapshots.size(), 1u);
-    EXPECT_EQ(r.snapshots[0].row(10), padded("Now enter parameters to include AFTER the file spec:"));
+    ASSERT_EQ(r.snapshots.size(), 3u);
+    EXPECT_EQ(r.snapshots[1].row(10), padded("Now enter parameters to include AFTER the file spec:"));
+    EXPECT_EQ(r.snapshots[1].row(12), padded(""));
+    const std::string noRoom = "No room for another parameter. Press Enter to go on. ";
+    for (int i : {0, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r.snapshots[i].row(12), padded(noRoom));
+        EXPECT_EQ(r.snapshots[i].attrs(12), std::string(80, '\x12'));
+    }
     std::vector<std::string> lines;
     for (int i = 1; i <= 10; ++i) lines.push_back("/FA.TXT");
     for (const char* l : {"/TT", "/PY", "/IY", "/CRUN.EXE"}) lines.push_back(l);
@@ -293,6 +355,39 @@ TEST(CfgtrInterview, TheWarningAndTheQuestionForAnother) {
     EXPECT_EQ(another.row(12), padded(question));
     EXPECT_EQ(another.attrs(12).substr(0, question.size()), std::string(question.size(), '\x12'));
     EXPECT_EQ(another.row(14), padded("C"));
+}
+
+// The green question written over a long answer left the rest of the answer
+// beside it; an old answer of 80 characters ran on into the input row.
+TEST(CfgtrInterview, TheGreenQuestionClearsItsRowAndOldStopsAtColumn80) {
+    std::string letters;
+    for (int i = 0; i < 100; ++i) letters += char('a' + i % 26);
+    const std::string question = "Do you wish to enter another parameter? (Y or N) ";
+    for (int length : {30, 49, 75, 80, 100}) {
+        SCOPED_TRACE("parameter of " + std::to_string(length));
+        CfgtrMachine m;
+        Script& s = m.script;
+        for (int i = 0; i < 8; ++i) s.line(i == 2 ? "N" : "");
+        s.line(letters.substr(0, size_t(length))).snapshot();
+        RunResult r = m.runCfgtr("");
+        ASSERT_EQ(r.snapshots.size(), 1u);
+        const ScreenText& t = r.snapshots[0];
+        EXPECT_EQ(t.row(12), padded(question));
+        EXPECT_EQ(t.attrs(12), std::string(80, '\x12'));
+        EXPECT_EQ(t.screen.cursorRow, 12);
+        EXPECT_EQ(t.screen.cursorColumn, int(question.size()) + 1);
+    }
+    for (int length : {10, 76, 77, 80}) {
+        SCOPED_TRACE("old answer of " + std::to_string(length));
+        CfgtrMachine m;
+        m.script.line("C:\\" + letters.substr(0, size_t(length - 3))).line("R").snapshot();
+        RunResult r = m.runCfgtr("");
+        ASSERT_EQ(r.snapshots.size(), 1u);
+        const ScreenText& t = r.snapshots[0];
+        std::string old = "OLD=C:\\" + letters.substr(0, size_t(length - 3));
+        EXPECT_EQ(t.row(11), padded(old.substr(0, 80)));
+        EXPECT_EQ(t.row(12), padded(""));
+    }
 }
 
 TEST(CfgtrInterview, TheScreenSaverQuestionsAreGreenFromTheTop) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "configurator/cfgtr.h"
+#include "configurator/internal.h"
 
 namespace {
 

@@ -335,3 +335,50 @@ TEST(LaunchRun, ScreenSaverPicksEveryEntryOfTheList) {
 }
 
 }  // namespace
+
+namespace {
+std::string currentPlace() {
+    char dir[64];
+    if (dosCurrentDir(0, dir) != 0) return "?";
+    return std::string(1, char('A' + dosCurrentDrive())) + ":\\" + dir;
+}
+}  // namespace
+
+TEST(LaunchRun, AChildsChangeOfDirectoryOrDriveIsUndoneAfterIt) {
+    // Each child leaves another directory or drive current; the next run of
+    // the batch still starts in the menu's directory, and the menu goes on
+    // (and ends) there.
+    struct Case {
+        const char* name;
+        const char* childDoes;
+    };
+    const Case cases[] = {
+        {"CD SUB", "cd=C:\\DOCS\\SUB"},
+        {"CD ..", "cd=C:\\"},
+        {"another drive", "cd=E:\\"},
+        {"another drive's directory", "cd=E:\\DEEP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchMachine lm;
+        lm.m.writeFile('C', "DOCS/SUB/X", "x");
+        std::string e = lm.m.mount('E');
+        lm.m.writeFile('E', "DEEP/X", "x");
+        lm.m.setCurrent('C', "\\DOCS");
+        lm.actions = c.childDoes;
+        plan.marked = {1, 2, 3};
+        plan.includePath = false;
+        plan.action = [] {
+            note(currentPlace());
+            runForChosenFiles(1);
+            note(currentPlace());
+        };
+        RunResult r = lm.run();
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<ChildRun> runs = lm.childRuns();
+        ASSERT_EQ(runs.size(), 3u);
+        for (auto& run : runs) EXPECT_EQ(run.cwd, lm.c + "/DOCS");
+        EXPECT_EQ(lm.notes(), (std::vector<std::string>{"C:\\DOCS", "C:\\DOCS"}));
+    }
+}

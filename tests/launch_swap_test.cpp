@@ -3,6 +3,11 @@
 // ends when the memory cannot come back, and the machine's image check.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
 
 #include "platform/dos.h"
 #include "tests/children/launch_fixture.h"
@@ -23,6 +28,14 @@ void launchWithExitNote() {
     launchProgram();
 }
 
+std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+
+// The one line of a fatal end.
+std::string fatalLine(int code) {
+    const char* reason = code == 253 ? " from EMS" : code == 254 ? " from the swap file" : ", its block is in use";
+    return "TRX: memory could not be restored" + std::string(reason) + " (" + std::to_string(code) + ")";
+}
+
 std::string swapSearch() {
     SearchRecord r;
     if (dosFindFirst("C:\\SWAP.$$$", attrHidden | attrSystem, r) != 0) return "not found";
@@ -36,8 +49,6 @@ std::string swapSearch() {
 
 TEST(LaunchSwap, SwapFileIsHiddenPrivateRewrittenEachRunAndRemovedAtTheEnd) {
     LaunchMachine lm;
-    // A file of that name is truncated at start-up.
-    lm.m.writeFile('C', "SWAP.$$$", std::string(100000, 'x'));
     plan.marked = {1, 2};
     plan.action = [] {
         note(swapSearch());
@@ -111,10 +122,11 @@ TEST(LaunchSwap, NoRoomForTheSwapFileEndsTheStartWithCodeOne) {
         bool readOnlyFile;
         bool starts;
     };
+    // An old read-only SWAP.$$$ is left alone: the next name is used.
     const Case cases[] = {
         {"free space exactly the region", 120, false, false},
         {"one cluster more", 121, false, true},
-        {"a read-only file of the name", 5000, true, false},
+        {"a read-only file of the name", 5000, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,8 +136,10 @@ TEST(LaunchSwap, NoRoomForTheSwapFileEndsTheStartWithCodeOne) {
             chmod((lm.c + "/SWAP.$$$").c_str(), 0444);
         }
         uint16_t clusters = c.freeClusters;
-        lm.m.config.setUp = [&lm, clusters] {
+        const char* swapName = c.readOnlyFile ? "SWAP1.$$$" : "SWAP.$$$";
+        lm.m.config.setUp = [&lm, clusters, swapName] {
             setenv("TARVELLO_CHILD_LOG", lm.log.c_str(), 1);
+            setenv("TARVELLO_CHILD_SWAP", swapName, 1);
             host::setProgramImage(0x1000, 0x1000);
             host::setFreeSpace('C', 1, clusters, 512);
         };
@@ -144,6 +158,61 @@ TEST(LaunchSwap, NoRoomForTheSwapFileEndsTheStartWithCodeOne) {
             EXPECT_EQ(lm.notes(), (std::vector<std::string>{"exit procedures ran"}));
         }
         if (c.readOnlyFile) EXPECT_EQ(lm.m.readFile('C', "SWAP.$$$"), "keep");
+        EXPECT_FALSE(lm.m.exists('C', "SWAP1.$$$"));
+    }
+}
+
+// The names the swap file may take, in the order they are tried.
+const char* const swapNames[] = {"SWAP.$$$",  "SWAP1.$$$", "SWAP2.$$$", "SWAP3.$$$", "SWAP4.$$$",
+                                 "SWAP5.$$$", "SWAP6.$$$", "SWAP7.$$$", "SWAP8.$$$", "SWAP9.$$$"};
+
+TEST(LaunchSwap, FilesOfTheSwapFilesNamesAreLeftAloneAndTheNextFreeNameIsUsed) {
+    // Left over from a crash, or another instance's: never opened, never
+    // removed. With every name of the family taken there is no swap space.
+    struct Case {
+        const char* name;
+        int taken;          // the first names of the family that exist
+        bool readOnly;
+        const char* used;   // the instance's swap file, or nullptr
+    };
+    const Case cases[] = {
+        {"no file there", 0, false, "SWAP.$$$"},
+        {"an old SWAP.$$$", 1, false, "SWAP1.$$$"},
+        {"an old read-only SWAP.$$$", 1, true, "SWAP1.$$$"},
+        {"SWAP.$$$ to SWAP4.$$$", 5, false, "SWAP5.$$$"},
+        {"all ten names", 10, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchMachine lm;
+        for (int i = 0; i < c.taken; ++i) {
+            lm.m.writeFile('C', swapNames[i], "not ours " + std::to_string(i));
+            if (c.readOnly) chmod((lm.c + "/" + swapNames[i]).c_str(), 0444);
+        }
+        const char* used = c.used ? c.used : "SWAP.$$$";
+        lm.m.config.setUp = [&lm, used] {
+            setenv("TARVELLO_CHILD_LOG", lm.log.c_str(), 1);
+            setenv("TARVELLO_CHILD_SWAP", used, 1);
+        };
+        plan.action = [] { runForChosenFiles(1); };
+        RunResult r = lm.run();
+        ASSERT_TRUE(r.ok()) << r.failure;
+        if (c.used) {
+            EXPECT_EQ(r.exitCode, 0);
+            ASSERT_EQ(lm.childRuns().size(), 1u);
+            EXPECT_EQ(lm.childRuns()[0].swap, "67017/600");
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.lineOutput, "Unable to allocate swap space\r\n");
+            EXPECT_TRUE(lm.childRuns().empty());
+        }
+        for (int i = 0; i < 10; ++i) {
+            SCOPED_TRACE(swapNames[i]);
+            if (i < c.taken)
+                EXPECT_EQ(lm.m.readFile('C', swapNames[i]), "not ours " + std::to_string(i));
+            else
+                EXPECT_FALSE(lm.m.exists('C', swapNames[i]));
+        }
     }
 }
 
@@ -271,6 +340,10 @@ TEST(LaunchSwap, EmsPageCountIsTheRegionInPagesRoundedUp) {
 }
 
 TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
+    // A read, a map or the growth of the block that fails, or a swap file or
+    // EMS page that the child changed (only the check value shows that): no
+    // exit procedure runs, but the EMS pages are given back, the swap file
+    // is closed and deleted, and one line gives the code.
     struct Case {
         const char* name;
         const char* childDoes;
@@ -282,11 +355,18 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
         {"a block left above, with EMS", "keep=64", true, 255},
         {"a truncated swap file", "truncate=40000", false, 254},
         {"an emptied swap file", "truncate=0", false, 254},
+        {"a swap file written over", "rewrite=512", false, 254},
+        {"one byte of the swap file changed", "flip=30000", false, 254},
+        {"an emptied swap file, the directory changed", "truncate=0,cd=C:\\SUB", false, 254},
         {"an EMS page that cannot be mapped back", "", true, 253},
+        {"EMS pages freed by the child", "emsfree=1", true, 253},
+        {"EMS pages written over", "emswrite=1", true, 253},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LaunchMachine lm;
+        // Another directory's swap file of the same name stays.
+        lm.m.writeFile('C', "SUB/SWAP.$$$", "not ours");
         lm.actions = c.childDoes;
         Case cc = c;
         lm.m.config.setUp = [&lm, cc] {
@@ -294,8 +374,9 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
             setenv("TARVELLO_CHILD_DO", lm.actions.c_str(), 1);
             if (cc.ems) host::installEms(8);
             // Five maps on the way out succeed; the first on the way back fails.
-            if (cc.exitCode == 253) host::failService("67:44", 0x80, 5, 1);
+            if (cc.exitCode == 253 && std::string(cc.childDoes).empty()) host::failService("67:44", 0x80, 5, 1);
         };
+        lm.m.config.atEnd = [] { note("EMS pages at the end " + std::to_string(host::emsPagesAllocated())); };
         plan.action = [] {
             runForChosenFiles(1);
             note("returned");
@@ -304,10 +385,30 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
         ASSERT_TRUE(r.ok()) << r.failure;
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(lm.childRuns().size(), 1u);
-        EXPECT_TRUE(lm.notes().empty());
-        // No release ran: the swap file stays on the disk.
-        EXPECT_EQ(lm.m.exists('C', "SWAP.$$$"), !c.ems);
+        EXPECT_EQ(lm.notes(), (std::vector<std::string>{"EMS pages at the end 0"}));
+        EXPECT_EQ(r.finalScreen.row(1), padded(fatalLine(c.exitCode)))
+            << r.finalScreen.dump();
+        for (const char* name : swapNames) EXPECT_FALSE(lm.m.exists('C', name)) << name;
+        EXPECT_EQ(lm.m.readFile('C', "SUB/SWAP.$$$"), "not ours");
     }
+}
+
+TEST(LaunchSwap, ADeletedSwapFileIsStillReadBackThroughItsHandle) {
+    // The host, like DOSBox, keeps a deleted file's bytes for the handle
+    // that has it open: the memory comes back whole and the menu goes on.
+    LaunchMachine lm;
+    lm.actions = "delete";
+    plan.marked = {1, 2};
+    plan.action = [] {
+        runForChosenFiles(1);
+        note("returned");
+    };
+    RunResult r = lm.run();
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(lm.childRuns().size(), 2u);
+    EXPECT_EQ(lm.notes(), (std::vector<std::string>{"returned"}));
+    EXPECT_FALSE(lm.m.exists('C', "SWAP.$$$"));
 }
 
 TEST(LaunchSwap, AFailedSwapOutRunsNoChildAndTheProgramGoesOn) {
@@ -395,10 +496,21 @@ TEST(LaunchSwap, TheChildGetsTheTailAsGivenUpTo126Characters) {
 }
 
 TEST(LaunchSwap, ABrokenSwapBackIsCaughtByTheImageCheck) {
+    // A byte of the image that the swap-back got wrong, unseen by the
+    // program's own check: the machine still sees it when the program takes
+    // its vectors over again.
     LaunchMachine lm;
-    lm.actions = "flip=30000";
     plan.action = [] {
-        runForChosenFiles(1);
+        Text255 tail;
+        tail.assign(" X");
+        swapVectors();
+        execWithSwap(settings.command, tail);
+        FarPtr wrong = savedRegionStart();
+        wrong.off = uint16_t(wrong.off + 30000 % 16);
+        wrong.seg = uint16_t(wrong.seg + 30000 / 16);
+        uint8_t b = uint8_t(~peekByte(wrong.seg, wrong.off));
+        farCopy(wrong, farAddress(&b), 1);
+        swapVectors();
         note("returned");
     };
     RunResult r = lm.run();
@@ -408,3 +520,205 @@ TEST(LaunchSwap, ABrokenSwapBackIsCaughtByTheImageCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FileFacts {
+    std::string content;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    nlink_t links = 0;
+};
+
+FileFacts factsOf(const std::string& path) {
+    FileFacts f;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return f;
+    f.mode = st.st_mode & 07777;
+    f.owner = st.st_uid;
+    f.links = st.st_nlink;
+    std::ifstream in(path);
+    f.content.assign(std::istreambuf_iterator<char>(in), {});
+    return f;
+}
+
+}  // namespace
+
+TEST(LaunchSwap, ASwapFileNameHeldByALinkOrAnotherUsersFileIsNeverWritten) {
+    // A hard link to another file, a symbolic link, another user's
+    // world-writable file in a shared sticky directory: the instance takes
+    // the next name, and what was there keeps its content, mode, owner and
+    // links, also after a run and after /ver.
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<void(const std::string& dir)> prepare;
+    };
+    const Case cases[] = {
+        {"a hard link to another file", false,
+         [](const std::string& dir) {
+             std::ofstream(dir + "/../precious") << "precious data";
+             chmod((dir + "/../precious").c_str(), 0644);
+             link((dir + "/../precious").c_str(), (dir + "/SWAP.$$$").c_str());
+         }},
+        {"a symbolic link", false,
+         [](const std::string& dir) {
+             std::ofstream(dir + "/../precious") << "precious data";
+             chmod((dir + "/../precious").c_str(), 0644);
+             symlink((dir + "/../precious").c_str(), (dir + "/SWAP.$$$").c_str());
+         }},
+        {"another user's file in a sticky directory", true,
+         [](const std::string& dir) {
+             chmod(dir.c_str(), 01777);
+             std::ofstream(dir + "/SWAP.$$$") << "their bytes";
+             chmod((dir + "/SWAP.$$$").c_str(), 0666);
+             if (chown((dir + "/SWAP.$$$").c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const char* line : {"run", "/ver"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + line);
+            if (c.needsRoot && geteuid() != 0) {
+                std::printf("skipped: %s needs root to give a file to another user\n", c.name);
+                continue;
+            }
+            LaunchMachine lm;
+            c.prepare(lm.c);
+            std::string watched = lm.c + "/SWAP.$$$";
+            FileFacts before = factsOf(watched);
+            FileFacts target = factsOf(lm.c + "/../precious");
+            RunResult r;
+            if (std::string(line) == "run") {
+                lm.m.config.setUp = [&lm] {
+                    setenv("TARVELLO_CHILD_LOG", lm.log.c_str(), 1);
+                    setenv("TARVELLO_CHILD_SWAP", "SWAP1.$$$", 1);
+                };
+                plan.action = [] { runForChosenFiles(1); };
+                r = lm.run();
+                ASSERT_EQ(lm.childRuns().size(), 1u);
+                EXPECT_EQ(lm.childRuns()[0].swap, "67017/600");
+            } else {
+                r = lm.m.runTrx("/ver");
+            }
+            ASSERT_TRUE(r.ok()) << r.failure;
+            EXPECT_EQ(r.exitCode, 0);
+            FileFacts after = factsOf(watched);
+            EXPECT_EQ(after.content, before.content);
+            EXPECT_EQ(after.mode, before.mode);
+            EXPECT_EQ(after.owner, before.owner);
+            EXPECT_EQ(after.links, before.links);
+            FileFacts targetAfter = factsOf(lm.c + "/../precious");
+            EXPECT_EQ(targetAfter.content, target.content);
+            EXPECT_EQ(targetAfter.mode, target.mode);
+            EXPECT_FALSE(lm.m.exists('C', "SWAP1.$$$"));
+        }
+    }
+}
+
+TEST(LaunchSwap, TwoInstancesInOneDirectoryRunTheirChildrenAtTheSameTime) {
+    // Each child waits until the other one runs, so both swap files are in
+    // use at once. The second program's image differs from the first's by
+    // its resident part, so an image read from the other's file would show.
+    LaunchMachine first, second;
+    second.m.mountAt('C', first.c);
+    const std::string meet = first.c + "/..";
+    first.actions = "touch=" + meet + "/first-runs,await=" + meet + "/second-runs";
+    second.actions = "touch=" + meet + "/second-runs,await=" + meet + "/first-runs";
+    LaunchMachine* machines[] = {&first, &second};
+    for (LaunchMachine* lm : machines) {
+        bool isSecond = lm == &second;
+        lm->m.config.setUp = [lm, isSecond] {
+            setenv("TARVELLO_CHILD_LOG", lm->log.c_str(), 1);
+            setenv("TARVELLO_CHILD_DO", lm->actions.c_str(), 1);
+            if (isSecond) host::setProgramImage(0x1200, 0x1A38);
+        };
+    }
+    plan.action = [] { runForChosenFiles(1); };
+    RunResult results[2];
+    std::thread other([&] { results[1] = second.run(); });
+    results[0] = first.run();
+    other.join();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "first" : "second");
+        ASSERT_TRUE(results[i].ok()) << results[i].failure;
+        EXPECT_EQ(results[i].exitCode, 0);
+        EXPECT_EQ(machines[i]->childRuns().size(), 1u);
+    }
+    EXPECT_TRUE(first.m.exists('C', "../first-runs"));
+    EXPECT_TRUE(first.m.exists('C', "../second-runs"));
+    for (const char* name : swapNames) EXPECT_FALSE(first.m.exists('C', name)) << name;
+}
+
+TEST(LaunchSwap, TheListNeverOffersTheInstancesOwnSwapFile) {
+    // Whatever specification reaches the swap file's directory; other
+    // hidden files, and a swap file of another instance, stay listed.
+    struct Case {
+        const char* spec;
+        bool otherSwapFile;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"*.*", false, {"A.TXT", "HIDDEN.SYS", "SUB"}},
+        {"*.$$$", false, {}},
+        {"C:\\*.*", false, {"A.TXT", "HIDDEN.SYS", "SUB"}},
+        {"SUB\\..\\SWAP*.*", false, {}},
+        {"c:.\\SWAP.$$$", false, {}},
+        {"*.*", true, {"A.TXT", "HIDDEN.SYS", "SUB", "SWAP.$$$"}},
+        {"SUB\\*.*", false, {".", "..", "SWAP.$$$"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.spec) + (c.otherSwapFile ? " beside another's SWAP.$$$" : ""));
+        LaunchMachine lm;
+        lm.m.writeFile('C', "A.TXT", "a");
+        lm.m.writeFile('C', "HIDDEN.SYS", "h");
+        lm.m.writeFile('C', "SUB/SWAP.$$$", "another directory's");
+        if (c.otherSwapFile) lm.m.writeFile('C', "SWAP.$$$", "another instance's");
+        static std::string spec;
+        spec = c.spec;
+        lm.m.config.setUp = [] { dosSetAttributes("C:\\HIDDEN.SYS", attrHidden); };
+        RunResult r = lm.m.run(
+            [] {
+                installSwapRelease();
+                reserveSwapAtStartup();
+                reserveFileList();
+                settings.fileSpecCount = 1;
+                settings.fileSpecs[1].assign(spec.c_str());
+                buildFileList();
+                for (int i = 1; i <= fileList.fileCount; ++i) note(std::string(entryRecord(i).name.ch, entryRecord(i).name.len));
+                haltProgram(0);
+            },
+            "");
+        ASSERT_TRUE(r.ok()) << r.failure;
+        std::vector<std::string> names = lm.notes();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.listed);
+    }
+}
+
+TEST(LaunchSwap, TheFreeSpaceIsMeasuredWhereTheSwapFileGoes) {
+    // The current directory is a small file system of its own below C:'s
+    // root, too small for the region: TRX does not start, as on a full DOS
+    // disk, instead of failing every run later.
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    LaunchMachine lm;
+    std::string small = lm.c + "/SMALL";
+    mkdir(small.c_str(), 0755);
+    if (system(("mount -t tmpfs -o size=48k tmpfs '" + small + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    struct Unmount {
+        std::string dir;
+        ~Unmount() {
+            if (system(("umount '" + dir + "'").c_str()) != 0) std::printf("umount %s failed\n", dir.c_str());
+        }
+    } unmount{small};
+    for (const char* dir : {"\\", "\\SMALL"}) {
+        SCOPED_TRACE(dir);
+        lm.m.setCurrent('C', dir);
+        RunResult r = lm.m.runTrx("/ver");
+        ASSERT_TRUE(r.ok()) << r.failure;
+        bool room = std::string(dir) == "\\";
+        EXPECT_EQ(r.exitCode, room ? 0 : 1);
+        if (!room) EXPECT_EQ(r.lineOutput, "Unable to allocate swap space\r\n");
+        EXPECT_FALSE(lm.m.exists('C', "SMALL/SWAP.$$$"));
+    }
+}

@@ -120,4 +120,55 @@ TEST_F(MenuRun, TheSaverRunsAfterTheIdleTimeAndTheMenuCountsAnew) {
     }
 }
 
+// With /IN a file with a long host name reached the child as its alias
+// (LONGFI~1.TXT), which names nothing on the host. A bare word that is the
+// DOS name of an entry in the current directory reaches it as the host name.
+TEST_F(MenuRun, AFileNameWithoutItsPathReachesTheChildAsTheHostName) {
+    struct Case {
+        const char* what;
+        const char* hostName;
+        const char* switches;
+        std::string tail;
+        std::vector<std::string> args;  // "HOST/" stands for the host directory of C:
+    };
+    const Case cases[] = {
+        {"an alias", "Long File Name.txt", " /FLONGFI~1.TXT /IN", " LONGFI~1.TXT ", {"Long File Name.txt"}},
+        {"a lower-case host name", "lower.txt", " /FLOWER.TXT /IN", " LOWER.TXT ", {"lower.txt"}},
+        {"a name that is its own host name", "PLAIN.TXT", " /FPLAIN.TXT /IN", " PLAIN.TXT ", {"PLAIN.TXT"}},
+        {"with the path, as before", "Long File Name.txt", " /FLONGFI~1.TXT /IY", " C:\\LONGFI~1.TXT ",
+         {"HOST/Long File Name.txt"}},
+        {"a parameter word that names the file", "Long File Name.txt", " /FPLAIN.TXT /IN /2LONGFI~1.TXT",
+         " PLAIN.TXT LONGFI~1.TXT ", {"PLAIN.TXT", "Long File Name.txt"}},
+        {"words not written as DOS writes names stay", "lower.txt", " /FPLAIN.TXT /IN /2lower.txt /2-x /2LOWER",
+         " PLAIN.TXT lower.txt -x LOWER ", {"PLAIN.TXT", "lower.txt", "-x", "LOWER"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(log_.c_str());
+        m_.writeFile('C', c.hostName, "");
+        m_.writeFile('C', "PLAIN.TXT", "");
+        m_.script = Script();
+        m_.script.key(13);
+        afterRun();
+        m_.script.key(27);
+        RunResult r = m_.runTrx(std::string("/CD:\\CHILD.EXE") + c.switches);
+        ASSERT_TRUE(r.ok()) << r.failure;
+        std::ifstream in(log_);
+        std::string line;
+        ASSERT_TRUE(bool(std::getline(in, line)));
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
+        ASSERT_GE(f.size(), 5u);
+        EXPECT_EQ(f[3], c.tail);
+        std::vector<std::string> expected;
+        for (std::string a : c.args) {
+            if (a.rfind("HOST/", 0) == 0) a = m_.hostDir('C') + a.substr(4);
+            expected.push_back(a);
+        }
+        EXPECT_EQ(std::vector<std::string>(f.begin() + 5, f.end()), expected);
+        std::remove((m_.hostDir('C') + "/" + c.hostName).c_str());
+    }
+}
+
 }  // namespace

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "menu/filelist.h"
-#include "menu/menu.h"
+#include "menu/loop.h"
 #include "menu/mouse.h"
 #include "platform/console.h"
 #include "platform/runtime.h"

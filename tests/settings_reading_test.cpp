@@ -39,10 +39,10 @@ protected:
         start();
     }
     void write(const std::string& name, const std::string& content) { m_.writeFile('C', name, content); }
-    void readFile(const std::string& name) { readConfigFile(text(name)); }
+    void readFile(const std::string& name) { readConfigFile(text(name), 0x07); }
     void readTail(const std::string& tail) {
         host::setCommandTail(tail);
-        readCommandLine();
+        readCommandLine(0x07);
     }
 
     Machine m_;
@@ -63,8 +63,10 @@ TEST_F(SettingsReading, LinesEndAtCarriageReturnAndCtrlZEndsTheText) {
         {"zero length", "", "", ""},
         {"only CR LF", "\r\n", "", ""},
         {"empty and one-character lines", "\r\n/CA\r\n\r\nT\r\n/\r\n", "A", ""},
-        {"a lone LF is part of the line", "/CA\n/TB\r\n", "A\n/TB", ""},
-        {"LF after CR LF starts the next line", "/CA\r\n\n/TB\r\n", "A", ""},
+        {"a lone LF ends the line too", "/CA\n/TB\r\n", "A", "B"},
+        {"LF after CR LF is an empty line", "/CA\r\n\n/TB\r\n", "A", "B"},
+        {"LF CR is two line ends", "/CA\n\r/TB", "A", "B"},
+        {"LF at byte 128", "/C" + std::string(125, 'x') + "\n/TB\n", std::string(125, 'x'), "B"},
         {"Ctrl-Z between lines", "/CA\r\n\x1A/TB\r\n", "A", ""},
         {"Ctrl-Z inside a line", "/CA\x1A/TB", "A", ""},
         {"Ctrl-Z first", "\x1A/CA\r\n", "", ""},
@@ -87,6 +89,48 @@ TEST_F(SettingsReading, LinesEndAtCarriageReturnAndCtrlZEndsTheText) {
         readFile("CONFIG.TR");
         EXPECT_EQ(str(settings.command), c.command);
         EXPECT_EQ(str(settings.title), c.title);
+    }
+}
+
+// A file edited on Linux has LF line ends and was read as one line: its
+// command became garbage without a message.
+TEST_F(SettingsReading, LfCrAndCrLfLineEndsGiveTheSameSettings) {
+    const std::vector<std::string> lines = {
+        ";This configuration file written by Config Tarvello 1.0 Sep 1992",
+        "/F*.TXT", "/FC:\\DOCS\\*.DOC", "/TMy_Menu", "/PN", "/IN", "/CC:\\USR\\BIN\\LESS", "/1-a", "/1-b",
+        "/2/R", "/!Cmy_saver", "/!Pa_b", "/S45", "/A114", "/A21", "", "/A0" + std::string(1, '7')};
+    struct Case {
+        const char* what;
+        std::string end;
+        bool finalEnd;
+    };
+    const Case cases[] = {{"CR LF", "\r\n", true}, {"LF", "\n", true},    {"CR", "\r", true},
+                          {"LF, no end after the last line", "\n", false}, {"CR LF with Ctrl-Z", "\r\n", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string content;
+        for (size_t i = 0; i < lines.size(); ++i)
+            content += lines[i] + (i + 1 < lines.size() || c.finalEnd ? c.end : "");
+        if (std::string(c.what).find("Ctrl-Z") != std::string::npos) content += "\x1A/CX\r\n";
+        start();
+        write("CONFIG.TR", content);
+        readFile("CONFIG.TR");
+        const MenuSettings& s = settings;
+        ASSERT_EQ(s.fileSpecCount, 2);
+        EXPECT_EQ(str(s.fileSpecs[1]), "*.TXT");
+        EXPECT_EQ(str(s.fileSpecs[2]), "C:\\DOCS\\*.DOC");
+        EXPECT_EQ(str(s.title), "My Menu");
+        EXPECT_FALSE(s.pauseAfterRun);
+        EXPECT_FALSE(s.includePath);
+        EXPECT_EQ(str(s.command), "C:\\USR\\BIN\\LESS");
+        EXPECT_EQ(str(s.paramsBefore), "-a -b ");
+        EXPECT_EQ(str(s.paramsAfter), "/R ");
+        EXPECT_EQ(str(s.saverCommand), "my_saver");
+        EXPECT_EQ(str(s.saverParams), "a_b");
+        EXPECT_EQ(s.saverSeconds, 45);
+        EXPECT_EQ(s.choiceFore, 14);
+        EXPECT_EQ(s.choiceBack, 1);
+        EXPECT_EQ(s.selectedBarBack, 7);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/console.h"
 
 #include "platform/dos/regs.h"
+#include "platform/shared/teletype.h"
 
 namespace {
 const uint16_t videoSegment = 0xB800;
@@ -36,42 +37,6 @@ void fillCells(uint16_t offset, uint16_t count, uint8_t a) {
                  : "+D"(offset), "+c"(count)
                  : "a"(cell), "r"(videoSegment)
                  : "memory");
-}
-
-void scrollUp() {
-    uint16_t count = (screenRows - 1) * screenColumns;
-    uint16_t src = screenColumns * 2, dst = 0;
-    asm volatile(
-        "pushw %%ds\n\tpushw %%es\n\tmovw %3, %%ds\n\tmovw %3, %%es\n\tcld\n\trep movsw\n\t"
-        "popw %%es\n\tpopw %%ds"
-        : "+S"(src), "+D"(dst), "+c"(count)
-        : "r"(videoSegment)
-        : "memory");
-    fillCells(cellOffset(1, screenRows), screenColumns, attr);
-}
-
-void lineFeed() {
-    if (row == screenRows)
-        scrollUp();
-    else
-        ++row;
-}
-
-void put(uint8_t ch) {
-    switch (ch) {
-    case 13: column = 1; return;
-    case 10: lineFeed(); return;
-    case 7: return;
-    case 8:
-        if (column > 1) --column;
-        return;
-    default: break;
-    }
-    setFarWord(videoSegment, cellOffset(column, row), uint16_t(ch | (attr << 8)));
-    if (++column > screenColumns) {
-        column = 1;
-        lineFeed();
-    }
 }
 
 // Gives the rest of the time slice back to a multitasking host (INT 2Fh
@@ -118,22 +83,28 @@ int whereY() {
     return row;
 }
 
+void consolePutCell(int c, int r, uint8_t ch, uint8_t a) {
+    setFarWord(videoSegment, cellOffset(c, r), uint16_t(ch | (a << 8)));
+}
+
+void consoleScrollUp(uint8_t a) {
+    uint16_t count = (screenRows - 1) * screenColumns;
+    uint16_t src = screenColumns * 2, dst = 0;
+    asm volatile(
+        "pushw %%ds\n\tpushw %%es\n\tmovw %3, %%ds\n\tmovw %3, %%es\n\tcld\n\trep movsw\n\t"
+        "popw %%es\n\tpopw %%ds"
+        : "+S"(src), "+D"(dst), "+c"(count)
+        : "r"(videoSegment)
+        : "memory");
+    fillCells(cellOffset(1, screenRows), screenColumns, a);
+}
+
 void writeText(const char* s, int n) {
     if (n <= 0) return;
     readBiosCursor();
-    for (int i = 0; i < n; ++i) put(uint8_t(s[i]));
+    teletypeWrite(s, n, column, row, attr);
     setBiosCursor();
 }
-
-void writeChar(char c) { writeText(&c, 1); }
-
-void writeZ(const char* z) {
-    int n = 0;
-    while (z[n]) ++n;
-    writeText(z, n);
-}
-
-void writeLineEnd() { writeText("\r\n", 2); }
 
 bool keyPressed() {
     if (pendingScan >= 0) return true;

@@ -1,5 +1,6 @@
-// Run time of the real-mode build: program ends, exit procedures, the dynamic
-// memory, the random generator, the command tail and the taken-over vectors.
+// Run time of the real-mode build: program ends, exit procedures, the command
+// tail, the program's file name and the taken-over vectors. The dynamic memory,
+// the random generator and the run-time error are in platform/shared.
 #include "platform/runtime.h"
 
 #include "platform/console.h"
@@ -14,7 +15,6 @@ void criticalHandler();
 
 namespace {
 ExitProc head;
-// The dynamic memory: 22,512 bytes, just the two arrays of the file list.
 
 // Divide error, Ctrl-C and critical error: a divide fault becomes run-time
 // error 200, Ctrl-C an orderly end with 255, a critical error fails the DOS
@@ -87,19 +87,6 @@ void haltProgram(int code) {
 
 void terminateNow(uint8_t code) { dosExit(code); }
 
-void runtimeError(int code) {
-    char digits[6];
-    int n = 0;
-    unsigned v = unsigned(code) & 0xFFFF;
-    do {
-        digits[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    writeZ("Runtime error ");
-    while (n) writeChar(digits[--n]);
-    writeLineEnd();
-    haltProgram(code);
-}
 
 
 int commandTail(char* tail, int max) {

@@ -41,6 +41,7 @@ uint16_t mouseDriverReset() {
     theMouse.buttons = 0;
     theMouse.x = 320;  // the driver centres its cursor
     theMouse.y = 96;
+    if (frontend()) frontend()->mouseReset();
     mouseChanged();
     return 0xFFFF;
 }

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/host/internal.h"
 #include "platform/host/machine.h"
+#include "platform/shared/teletype.h"
 
 namespace host {
 
@@ -23,36 +24,6 @@ void toFullScreen() {
     if (!full) {
         full = true;
         if (frontend()) frontend()->enterFullScreen();
-    }
-}
-
-void scrollUp() {
-    for (int r = 0; r < 24; ++r)
-        for (int c = 0; c < 80; ++c) theScreen.cells[r][c] = theScreen.cells[r + 1][c];
-    for (int c = 0; c < 80; ++c) theScreen.cells[24][c] = makeCell(' ', attr);
-}
-
-void lineFeed() {
-    if (theScreen.cursorRow == 25)
-        scrollUp();
-    else
-        ++theScreen.cursorRow;
-}
-
-void put(uint8_t ch) {
-    switch (ch) {
-    case 13: theScreen.cursorColumn = 1; return;
-    case 10: lineFeed(); return;
-    case 7: return;
-    case 8:
-        if (theScreen.cursorColumn > 1) --theScreen.cursorColumn;
-        return;
-    default: break;
-    }
-    theScreen.cells[theScreen.cursorRow - 1][theScreen.cursorColumn - 1] = makeCell(ch, attr);
-    if (++theScreen.cursorColumn > 80) {
-        theScreen.cursorColumn = 1;
-        lineFeed();
     }
 }
 
@@ -106,7 +77,7 @@ void clearScreen() {
 }
 
 void gotoXY(int column, int row) {
-    if (column < 1 || column > 80 || row < 1 || row > 25) return;
+    if (column < 1 || column > screenColumns || row < 1 || row > screenRows) return;
     toFullScreen();
     theScreen.cursorColumn = column;
     theScreen.cursorRow = row;
@@ -116,22 +87,22 @@ void gotoXY(int column, int row) {
 int whereX() { return theScreen.cursorColumn; }
 int whereY() { return theScreen.cursorRow; }
 
+void consolePutCell(int column, int row, uint8_t ch, uint8_t a) {
+    theScreen.cells[row - 1][column - 1] = makeCell(ch, a);
+}
+
+void consoleScrollUp(uint8_t a) {
+    for (int r = 0; r < screenRows - 1; ++r)
+        for (int c = 0; c < screenColumns; ++c) theScreen.cells[r][c] = theScreen.cells[r + 1][c];
+    for (int c = 0; c < screenColumns; ++c) theScreen.cells[screenRows - 1][c] = makeCell(' ', a);
+}
+
 void writeText(const char* s, int n) {
     if (n <= 0) return;
     if (!full && frontend()) frontend()->lineText(s, n, attr);
-    for (int i = 0; i < n; ++i) put(uint8_t(s[i]));
+    teletypeWrite(s, n, theScreen.cursorColumn, theScreen.cursorRow, attr);
     changed();
 }
-
-void writeChar(char c) { writeText(&c, 1); }
-
-void writeZ(const char* z) {
-    int n = 0;
-    while (z[n]) ++n;
-    writeText(z, n);
-}
-
-void writeLineEnd() { writeText("\r\n", 2); }
 
 bool keyPressed() {
     pump();

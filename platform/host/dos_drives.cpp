@@ -244,3 +244,34 @@ int dosCurrentDir(uint8_t drive, char* dir) {
     std::memcpy(dir, s.c_str(), s.size() + 1);
     return 0;
 }
+
+void dosSetCurrentDrive(uint8_t drive) {
+    char letter = char('A' + drive);
+    if (drive < 26 && host::findDrive(letter)) host::currentDrive = letter;
+}
+
+int dosChangeDir(const char* path) {
+    int injected;
+    if (host::injectedFailure("21:3B", injected)) return injected;
+    char letter;
+    host::Drive* d;
+    std::vector<std::string> elements;
+    std::string last;
+    if (host::splitPath(path, letter, d, elements, last)) return 3;
+    if (!last.empty()) elements.push_back(host::normalElement(last));
+    std::vector<std::string> dirs;
+    size_t reached;
+    if (host::walk(*d, elements, dirs, reached)) return 3;
+    std::vector<std::string> now;
+    for (const std::string& e : elements) {
+        if (e == ".") continue;
+        if (e == "..") {
+            now.pop_back();
+            continue;
+        }
+        now.push_back(e);
+    }
+    if (host::joinDos(now).size() > host::maxDirLength) return 3;
+    d->currentDir = now;
+    return 0;
+}

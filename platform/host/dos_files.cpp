@@ -194,17 +194,33 @@ int dosOpen(const char* name, uint8_t mode, uint16_t& handle) {
     return result;
 }
 
+namespace {
+// The host path and the mode of a file to be created with the DOS
+// attributes. Files that DOS marks hidden or system (the swap file) are the
+// program's own: only their owner may read them. 0 or DOS's error.
+int creation(const char* name, uint8_t attr, std::string& p, mode_t& perm) {
+    if (attr & (attrVolume | attrDirectory)) return 5;
+    p = hostPath(name);
+    if (p.empty() || !parentExists(p)) return 3;
+    perm = (attr & (attrHidden | attrSystem)) ? 0600 : 0666;
+    if (attr & attrReadOnly) perm &= mode_t(~0222);
+    return 0;
+}
+
+int handOut(int fd, const char* name, uint16_t& handle) {
+    int result = newHandle(fd, handle);
+    if (result == 0) handleDrive[handle] = driveOf(name);
+    return result;
+}
+}  // namespace
+
 int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
     int injected;
     if (injectedFailure("21:3C", injected)) return injected;
-    if (attr & (attrVolume | attrDirectory)) return 5;
-    std::string p = hostPath(name);
-    if (p.empty() || !parentExists(p)) return 3;
-    // Files that DOS marks hidden or system (the swap file) are the program's
-    // own: only their owner may read them.
+    std::string p;
+    mode_t perm;
+    if (int e = creation(name, attr, p, perm)) return e;
     bool privateFile = (attr & (attrHidden | attrSystem)) != 0;
-    mode_t perm = privateFile ? 0600 : 0666;
-    if (attr & attrReadOnly) perm &= mode_t(~0222);
     // A new file is made with O_EXCL; an existing one is truncated, but only a
     // plain file that is not read-only, and never through a link.
     DirChange change = beginChange(p);
@@ -214,13 +230,15 @@ int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
         struct stat st;
         if (lstat(p.c_str(), &st) != 0) return dosError(errno);
         if (!S_ISREG(st.st_mode) || readOnly(st)) return 5;
-        fd = open(p.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        // Without blocking: a FIFO put under the name meanwhile is refused below.
+        fd = open(p.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return dosError(errno);
         struct stat now;
         if (fstat(fd, &now) != 0 || now.st_ino != st.st_ino || !S_ISREG(now.st_mode)) {
             close(fd);
             return 5;
         }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         if (privateFile) fchmod(fd, 0600);
         if (attr & attrReadOnly) fchmod(fd, now.st_mode & 07555);
     } else if (fd < 0) {
@@ -228,9 +246,32 @@ int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
     }
     struct stat st;
     if (fstat(fd, &st) == 0) remember(st, attr);
-    int result = newHandle(fd, handle);
-    if (result == 0) handleDrive[handle] = driveOf(name);
-    return result;
+    return handOut(fd, name, handle);
+}
+
+int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle) {
+    int injected;
+    if (injectedFailure("21:5B", injected)) return injected;
+    std::string p;
+    mode_t perm;
+    if (int e = creation(name, attr, p, perm)) return e;
+    bool privateFile = (attr & (attrHidden | attrSystem)) != 0;
+    // Whatever holds the name, a link (even a dangling one) included, makes
+    // the create fail: the new file is always this program's own.
+    int fd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
+    if (fd < 0) return errno == EEXIST ? 80 : dosError(errno);
+    // The umask may have taken bits away; a private file gets its mode back.
+    // Then what the descriptor holds is checked, not the name: a plain file
+    // of one link, owned by this user, private when asked.
+    if (privateFile) fchmod(fd, perm);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != geteuid() ||
+        (privateFile && (st.st_mode & 07777) != perm)) {
+        close(fd);
+        return 5;
+    }
+    remember(st, attr);
+    return handOut(fd, name, handle);
 }
 
 int dosClose(uint16_t handle) {
@@ -248,6 +289,7 @@ int dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     done = 0;
     int injected;
     if (injectedFailure("21:3F", injected)) return injected;
+    workStep();
     int fd = fdOf(handle);
     if (fd < 0) return 6;
     ssize_t n = read(fd, buffer, count);
@@ -336,8 +378,15 @@ int dosReplaceFile(const char* from, const char* to) {
     bool replacing = lstat(t.c_str(), &toSt) == 0;
     if (replacing && (!S_ISREG(toSt.st_mode) || readOnly(toSt))) return 5;
     if (!replacing && !parentExists(t)) return 3;
+    // The kept listing loses the old name and, where none was replaced,
+    // gains the new one.
+    DirChange gone = beginChange(f), made = beginChange(t);
     if (rename(f.c_str(), t.c_str()) != 0) return errno == EXDEV ? 17 : dosError(errno);
-    if (replacing) remember(toSt, 0);
+    endChange(gone, false);
+    if (replacing)
+        remember(toSt, 0);
+    else
+        endChange(made, true);
     return 0;
 }
 
@@ -366,9 +415,13 @@ bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClus
         clusters = it->second.freeClusters;
         bps = it->second.bytesPerSector;
     } else {
+        // The drive's current directory, where a file without a directory
+        // goes: below the drive's root it may lie on another file system.
         struct statvfs vfs;
+        std::string here = hostPath(std::string(1, letter) + ":\\" + probe);
         std::string root = hostPath(std::string(1, letter) + ":\\");
-        if (statvfs(root.c_str(), &vfs) != 0) return false;
+        bool measured = !here.empty() && statvfs(here.c_str(), &vfs) == 0;
+        if (!measured && statvfs(root.c_str(), &vfs) != 0) return false;
         bps = 512;
         uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
         spc = unit / 512 ? unit / 512 : 1;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/host/internal.h"
+
 namespace host {
 
 namespace {
@@ -243,6 +245,7 @@ struct ListingBuilder {
         l.entries_.reserve(hint / 12 + 64);
         l.names_.reserve(hint + 1024);
         while (dirent* e = readdir(d)) {
+            workStep();
             const char* n = e->d_name;
             if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
             size_t len = std::strlen(n);
@@ -296,6 +299,7 @@ struct ListingBuilder {
         std::unordered_map<std::string, unsigned> nextNumber;
         std::string base, ext, prefix, key, candidate;
         for (uint32_t n : fresh) {
+            workStep();
             aliasParts(names + n, base, ext);
             unsigned limit = 10;
             for (int digits = 1; digits <= 6; ++digits, limit *= 10) {

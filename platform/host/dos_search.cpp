@@ -24,6 +24,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/dos_names.h"
+#include "platform/host/internal.h"
 #include "platform/host/machine.h"
 
 namespace host {
@@ -195,6 +196,7 @@ int advance(const LiveSearch& s, SearchState& state, SearchRecord& record) {
         state.next = at < state.next ? count : at;
     }
     for (; state.next < count; ++state.next) {
+        workStep();
         uint32_t i = state.next;
         const FcbName name = i < offset ? fcbForm(i == 0 ? "." : "..") : s.listing->fcb(i - offset);
         if (!fcbMatches(state.pattern, name)) continue;

@@ -100,6 +100,15 @@ void installEms(uint16_t pages, uint16_t handleCount, bool withFrame) {
 }
 
 bool emsInstalled() { return installed; }
+
+void zeroEmsPageStart(uint16_t handle) {
+    auto it = handles.find(handle);
+    if (it == handles.end() || it->second.empty()) return;
+    Mapping before = frame[1];
+    mapIn(1, Mapping{handle, 0});
+    std::fill(physical(1), physical(1) + 512, 0);
+    mapIn(1, before);
+}
 uint16_t emsPagesAllocated() { return pagesInUse(); }
 unsigned emsCalls() { return calls; }
 

@@ -4,10 +4,14 @@
 // host directory of the current DOS directory. While it runs it owns the
 // memory above the program; afterwards the machine takes what the child asked
 // of it (keys left in the buffer, memory kept) from a request file.
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -20,6 +24,8 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/ems.h"
+#include "platform/host/dos_names.h"
 #include "platform/host/internal.h"
 #include "platform/host/machine.h"
 #include "platform/memory.h"
@@ -80,16 +86,72 @@ std::string currentHostDir() {
     return hostPath(std::string(1, currentDriveLetter()) + ":\\" + dir);
 }
 
+// A bare word that is the DOS name of an entry in the current directory
+// under another host name (an alias such as LONGFI~1.TXT, or the upper-case
+// form of a lower-case name): that host name, which the child can open.
+// Every other word as it stands.
+std::string hostNameOfBareWord(const std::string& word) {
+    if (word.empty() || word.find_first_of("/\\:*?") != std::string::npos) return word;
+    if (dosName(fcbForm(word)) != word) return word;  // not a DOS name as DOS writes it
+    std::string dir = currentHostDir(), found;
+    if (dir.empty() || !findEntry(dir, word, found)) return word;
+    return found;
+}
+
 // An argument that is a DOS path on a mounted drive (with a drive letter, or
-// with a "\" and no "/") reaches the host program as the host path; every
+// with a "\" and no "/") reaches the host program as the host path, a bare
+// word that names an entry of the current directory as its host name; every
 // other argument, and a path that names nothing, as it stands.
 std::string hostArgument(const std::string& arg) {
     bool withDrive = arg.size() >= 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0])) &&
                      driveMounted(arg[0]);
     bool dosPath = arg.find('/') == std::string::npos && arg.find('\\') != std::string::npos;
-    if (!withDrive && !dosPath) return arg;
+    if (!withDrive && !dosPath) return hostNameOfBareWord(arg);
     std::string host = hostPath(arg);
     return host.empty() ? arg : host;
+}
+
+long msSince(const timespec& start) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// Waits for the child's end. A request to end the program (TERM, HUP) that
+// comes meanwhile is passed on to the child, and a child that has not ended
+// 5 s later is killed; the program itself ends once its image is back. The
+// wait wakes when the child ends (through a process descriptor, where the
+// kernel has them), when a signal arrives, and at least every 100 ms.
+void waitForChild(pid_t pid) {
+    const long killAfterMs = 5000;
+    int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    int passedOn = 0;
+    timespec passedAt{};
+    for (;;) {
+        int status;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) break;
+        int sig = frontend() ? frontend()->endRequest() : 0;
+        if (sig && !passedOn) {
+            kill(pid, sig);
+            passedOn = sig;
+            clock_gettime(CLOCK_MONOTONIC, &passedAt);
+        }
+        long waitMs = pidfd >= 0 ? 100 : 20;
+        if (passedOn) {
+            long left = killAfterMs - msSince(passedAt);
+            if (left <= 0) {
+                kill(pid, SIGKILL);
+                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            if (left < waitMs) waitMs = left;
+        }
+        pollfd p{pidfd, POLLIN, 0};
+        poll(pidfd >= 0 ? &p : nullptr, pidfd >= 0 ? 1 : 0, int(waitMs));
+    }
+    if (pidfd >= 0) close(pidfd);
 }
 
 void honourRequests(int fd, uint16_t& keep) {
@@ -102,10 +164,24 @@ void honourRequests(int fd, uint16_t& keep) {
     while (std::getline(in, line)) {
         std::istringstream ls(line);
         std::string what;
+        if (!(ls >> what)) continue;
+        if (what == "cd") {
+            // What CD (and a drive change) in a DOS child leaves behind.
+            std::string path;
+            if (!(ls >> path)) continue;
+            if (path.size() >= 2 && path[1] == ':')
+                dosSetCurrentDrive(uint8_t(std::toupper(static_cast<unsigned char>(path[0])) - 'A'));
+            dosChangeDir(path.c_str());
+            continue;
+        }
         unsigned long value = 0;
-        if (!(ls >> what >> value)) continue;
+        if (!(ls >> value)) continue;
         if (what == "key")
             pushKey(uint16_t(value));
+        else if (what == "emsfree")
+            emsFree(uint16_t(value));
+        else if (what == "emswrite")
+            zeroEmsPageStart(uint16_t(value));
         else if (what == "keep")
             keep = uint16_t(value > 0xFFFF ? 0xFFFF : value);
     }
@@ -115,6 +191,12 @@ void honourRequests(int fd, uint16_t& keep) {
 }  // namespace host
 
 using namespace host;
+
+bool execFindsProgram(const char* name) {
+    std::string program;
+    int e = resolveProgram(name, program);
+    return e == 0 || e == 11;  // 11: a file that is no program still exists
+}
 
 int dosExec(FarPtr path, FarPtr paramBlock) {
     int injected;
@@ -178,11 +260,7 @@ int dosExec(FarPtr path, FarPtr paramBlock) {
     pid_t pid;
     int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc == 0) {
-        int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    if (rc == 0) waitForChild(pid);
     if (frontend()) frontend()->afterChild();
     uint16_t keep = 0;
     if (rc == 0) honourRequests(rfd, keep);

@@ -15,12 +15,20 @@ void resetRuntime();
 void resetMouse();
 void resetMemory();
 void resetEms();
+void resetCommandTail();
+
+// One step of long work: lets the front end act on a request to end the
+// program (Frontend::working) while the program's image is in place.
+void workStep();
 
 // Drives (dos_drives.cpp).
 char currentDriveLetter();
 
 // EMS (ems.cpp): whether a driver is installed (its device name opens).
 bool emsInstalled();
+// What a child may do to another program's pages: 512 zero bytes over the
+// start of logical page 0 of handle, through physical page 1.
+void zeroEmsPageStart(uint16_t handle);
 
 // Conventional memory (memory.cpp).
 // Host address of count bytes at a far address; ends the run as a machine
@@ -34,6 +42,9 @@ void takeMemoryFromChild(uint16_t keepParagraphs);
 // The run time takes its vectors over again after a run: the program's image
 // must be what it was before the swap-out.
 void checkImageAfterChild();
+// Whether the program's image is whole in its block: not given to a child,
+// nor back from one and not yet checked.
+bool imageInPlace();
 bool vectorsAreGivenBack();
 
 }  // namespace host

@@ -1,7 +1,6 @@
-// Start state of the simulated machine, the front end, the command tail.
+// Start state of the simulated machine, the front end, injected failures.
 #include "platform/host/machine.h"
 
-#include <cstring>
 #include <map>
 
 #include "platform/host/internal.h"
@@ -15,8 +14,6 @@ struct Failure {
 };
 std::map<std::string, Failure> failures;
 Frontend* currentFrontend = nullptr;
-char tail[127];
-int tailLength = 0;
 }  // namespace
 
 void reset() {
@@ -27,7 +24,7 @@ void reset() {
     resetMouse();
     resetMemory();
     resetEms();
-    tailLength = 0;
+    resetCommandTail();
     failures.clear();
 }
 
@@ -53,26 +50,10 @@ bool injectedFailure(const char* key, int& error) {
 }
 
 void setFrontend(Frontend* f) { currentFrontend = f; }
+
+void workStep() {
+    if (currentFrontend && imageInPlace()) currentFrontend->working();
+}
 Frontend* frontend() { return currentFrontend; }
 
-void setCommandTail(const std::string& t) {
-    tailLength = int(t.size() > 126 ? 126 : t.size());
-    std::memcpy(tail, t.data(), size_t(tailLength));
-}
-
-void setCommandTailFromArgs(int argc, char** argv) {
-    std::string t;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) t += ' ';
-        t += argv[i];
-    }
-    setCommandTail(t);
-}
-
 }  // namespace host
-
-int commandTail(char* out, int max) {
-    int n = host::tailLength < max ? host::tailLength : max;
-    std::memcpy(out, host::tail, size_t(n));
-    return n;
-}

@@ -36,6 +36,9 @@ public:
     virtual void delay(uint16_t ms) = 0;
     // The screen changed (full-screen mode only).
     virtual void screenChanged() {}
+    // The program reset the mouse driver: no button change from before the
+    // reset may reach a later read.
+    virtual void mouseReset() {}
     // Text written while the console is still in line mode (before the first
     // clear or cursor move), with the attribute in force.
     virtual void lineText(const char* /*s*/, int /*n*/, uint8_t /*attr*/) {}
@@ -44,6 +47,14 @@ public:
     // Around a child process: hand the terminal over and take it back.
     virtual void beforeChild() {}
     virtual void afterChild() {}
+    // Long work of the machine (listing a large directory, searching it,
+    // reading a file) calls this between its steps while the program's image
+    // is in place, so that a request to end the program is acted on also
+    // where no key is polled.
+    virtual void working() {}
+    // While a child runs: the host signal that asked the program to end, to
+    // be passed on to the child; 0 while there is none.
+    virtual int endRequest() { return 0; }
     // The program ends with this exit code (0 to 255). Must not return.
     [[noreturn]] virtual void programEnd(int code) = 0;
 };
@@ -69,6 +80,10 @@ std::string hostPath(const std::string& dosPath);
 // The command tail: arguments joined by single blanks, at most 126 characters.
 void setCommandTail(const std::string& tail);
 void setCommandTailFromArgs(int argc, char** argv);
+// When the last tail set was longer than DOS's 126 characters: one line that
+// says it was cut there, and where (what is read of the word cut, or the
+// first word not read). Empty when it fit.
+std::string tailCutNotice();
 
 // Screen and keyboard.
 Screen& screen();
@@ -106,8 +121,6 @@ void setProgramFile(const std::string& hostFile);
 // checks it byte for byte and ends the run with a report on stderr and
 // SIGABRT when the swap-back did not restore it.
 void setProgramImage(uint16_t blockParagraphs, uint32_t residentBytes);
-// Bytes from the start of the saved region to the top of the block.
-uint32_t savedRegionBytes();
 
 // EMS: a driver with pages of 16 KB and handles, with or without a page frame
 // (at D000h). Without this call no driver is installed.
@@ -120,7 +133,11 @@ unsigned emsCalls();
 //   TARVELLO_MACHINE_REQUESTS  a file where it may write lines "key N" (a BIOS
 //                              key word to leave in the keyboard buffer) and
 //                              "keep N" (paragraphs to keep just above the
-//                              program's block after it ends);
+//                              program's block after it ends), "cd PATH"
+//                              (the drive and directory it leaves current),
+//                              "emsfree H" (it frees EMS handle H) and
+//                              "emswrite H" (it writes 512 zero bytes over the
+//                              start of logical page 0 of handle H);
 //   TARVELLO_MACHINE_PROGRAM   the program's DOS name as EXEC got it;
 //   TARVELLO_MACHINE_TAIL      the command tail's characters (what a DOS
 //                              program finds at 81h of its segment prefix);

@@ -150,8 +150,6 @@ void setProgramImage(uint16_t paragraphs, uint32_t resident) {
     layOut();
 }
 
-uint32_t savedRegionBytes() { return uint32_t(blockParagraphs) * 16 - residentBytes; }
-
 unsigned char* resolveFar(uint16_t seg, uint16_t off, uint32_t count) {
     if (seg >= windowBase) {
         size_t w = seg - windowBase;
@@ -218,6 +216,8 @@ void checkImageAfterChild() {
     }
     if (mcbSize(uint16_t(psp - 1)) != blockParagraphs) machineFault("the program's block did not grow back");
 }
+
+bool imageInPlace() { return !childRan && childBlock == 0 && mcbSize(uint16_t(psp - 1)) == blockParagraphs; }
 
 }  // namespace host
 

@@ -114,12 +114,25 @@ void InputDecoder::take(std::vector<InputEvent>& out, bool flush) {
         if (used == 0) break;
         pending.erase(0, used);
     }
+    // An overlong sequence broken off by a pause: what comes next is typed anew.
+    if (flush) skipping = false;
 }
 
 size_t InputDecoder::decodeOne(std::vector<InputEvent>& out, bool flush) {
     uint8_t b = uint8_t(pending[0]);
+    if (skipping) {
+        size_t i = 0;
+        while (i < pending.size() && uint8_t(pending[i]) >= 0x20 && uint8_t(pending[i]) <= 0x3F) ++i;
+        if (i == pending.size()) return i;
+        skipping = false;
+        b = uint8_t(pending[i]);
+        if (b >= 0x40 && b <= 0x7E) return i + 1;  // its final byte
+        if (i > 0) return i;  // broken off by a control character, which counts on its own
+    }
     if (b == 0x1B) return decodeEscape(out, flush);
     if (b == '\r') {
+        // A terminal that sends CR LF for Enter may have the LF still on its way.
+        if (pending.size() == 1 && !flush) return 0;
         pushKey(out, enterKey);
         return pending.size() > 1 && pending[1] == '\n' ? 2 : 1;
     }
@@ -165,8 +178,13 @@ size_t InputDecoder::decodeOne(std::vector<InputEvent>& out, bool flush) {
         if ((c & 0xC0) != 0x80) return i;  // broken sequence: dropped
         u = (u << 6) | (c & 0x3F);
     }
+    static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (u < least[len] || u > 0x10FFFF) return len;  // an over-long form: dropped
+    // Typed or pasted text gives characters, never control keys: the glyphs
+    // the screen shows for codes 1 to 31 and 127 (a pasted "<-" arrow is
+    // 1Bh, Escape; a note is 0Dh, Enter) are not produced from input.
     int code = unicodeToCp437(u);
-    if (code >= 0) pushKey(out, uint16_t(code));  // no scan code, as for Alt + keypad digits
+    if (code >= 32 && code != 127) pushKey(out, uint16_t(code));  // no scan code, as for Alt + keypad digits
     return len;
 }
 
@@ -183,6 +201,10 @@ size_t InputDecoder::decodeEscape(std::vector<InputEvent>& out, bool flush) {
         size_t i = 2;
         int mod = 1;
         while (i < n && ((pending[i] >= '0' && pending[i] <= '9') || pending[i] == ';')) {
+            if (i >= maxSequence) {
+                skipping = true;
+                return i;
+            }
             if (pending[i] != ';') mod = pending[i] - '0';
             ++i;
         }
@@ -253,6 +275,10 @@ size_t InputDecoder::decodeCsi(std::vector<InputEvent>& out, bool flush) {
     bool sub = false;
     uint8_t final = 0;
     for (; i < n; ++i) {
+        if (i >= maxSequence) {
+            skipping = true;  // overlong: the rest up to its final byte goes too
+            return i;
+        }
         uint8_t b = p[i];
         if (b >= '0' && b <= '9') {
             if (sub) continue;
@@ -282,9 +308,8 @@ size_t InputDecoder::decodeCsi(std::vector<InputEvent>& out, bool flush) {
         } else {
             return i;  // broken off by a control character: dropped
         }
-        if (i > 64) return i;
     }
-    if (!final) return flush || n > 64 ? n : 0;
+    if (!final) return flush ? n : 0;
     size_t used = i + 1;
     if (count > 8) count = 8;
     auto param = [&](int k, int dflt) { return k < count && params[k] >= 0 ? params[k] : dflt; };

@@ -27,11 +27,22 @@ public:
     explicit InputDecoder(bool utf8 = true) : utf8(utf8) {}
     void feed(const char* bytes, size_t n);
     // Decodes what is complete. With flush, an unfinished sequence is decoded
-    // as far as it goes: a lone Escape is the Escape key.
+    // as far as it goes: a lone Escape is the Escape key, a lone CR is Enter.
+    // Without flush the result never depends on how the bytes were cut into
+    // feeds: a CR is held until the next byte shows whether LF belongs to it,
+    // and a sequence longer than maxSequence is dropped whole, up to and
+    // including its final byte, however it arrives.
     void take(std::vector<InputEvent>& out, bool flush);
     // True when the bytes held end in the middle of a sequence.
-    bool incomplete() const { return !pending.empty(); }
-    void clear() { pending.clear(); }
+    bool incomplete() const { return !pending.empty() || skipping; }
+    void clear() {
+        pending.clear();
+        skipping = false;
+    }
+
+    // The longest escape sequence decoded, in bytes from the Escape to the
+    // final byte.
+    static const size_t maxSequence = 64;
 
 private:
     // Decodes one item at the front of pending; 0 when it is unfinished.
@@ -40,6 +51,9 @@ private:
     size_t decodeCsi(std::vector<InputEvent>& out, bool flush);
     bool utf8;
     std::string pending;
+    // Inside an overlong sequence: its parameter and intermediate bytes are
+    // dropped up to its final byte.
+    bool skipping = false;
 };
 
 // The BIOS key word of a plain character typed on a US keyboard.

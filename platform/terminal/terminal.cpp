@@ -5,8 +5,9 @@
 // ordinary lines (plain bytes when standard output is not a terminal); from
 // then on the 80 x 25 cells are the picture, and only the cells that changed
 // are sent. Terminal modes are taken once, handed back around a child and at
-// every end; the signals that end a program are acted on in the poll loop, so
-// that the program's exit procedures run.
+// every end; the signals that end a program are acted on in the poll loop and
+// between the steps of the machine's long work, so that the program's exit
+// procedures run.
 #include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
@@ -47,6 +48,8 @@ const int pendingMs = 20;
 // How long the rest of an escape sequence may take to arrive before a lone
 // Escape counts as the Escape key.
 const int sequenceMs = 10;
+// How long output waits at a time for a terminal that takes none.
+const int stallMs = 100;
 
 volatile sig_atomic_t endSignal = 0;
 volatile sig_atomic_t resized = 0;
@@ -137,6 +140,12 @@ public:
 
     void idle() override {
         pollsSinceIdle = 0;
+        // A program that goes from one idle poll to the next without reading
+        // the mouse (switched off, or a screen that waits for a key) is not
+        // reading it: button changes are not held for it, so that a click
+        // made meanwhile cannot act when it reads the mouse again.
+        readingMouse = host::mouse().reads != readsAtIdle;
+        readsAtIdle = host::mouse().reads;
         paint();
         if (inputEnded && !ending && keys.empty() && host::keysWaiting() == 0) {
             // The terminal hung up or the piped input ran out: nothing can
@@ -181,6 +190,20 @@ public:
 
     void screenChanged() override { dirty = true; }
 
+    // Between the steps of long work only a signal is looked at: the end
+    // requests, and a stop.
+    void working() override {
+        if (endSignal || stopRequested) handleSignals();
+    }
+
+    int endRequest() override { return endSignal == SIGTERM || endSignal == SIGHUP ? int(endSignal) : 0; }
+
+    void mouseReset() override {
+        // The driver starts from nothing: reports made before the reset are gone.
+        mouseEvents.clear();
+        awaitingRead = false;
+    }
+
     void lineText(const char* s, int n, uint8_t attr) override;
     void enterFullScreen() override;
     void beforeChild() override;
@@ -208,6 +231,7 @@ private:
     int lineColour = -1;  // attribute in force for line text on the terminal; -1 default
     int columns = 80, rows = 25;
     int pollsSinceIdle = 0;
+    int endingStalledMs = 0;  // time the end has waited for the terminal to take output
     int reraiseSignal = 0;
     Renderer renderer{ColourDepth::ansi16, true};
     InputDecoder decoder;
@@ -215,6 +239,8 @@ private:
     std::deque<InputEvent> mouseEvents;
     bool awaitingRead = false;  // a button change the program has not read yet
     unsigned readsAtChange = 0;
+    bool readingMouse = true;  // the program read the mouse between its last two idle polls
+    unsigned readsAtIdle = 0;
     bool holdAfterChild = false;  // the child's output stays until the program draws
     bool alternatePending = false;
     host::Cell afterChildCells[25][80];
@@ -263,9 +289,22 @@ void TerminalFrontend::init(LastScreen last) {
 void TerminalFrontend::send(const std::string& s) {
     size_t done = 0;
     while (done < s.size()) {
+        // A terminal that takes no output (a frozen window, a stalled
+        // connection) must not hold off an end: output that cannot go out
+        // waits in poll, which a signal interrupts. Once an end is asked for
+        // the rest of the picture is dropped, and while ending what has not
+        // gone out within a second in all.
+        pollfd p{1, POLLOUT, 0};
+        int r = ::poll(&p, 1, stallMs);
+        if (r <= 0) {
+            if (r < 0 && errno != EINTR) return;
+            if (endSignal && !ending) return;
+            if (ending && (endingStalledMs += stallMs) >= 1000) return;
+            continue;
+        }
         ssize_t n = ::write(1, s.data() + done, s.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR || errno == EAGAIN) continue;
             return;  // the terminal is gone; nothing more can be shown
         }
         done += size_t(n);
@@ -494,7 +533,9 @@ void TerminalFrontend::applyMouse() {
         if (e.kind == InputEvent::MouseReleaseAll) buttons = 0;
         // Each change of the buttons is held back until the program has read
         // the one before, so that a quick click is never lost.
-        if (buttons != m.buttons && awaitingRead && m.reads == readsAtChange && mouseEvents.size() < 64) break;
+        if (buttons != m.buttons && readingMouse && awaitingRead && m.reads == readsAtChange &&
+            mouseEvents.size() < 64)
+            break;
         mouseEvents.pop_front();
         if (e.kind == InputEvent::MousePress && !inside) continue;  // beside the picture
         int c = e.column < 1 ? 1 : e.column > 80 ? 80 : e.column;

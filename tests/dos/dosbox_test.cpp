@@ -1,9 +1,14 @@
 // The DOS build in DOSBox: what a user of TRX.EXE and CFGTR.EXE sees on the
 // screen, the children it runs and their command tails, the swap file, the
 // exit codes; and the same screens as the host build gives.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/cfgtr_machine.h"
 #include "tests/dos/dosbox.h"
@@ -17,8 +22,10 @@ namespace {
 class DosBuild : public ::testing::Test {
 protected:
     void SetUp() override {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dosbox::scenario = std::string(info->test_suite_name()) + "." + info->name();
         std::string why = dosbox::unavailable();
-        if (!why.empty()) GTEST_SKIP() << why;
+        if (!why.empty()) GTEST_SKIP() << "DOS engine unavailable: " << dosbox::engineName() << ": " << why;
     }
 };
 
@@ -63,7 +70,8 @@ TEST_F(DosBuild, VersionScreenLinesAndExitCode) {
 
 TEST_F(DosBuild, SwapSpaceOfAShortRunIsGivenBack) {
     // Even /ver reserves the swap space first; without EMS that is the swap
-    // file, which replaces a file of its name and is deleted at the end.
+    // file, made new (an old file of its name is left alone, the next name
+    // taken) and deleted at the end.
     struct Case {
         const char* name;
         bool ems;
@@ -82,7 +90,11 @@ TEST_F(DosBuild, SwapSpaceOfAShortRunIsGivenBack) {
         ASSERT_EQ(r.failure, "");
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.finalScreen.row(1), padded("Tarvello  v 1.40"));
-        EXPECT_FALSE(s.exists("SWAP.$$$"));
+        if (c.oldFile)
+            EXPECT_EQ(s.readFile("SWAP.$$$"), "old contents");
+        else
+            EXPECT_FALSE(s.exists("SWAP.$$$"));
+        EXPECT_FALSE(s.exists("SWAP1.$$$"));
     }
 }
 
@@ -234,6 +246,18 @@ std::vector<std::string> childLines(const Session& s) {
 }
 
 std::string tailOf(const std::string& line) { return line.substr(1, line.find(']') - 1); }
+
+// The one line of a fatal end.
+std::string fatalLine(int code) {
+    const char* reason = code == 253 ? " from EMS" : code == 254 ? " from the swap file" : ", its block is in use";
+    return "TRX: memory could not be restored" + std::string(reason) + " (" + std::to_string(code) + ")";
+}
+
+bool anySwapFile(const Session& s) {
+    for (const char* name : {"SWAP.$$$", "SWAP1.$$$", "SWAP2.$$$"})
+        if (s.exists(name)) return true;
+    return false;
+}
 bool sawSwapFile(const std::string& line) { return line.find(" swap=1") != std::string::npos; }
 
 // A menu of three files, one /F switch each so that the list order is
@@ -244,6 +268,37 @@ Session& menuOfThree(Session& s) {
 }
 const char* threeFiles = "/FC.TXT /FA.TXT /FB.TXT /CCHILD.EXE /1-x /2/y";
 
+// The menu with children: C.TXT and B.TXT marked, Enter runs CHILD.EXE for
+// each in list order, and the menu comes back as it was.
+void expectChildrenForTheMarkedFiles(Session& s) {
+    menuOfThree(s);
+    s.key(dosbox::keyDown);
+    s.key(dosbox::keyDown);
+    s.key(dosbox::keySpace);  // B.TXT
+    s.key(dosbox::keyUp);
+    s.key(dosbox::keyUp);
+    s.key(dosbox::keySpace);  // C.TXT
+    s.snapshot();
+    s.key(dosbox::keyEnter);
+    s.key(dosbox::pauseMark);  // after each run TRX takes one waiting key
+    s.key(dosbox::pauseMark);
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", threeFiles);
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+    EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y ");
+    EXPECT_EQ(tailOf(lines[1]), " -x C:\\B.TXT /y ");
+    // Back from the children (which overwrote the memory TRX gave away)
+    // the menu is drawn again as it was, marks and bar included.
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+    EXPECT_NE(r.snapshots[0].dump().find("C.TXT"), std::string::npos) << r.snapshots[0].dump();
+    EXPECT_FALSE(s.exists("SWAP.$$$"));
+}
+
 }  // namespace
 
 TEST_F(DosBuild, EnterRunsTheChildForEachMarkedFileInListOrder) {
@@ -251,30 +306,7 @@ TEST_F(DosBuild, EnterRunsTheChildForEachMarkedFileInListOrder) {
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");
         Session s;
         s.ems = ems;
-        menuOfThree(s);
-        s.key(dosbox::keyDown);
-        s.key(dosbox::keyDown);
-        s.key(dosbox::keySpace);  // B.TXT
-        s.key(dosbox::keyUp);
-        s.key(dosbox::keyUp);
-        s.key(dosbox::keySpace);  // C.TXT
-        s.snapshot();
-        s.key(dosbox::keyEnter);
-        s.key(dosbox::pauseMark);  // after each run TRX takes one waiting key
-        s.key(dosbox::pauseMark);
-        s.snapshot();
-        s.key(dosbox::keyEscape);
-        Outcome r = s.run("TRX.EXE", threeFiles);
-        ASSERT_EQ(r.failure, "");
-        EXPECT_EQ(r.exitCode, 0);
-        std::vector<std::string> lines = childLines(s);
-        ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
-        EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y ");
-        EXPECT_EQ(tailOf(lines[1]), " -x C:\\B.TXT /y ");
-        // Back from the children (which overwrote the memory TRX gave away)
-        // the menu is drawn again as it was, marks and bar included.
-        ASSERT_EQ(r.snapshots.size(), 2u);
-        EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+        expectChildrenForTheMarkedFiles(s);
     }
 }
 
@@ -353,8 +385,11 @@ TEST_F(DosBuild, ScreenSaverRunsTheCommandWhenTheKeyboardRests) {
     // picked at random, here the only one.
     Session s;
     s.writeFile("A.TXT", "x");
-    s.waitTicks(55);           // three seconds without a key
-    s.key(dosbox::pauseMark);  // for the key that a run ending now takes
+    s.waitTicks(55);  // three seconds without a key
+    // The look that ends the wait takes the first pause; the second is for
+    // the key that a run starting on the same tick takes when it ends.
+    s.key(dosbox::pauseMark);
+    s.key(dosbox::pauseMark);
     s.key(dosbox::keyEscape);
     Outcome r = s.run("TRX.EXE", "/FA.TXT /CCHILD.EXE /S2");
     ASSERT_EQ(r.failure, "");
@@ -365,7 +400,19 @@ TEST_F(DosBuild, ScreenSaverRunsTheCommandWhenTheKeyboardRests) {
     for (const std::string& l : lines) EXPECT_EQ(tailOf(l), " C:\\A.TXT ");
 }
 
+namespace {
+// The free EMS pages that a line of CHILD.LOG reports ("ems=N").
+std::string emsFreeOf(const std::string& line) {
+    size_t at = line.find(" ems=");
+    return at == std::string::npos ? "?" : line.substr(at + 5, line.find(' ', at + 5) - at - 5);
+}
+}  // namespace
+
 TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
+    // The memory cannot come back whole: TRX ends at once with the code and
+    // one line, without a hang, its swap file deleted and its EMS pages
+    // given back (a program after it finds as many free pages as one
+    // before it).
     struct Case {
         const char* name;
         bool ems;
@@ -375,20 +422,58 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         {"resident child, EMS", true, "/TSR", 255},
         {"resident child, swap file", false, "/TSR", 255},
         {"swap file truncated", false, "/TRUNC", 254},
+        {"swap file written over", false, "/OVERWRITE", 254},
+        {"EMS pages written over", true, "/EMSWRITE", 253},
+        {"EMS pages freed", true, "/EMSFREE", 253},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session s;
         s.ems = c.ems;
         menuOfThree(s);
+        s.before.push_back("CHILD /NOFILL before");
+        s.after.push_back("CHILD /NOFILL after");
         s.key(dosbox::keyEnter);
         s.key(dosbox::pauseMark);
         s.key(dosbox::keyEscape);
         Outcome r = s.run("TRX.EXE", std::string(threeFiles) + " /2" + c.request);
         EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_EQ(childLines(s).size(), 1u) << s.readFile("CHILD.LOG");
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 3u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), " /NOFILL before");
+        EXPECT_EQ(tailOf(lines[2]), " /NOFILL after");
+        EXPECT_EQ(emsFreeOf(lines[2]), emsFreeOf(lines[0]));
+        if (c.ems) EXPECT_NE(emsFreeOf(lines[0]), "-");
+        EXPECT_EQ(r.finalScreen.row(1),
+                  padded(fatalLine(c.exitCode)))
+            << r.finalScreen.dump();
+        EXPECT_FALSE(anySwapFile(s));
     }
+}
+
+TEST_F(DosBuild, ADeletedSwapFileStillComesBackThroughItsHandle) {
+    // DOSBox keeps the bytes of a deleted file for the handle that has it
+    // open: the memory comes back whole, the menu with it, and the next run
+    // works.
+    Session s;
+    s.ems = false;
+    menuOfThree(s);
+    s.snapshot();
+    s.key(dosbox::keyEnter);
+    s.key(dosbox::pauseMark);
+    s.snapshot();
+    s.key(dosbox::keyDown);
+    s.key(dosbox::keyEnter);
+    s.key(dosbox::pauseMark);
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", std::string(threeFiles) + " /2/DELETE");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(childLines(s).size(), 2u) << s.readFile("CHILD.LOG");
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+    EXPECT_FALSE(anySwapFile(s));
 }
 
 TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
@@ -430,6 +515,34 @@ TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
     expectSameScreen(r.finalScreen, h.finalScreen);
 }
 
+// A CONFIG.TR edited on Linux: LF alone ends a line in the DOS build too,
+// and the menu is the one the same file gives on the host.
+TEST_F(DosBuild, ConfigFileWithLfLineEndsGivesItsMenu) {
+    const std::string config = "/FALPHA.TXT\n/FBETA.TXT\n/CCHILD.EXE\n/TLf_Menu\n";
+    Session s;
+    s.writeFile("CONFIG.TR", config);
+    for (const char* n : {"ALPHA.TXT", "BETA.TXT"}) s.writeFile(n, "x");
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", "");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    EXPECT_NE(r.snapshots[0].dump().find("Lf Menu"), std::string::npos) << r.snapshots[0].dump();
+
+    testing_machine::Machine host;
+    host.config.mouse = true;
+    host.mount('C');
+    host.setCurrent('C');
+    host.writeFile('C', "CONFIG.TR", config);
+    for (const char* n : {"ALPHA.TXT", "BETA.TXT", "CHILD.EXE"}) host.writeFile('C', n, "x");
+    host.script.snapshot().key(27);
+    testing_machine::RunResult h = host.runTrx("");
+    ASSERT_TRUE(h.ok()) << h.failure;
+    ASSERT_EQ(h.snapshots.size(), 1u);
+    expectSameScreen(r.snapshots[0], h.snapshots[0], true);
+}
+
 // CFGTR.EXE writes the new file under a name of its own and puts it in the
 // old one's place (41h, then 56h); what the shell writes next goes below the
 // colour screen, not over a label.
@@ -452,6 +565,29 @@ TEST_F(DosBuild, CfgtrReplacesTheOldFileAndTheShellGoesOnBelowTheColourScreen) {
     EXPECT_EQ(r.finalScreen.row(16), padded("NEXT"));
 }
 
+// Line input in the DOS build: Backspace moves back across the wrap onto
+// the row above, and the screen shows the line as the host build does.
+TEST_F(DosBuild, CfgtrBackspaceAcrossTheWrapIsTheHosts) {
+    std::string typed;
+    for (int i = 0; i < 100; ++i) typed += char('a' + i % 26);
+    Session s;
+    s.type(typed);
+    for (int i = 0; i < 25; ++i) s.key(dosbox::keyBackspace);
+    s.snapshot();
+    Outcome r = s.run("CFGTR.EXE", "");
+    ASSERT_EQ(r.snapshots.size(), 1u) << r.failure;
+    EXPECT_EQ(r.snapshots[0].row(12), padded(typed.substr(0, 75)));
+    EXPECT_EQ(r.snapshots[0].row(13), padded(""));
+
+    cfgtr_test::CfgtrMachine host;
+    host.script.type(typed);
+    for (int i = 0; i < 25; ++i) host.script.key(8);
+    host.script.snapshot();
+    testing_machine::RunResult h = host.runCfgtr("");
+    ASSERT_EQ(h.snapshots.size(), 1u);
+    expectSameScreen(r.snapshots[0], h.snapshots[0]);
+}
+
 // The sealed CFGTR.EXE passes its own file check: the version lines are all
 // there is on the screen.
 TEST_F(DosBuild, CfgtrVersionScreen) {
@@ -468,4 +604,252 @@ TEST_F(DosBuild, CfgtrVersionScreen) {
     }
     for (int row = 5; row <= 25; ++row) EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' ')) << row;
     EXPECT_FALSE(s.exists("CONFIG.TR"));
+}
+
+TEST_F(DosBuild, TrxStartedAgainFromItsShellComesBackAsItWas) {
+    // The menu runs COMMAND.COM; at its prompt TRX is started again in the
+    // same directory, runs a child and ends; EXIT brings the first menu back
+    // cell for cell, and its next run works.
+    for (bool ems : {true, false}) {
+        SCOPED_TRACE(ems ? "ems=true" : "ems=false");
+        Session s;
+        s.ems = ems;
+        s.writeFile("A.TXT", "x");
+        s.writeFile("B.TXT", "x");
+        s.snapshot();
+        s.key(dosbox::keyEnter);
+        s.line("TRX /FB.TXT /CCHILD.EXE /2inner");
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        s.line("EXIT");
+        s.key(dosbox::pauseMark);
+        s.snapshot();
+        s.key(dosbox::keyEnter);
+        s.line("CHILD /NOFILL outer");
+        s.line("EXIT");
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", "/FA.TXT /CZ:\\COMMAND.COM /IN");
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), " C:\\B.TXT inner ");
+        EXPECT_EQ(tailOf(lines[1]), " /NOFILL outer");
+        ASSERT_EQ(r.snapshots.size(), 2u);
+        EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+        EXPECT_FALSE(anySwapFile(s));
+    }
+}
+
+TEST_F(DosBuild, AChildsChangeOfDirectoryIsUndone) {
+    // Each run's child changes to SUB; the next one still starts in C:\ (it
+    // is found there by its bare name), and so does what follows TRX.
+    Session s;
+    s.ems = false;
+    menuOfThree(s);
+    s.before.push_back("MD SUB");
+    s.key('M');
+    s.key(dosbox::keyEnter);
+    for (int i = 0; i < 3; ++i) s.key(dosbox::pauseMark);
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", "/FC.TXT /FA.TXT /FB.TXT /CCHILD.EXE /IN /2/CD");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_EQ(lines.size(), 3u) << s.readFile("CHILD.LOG");
+    for (const std::string& l : lines) {
+        EXPECT_NE(l.find(" dir=\\"), std::string::npos) << l;
+        EXPECT_EQ(l.substr(l.find(" dir=")), " dir=\\") << l;
+    }
+    EXPECT_FALSE(s.exists("SUB/RC.TXT"));
+}
+
+TEST_F(DosBuild, TheMenuNeverListsItsOwnSwapFile) {
+    // Without EMS the swap file lies in the listed directory; an old one of
+    // another instance is listed, the menu's own is not.
+    Session s;
+    s.ems = false;
+    s.writeFile("A.TXT", "x");
+    s.writeFile("SWAP.$$$", "old");
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", "/F*.* /CCHILD.EXE");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    std::string menu = r.snapshots[0].dump();
+    EXPECT_NE(menu.find("A.TXT"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("SWAP.$$$"), std::string::npos) << menu;
+    EXPECT_EQ(menu.find("SWAP1.$$$"), std::string::npos) << menu;
+    EXPECT_FALSE(s.exists("SWAP1.$$$"));
+}
+
+TEST_F(DosBuild, KeysReadThroughDosWhileTheScriptRunsOut) {
+    // CHILD.EXE /KEYS reads a line and then single characters through DOS:
+    // FEED answers the keyboard from inside DOS, takes its screen copies
+    // there and runs dry there, and writes its files once DOS is free. DOS
+    // ends the line with a carriage return alone: "x" lands on the "a".
+    Session s;
+    s.type("ab");
+    s.snapshot();
+    s.line("c");
+    s.type("x");
+    s.snapshot();
+    Outcome r = s.run("CHILD.EXE", "/KEYS");
+    EXPECT_TRUE(r.dry);
+    EXPECT_FALSE(r.timedOut);
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+    EXPECT_EQ(lines[1], "[abc]x");
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    EXPECT_EQ(r.snapshots[0].row(1), padded("ab"));
+    EXPECT_EQ(r.snapshots[1].row(1), padded("xbc"));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(r.snapshots[i].row(2), padded("")) << i;
+}
+
+TEST_F(DosBuild, FeedWritesOnlyWhileDosIsFree) {
+    // CHILD.EXE /BUSY reads keys while DOS looks busy (InDOS, then the
+    // critical-error flag, set by hand). The screen copies taken meanwhile
+    // reach the disk only once DOS is free: at DOS's idle call INT 28h, at
+    // the timer tick; each shows the screen of the moment the key was asked
+    // for, not of the moment it was written.
+    Session s;
+    s.snapshot();
+    s.type("kp");
+    s.snapshot();
+    s.type("k");
+    Outcome r = s.run("CHILD.EXE", "/BUSY");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+    EXPECT_EQ(lines[1], "[copies 0 0 1 1 2]");
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    EXPECT_EQ(r.snapshots[0].ch(1, 1), 'A');
+    EXPECT_EQ(r.snapshots[1].ch(1, 1), 'B');
+    EXPECT_EQ(r.finalScreen.ch(1, 1), 'C');
+}
+
+// What only DOSBox-X can set up: other processors, another DOS version, XMS
+// and upper memory. These scenarios run on DOSBox-X alone.
+class DosBoxX : public DosBuild {
+protected:
+    void SetUp() override {
+        if (dosbox::engine() != dosbox::Engine::dosboxX) GTEST_SKIP() << "DOSBox-X only";
+        DosBuild::SetUp();
+    }
+};
+
+TEST_F(DosBoxX, ProcessorsBeforeThe386AreRefused) {
+    struct Case {
+        const char* cpu;
+        const char* program;
+    } cases[] = {{"8086", "TRX.EXE"}, {"8086", "CFGTR.EXE"}, {"286", "TRX.EXE"}, {"286", "CFGTR.EXE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " on the " + c.cpu);
+        Session s;
+        s.cpu = c.cpu;
+        Outcome r = s.run(c.program, "/ver");
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 2);
+        ASSERT_TRUE(r.finalScreen.valid());
+        EXPECT_EQ(r.finalScreen.row(1), padded("This program needs an 80386 or later processor."));
+        for (int row = 1; row <= 25; ++row) {
+            SCOPED_TRACE(row);
+            if (row > 1) EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' '));
+            EXPECT_EQ(r.finalScreen.attrs(row), std::string(80, '\x07'));
+        }
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+    }
+}
+
+TEST_F(DosBoxX, MenuWithChildrenOnOtherMachines) {
+    struct Case {
+        const char* name;
+        const char* cpu;
+        const char* core;
+        const char* dosVersion;
+        bool xmsUmb;
+        bool ems;
+    } cases[] = {
+        {"a 386 on the normal core", "386", "normal", "", false, true},
+        {"a 386 on the normal core, swap file", "386", "normal", "", false, false},
+        {"DOS 3.30", "", "", "3.30", false, true},
+        {"DOS 3.30, swap file", "", "", "3.30", false, false},
+        {"XMS, upper memory and EMS", "", "", "", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.cpu = c.cpu;
+        s.core = c.core;
+        s.dosVersion = c.dosVersion;
+        s.xmsUmb = c.xmsUmb;
+        s.ems = c.ems;
+        expectChildrenForTheMarkedFiles(s);
+    }
+}
+
+namespace {
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string slurpFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+// Every screen of every scenario that ran on both engines (the runs of this
+// build, kept by the harness) is the same on DOSBox 0.74 and DOSBox-X, cell
+// by cell, text and attribute.
+TEST(DosEngines, EveryScreenIsTheSameOnBothEngines) {
+    std::string dosboxDir = dosbox::screensDir(dosbox::Engine::dosbox);
+    std::string xDir = dosbox::screensDir(dosbox::Engine::dosboxX);
+    std::vector<std::string> a = filesIn(dosboxDir), b = filesIn(xDir);
+    if (a.empty() || b.empty())
+        GTEST_SKIP() << "DOS engine unavailable: no screens kept by "
+                     << (a.empty() ? "dosbox" : "dosbox-x") << " (its tests skipped)";
+    std::vector<std::string> xOnly;
+    for (const std::string& name : b)
+        if (!std::binary_search(a.begin(), a.end(), name)) xOnly.push_back(name);
+    for (const std::string& name : xOnly) EXPECT_EQ(name.rfind("DosBoxX.", 0), 0u) << name << " ran on DOSBox-X alone";
+    int compared = 0;
+    for (const std::string& name : a) {
+        SCOPED_TRACE(name);
+        if (!std::binary_search(b.begin(), b.end(), name)) {
+            ADD_FAILURE() << "ran on DOSBox 0.74 alone";
+            continue;
+        }
+        dosbox::Screen s1, s2;
+        s1.cells = slurpFile(dosboxDir + "/" + name);
+        s2.cells = slurpFile(xDir + "/" + name);
+        ASSERT_EQ(s1.valid(), s2.valid());
+        if (!s1.valid()) continue;
+        ++compared;
+        // Text that the shell writes through CON: DOSBox-X's console has
+        // ANSI.SYS built in and writes it in attribute 07h, DOSBox 0.74's
+        // keeps the attributes of the cells it lands on. Text only there.
+        bool shell = name.size() > 6 && name.compare(name.size() - 6, 6, ".shell") == 0;
+        for (int r = 1; r <= 25; ++r) {
+            SCOPED_TRACE("row " + std::to_string(r));
+            EXPECT_EQ(s2.row(r), s1.row(r));
+            if (!shell) EXPECT_EQ(s2.attrs(r), s1.attrs(r));
+        }
+    }
+    EXPECT_GT(compared, 20);
 }

@@ -161,7 +161,7 @@ void PtyTerminal::settle(int ms) {
     while (std::chrono::steady_clock::now() < until) pumpOnce(10);
 }
 
-int PtyTerminal::waitExit(int ms) {
+int PtyTerminal::waitExit(int ms, bool readOutput) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (status < 0) {
         int st;
@@ -171,7 +171,10 @@ int PtyTerminal::waitExit(int ms) {
             break;
         }
         if (std::chrono::steady_clock::now() >= until) return -1;
-        pumpOnce(10);
+        if (readOutput)
+            pumpOnce(10);
+        else
+            ::usleep(10000);
     }
     settle(30);
     return status;

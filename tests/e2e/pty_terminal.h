@@ -33,7 +33,9 @@ public:
     // Reads whatever arrives within ms.
     void settle(int ms = 150);
     // Waits for the end: exit code, or 128 + signal; -1 when it does not end.
-    int waitExit(int ms = 5000);
+    // Without readOutput the program's output is left unread meanwhile, as
+    // by a terminal that has stopped taking it.
+    int waitExit(int ms = 5000, bool readOutput = true);
     void signal(int sig);
     void resize(int columns, int rows);
 

@@ -141,6 +141,24 @@ TEST(TerminalFrontend, MouseMovesAndClicksInBothForms) {
     }
 }
 
+TEST(TerminalFrontend, ClickWhileTheProgramDoesNotReadTheMouseIsNotHeldForIt) {
+    // Line input reads keys only: a click made meanwhile is over when the
+    // program reads the mouse again.
+    TempDir d;
+    PtyTerminal t;
+    startScreen(t, d);
+    t.send("l");
+    ASSERT_TRUE(t.waitForText("Name: "));
+    t.send("\x1b[<0;3;4M\x1b[<0;3;4m");
+    t.send("a");
+    ASSERT_TRUE(t.waitForText("Name: a"));
+    t.send("\r");
+    EXPECT_TRUE(t.waitForText("Got [a]"));
+    EXPECT_TRUE(t.waitForText("MOUSE b=0 x=16 y=24 presses=0")) << t.row(11);
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
 TEST(TerminalFrontend, LineInputEchoesAndBackspaceEdits) {
     TempDir d;
     PtyTerminal t;

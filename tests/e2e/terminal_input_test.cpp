@@ -1,6 +1,7 @@
 // Terminal input decoding, from the bytes real terminals send.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -121,6 +122,144 @@ TEST(TerminalInput, EscapeAloneIsTheEscapeKeyOnceNothingFollows) {
     d.take(events, true);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].key, 0x011B);
+}
+
+TEST(TerminalInput, TypedOrPastedTextNeverBecomesAControlKey) {
+    // The glyphs the screen shows for codes 1 to 31 and 127 are characters
+    // on the terminal; typed or pasted they give nothing, whatever they look like.
+    const KeyCase cases[] = {
+        {"left arrow U+2190 (the glyph of 1Bh, Escape)", "\xe2\x86\x90", {}},
+        {"eighth note U+266A (0Dh, Enter)", "\xe2\x99\xaa", {}},
+        {"inverse bullet U+25D8 (08h, Backspace)", "\xe2\x97\x98", {}},
+        {"white circle U+25CB (09h, Tab)", "\xe2\x97\x8b", {}},
+        {"smiling face U+263A (01h)", "\xe2\x98\xba", {}},
+        {"house U+2302 (7Fh)", "\xe2\x8c\x82", {}},
+        {"between letters", "a\xe2\x86\x90z", {0x1E61, 0x2C7A}},
+        {"CR as an over-long form", "\xe0\x80\x8d", {}},
+        {"letter as an over-long form", "\xe0\x81\x81", {}},
+        {"C cedilla is code 80h", "\xc3\x87", {0x0080}},
+        {"pound sign is code 9Ch", "\xc2\xa3", {0x009C}},
+        {"no-break space is code FFh", "\xc2\xa0", {0x00FF}},
+        {"full block is code DBh", "\xe2\x96\x88", {0x00DB}},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.terminal);
+        EXPECT_EQ(keysOf(c.bytes), c.keys);
+    }
+}
+
+std::string eventsText(const std::vector<InputEvent>& events) {
+    std::string s;
+    for (const InputEvent& e : events) {
+        char item[64];
+        std::snprintf(item, sizeof item, "%d:%04X:%d:%d:%d ", int(e.kind), e.key, e.button, e.column, e.row);
+        s += item;
+    }
+    return s;
+}
+
+// The events of bytes fed in the pieces that cuts give (each the length of
+// the next piece), every piece taken as it comes, then one flush.
+std::string eventsInPieces(const std::string& bytes, const std::vector<size_t>& cuts) {
+    InputDecoder d;
+    std::vector<InputEvent> events;
+    size_t at = 0;
+    for (size_t len : cuts) {
+        d.feed(bytes.data() + at, len);
+        d.take(events, false);
+        at += len;
+    }
+    d.feed(bytes.data() + at, bytes.size() - at);
+    d.take(events, false);
+    d.take(events, true);
+    return eventsText(events);
+}
+
+struct ChunkCase {
+    const char* what;
+    std::string bytes;
+    std::vector<uint16_t> keys;
+};
+
+TEST(TerminalInput, ResultDoesNotDependOnHowTheBytesArrive) {
+    const std::string params100 = [] {
+        std::string s;
+        for (int i = 0; i < 50; ++i) s += "1;";
+        return s;
+    }();
+    const ChunkCase cases[] = {
+        {"CR LF is one Enter", "\r\n", {0x1C0D}},
+        {"CR LF and a key", "\r\nx", {0x1C0D, 0x2D78}},
+        {"CR CR LF is two Enters", "\r\r\n", {0x1C0D, 0x1C0D}},
+        {"LF CR is two Enters", "\n\r", {0x1C0D, 0x1C0D}},
+        {"sequence of 64 bytes is decoded", "\x1b[" + std::string(59, '1') + ";1A", {0x4800}},
+        {"sequence of 65 bytes is dropped whole", "\x1b[" + std::string(60, '1') + ";1Ax", {0x2D78}},
+        {"100 parameters dropped up to the final byte", "\x1b[" + params100 + "Ax", {0x2D78}},
+        {"over-long sequence with intermediate bytes", "\x1b[" + std::string(80, '2') + " $~y", {0x1579}},
+        {"over-long application-mode sequence", "\x1bO" + std::string(70, '1') + "Px", {0x2D78}},
+        {"over-long sequence broken off by Escape", "\x1b[" + std::string(70, '1') + "\x1b[B", {0x5000}},
+        {"over-long sequence broken off by CR", "\x1b[" + std::string(70, '9') + "\r", {0x1C0D}},
+        {"unknown sequence dropped whole", "\x1b[1;2;3zk", {0x256B}},
+        {"reply with a private mark dropped whole", "\x1b[?62;22cm", {0x326D}},
+        {"UTF-8 character", "a\xc3\xa9z", {0x1E61, 0x0082, 0x2C7A}},
+        {"keys and a mouse report", "\x1b[A\x1b[<0;10;5M\x1b[6~", {0x4800, 0x5100}},
+    };
+    for (const ChunkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keysOf(c.bytes), c.keys);
+        const std::string whole = eventsInPieces(c.bytes, {});
+        // Cut once at every place, and byte by byte.
+        for (size_t at = 1; at < c.bytes.size(); ++at) {
+            SCOPED_TRACE(at);
+            EXPECT_EQ(eventsInPieces(c.bytes, {at}), whole);
+        }
+        EXPECT_EQ(eventsInPieces(c.bytes, std::vector<size_t>(c.bytes.size(), 1)), whole);
+        // Cut at every place of the first twelve bytes at once.
+        if (c.bytes.size() <= 12) {
+            for (unsigned mask = 0; mask < (1u << (c.bytes.size() - 1)); ++mask) {
+                std::vector<size_t> cuts;
+                size_t last = 0;
+                for (size_t i = 1; i < c.bytes.size(); ++i)
+                    if (mask & (1u << (i - 1))) {
+                        cuts.push_back(i - last);
+                        last = i;
+                    }
+                SCOPED_TRACE(mask);
+                EXPECT_EQ(eventsInPieces(c.bytes, cuts), whole);
+            }
+        }
+    }
+}
+
+TEST(TerminalInput, CrIsHeldUntilTheNextByteOrAPause) {
+    InputDecoder d;
+    std::vector<InputEvent> events;
+    d.feed("\r", 1);
+    d.take(events, false);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(d.incomplete()) << "an LF may still come";
+    d.take(events, true);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].key, 0x1C0D);
+    EXPECT_FALSE(d.incomplete());
+}
+
+TEST(TerminalInput, OverlongSequenceCutOffByAPauseEndsThere) {
+    // The pause that makes a lone Escape the Escape key also ends an
+    // over-long sequence: what is typed after it counts.
+    InputDecoder d;
+    std::vector<InputEvent> events;
+    std::string start = "\x1b[" + std::string(70, '1');
+    d.feed(start.data(), start.size());
+    d.take(events, false);
+    EXPECT_TRUE(d.incomplete());
+    d.take(events, true);
+    EXPECT_TRUE(events.empty());
+    d.feed("1x", 2);
+    d.take(events, true);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].key, 0x0231);
+    EXPECT_EQ(events[1].key, 0x2D78);
 }
 
 struct MouseCase {

@@ -62,6 +62,39 @@ TEST(TrxTerminal, FatalReportWaitsForAKeyOnTheTerminal) {
     expectTerminalGivenBack(t);
 }
 
+// A command line longer than DOS's 126 characters: one line before anything
+// else says where it was cut, and TRX goes on with what DOS would have read.
+TEST(TrxTerminal, ACutCommandLineIsToldInOneLineFirst) {
+    struct Case {
+        const char* what;
+        std::string last;  // the word after 117 characters of /F switches and a /T
+        std::string notice;
+    } cases[] = {
+        {"fits", "/FA.TXT", ""},
+        {"cut inside a word", "/FC:\\TMP\\A1\\P45\\*.DAT",
+         "Command line cut at 126 characters as on DOS, mid-word: \"/FC:\\TMP\\\" is read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        PtyTerminal t(100, 30);
+        std::vector<std::string> argv = {trx()};
+        for (int i = 0; i < 14; ++i) argv.push_back("/FX.TXT");
+        argv.push_back("/TAB");
+        argv.push_back(c.last);
+        t.start(argv, d.path);
+        const std::string error = "Command Not specified [Press any key to continue]";
+        ASSERT_TRUE(t.waitForText(error));
+        EXPECT_EQ(t.row(1, 100).substr(0, c.notice.empty() ? error.size() : c.notice.size()),
+                  c.notice.empty() ? error : c.notice)
+            << t.row(1, 100) << "|" << t.row(2, 100) << "|" << t.row(3, 100);
+        if (!c.notice.empty()) EXPECT_EQ(t.row(2).substr(0, error.size()), error);
+        t.send("x");
+        EXPECT_EQ(t.waitExit(), 133);
+        expectTerminalGivenBack(t);
+    }
+}
+
 TEST(TrxTerminal, EscapeEndsTheMenuAndGivesTheTerminalBack) {
     Dir d;
     d.write("CONFIG.TR", "/F*.TXT\r\n/CSHOW.EXE\r\n");
@@ -158,6 +191,78 @@ TEST(TrxTerminal, LeftClickOnAnEntryRunsIt) {
     EXPECT_TRUE(t.waitFor([&] { return t.fore(1, 3) == 12 && t.back(1, 3) == 1; }));
     t.send("\x1b");
     EXPECT_EQ(t.waitExit(), 0);
+}
+
+// What the menu shows after Down from the first entry: the bar on B.TXT and
+// no file marked. A key that had ended the menu or run a command would have
+// come before it.
+void expectOnlyDownSeen(PtyTerminal& t, const Dir& d) {
+    t.send("\x1b[B");
+    EXPECT_TRUE(t.waitFor([&] { return t.back(1, 3) == 7 && t.back(1, 2) == 0; })) << t.text();
+    EXPECT_FALSE(d.has("ARGS.LOG")) << d.read("ARGS.LOG");
+    EXPECT_EQ(t.fore(1, 2), 15) << "A.TXT unmarked";
+    EXPECT_EQ(t.fore(1, 4), 15) << "C.TXT unmarked";
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
+TEST(TrxTerminal, TypedGlyphsOfControlCodesDoNothing) {
+    struct Case { const char* what; const char* typed; } cases[] = {
+        {"left arrow, the glyph of Escape", "\u2190"},
+        {"eighth note, the glyph of Enter", "\u266a"},
+        {"inverse bullet, the glyph of Backspace, and the house of 7Fh", "\u25d8\u2302"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        menuDir(d);
+        PtyTerminal t;
+        startMenu(t, d);
+        t.send(c.typed);
+        expectOnlyDownSeen(t, d);
+    }
+}
+
+TEST(TrxTerminal, OverlongAndUnknownEscapeSequencesTypeNothing) {
+    // Each ends in a byte that is a key of the menu on its own (M marks all;
+    // "Esc O M" is the keypad's Enter): dropped whole, it acts not at all.
+    struct Case { const char* what; std::string bytes; } cases[] = {
+        {"100 bytes of parameters", "\x1b[" + std::string(97, '1') + "M"},
+        {"application mode with 80 digits", "\x1bO" + std::string(80, '1') + "M"},
+        {"unknown final byte", "\x1b[99;5z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        menuDir(d);
+        PtyTerminal t;
+        startMenu(t, d);
+        t.send(c.bytes);
+        expectOnlyDownSeen(t, d);
+    }
+}
+
+TEST(TrxTerminal, ClickWhileTheMouseIsOffNeverActsLater) {
+    struct Case { const char* what; std::string click; } cases[] = {
+        {"left click on an entry", "\x1b[<0;3;4M\x1b[<0;3;4m"},
+        {"right click on an entry", "\x1b[<2;3;4M\x1b[<2;3;4m"},
+        {"Exit", "\x1b[<0;3;23M\x1b[<0;3;23m"},
+        {"Mark All", "\x1b[<0;16;22M\x1b[<0;16;22m"},
+        {"press only, still held when the mouse comes back", "\x1b[<0;3;4M"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        menuDir(d);
+        PtyTerminal t;
+        startMenu(t, d);
+        t.send("\x1b[<0;30;22M\x1b[<0;30;22m");  // "Mode Change"
+        ASSERT_TRUE(t.waitFor([&] { return t.row(22).substr(0, 7) == "[H]elp "; })) << "keyboard key bar";
+        t.send(c.click);
+        t.send("c");
+        ASSERT_TRUE(t.waitFor([&] { return t.row(22).substr(0, 10) == "Unmark All"; })) << "mouse key bar";
+        expectOnlyDownSeen(t, d);
+    }
 }
 
 TEST(TrxTerminal, PauseAfterRunKeepsTheChildsOutputOnTheScreen) {
@@ -265,16 +370,13 @@ TEST(TrxTerminal, HelpScreenAndBack) {
     EXPECT_EQ(t.waitExit(), 0);
 }
 
-TEST(CfgtrTerminal, AnswersTypedAsAUserWouldWriteTheConfigFile) {
-    Dir d;
-    d.write("A.TXT", "a");
-    d.write("REC.EXE", "");
-    PtyTerminal t(80, 30);  // taller than the picture, so that the shell's line does not scroll it
-    t.start({cfgtr()}, d.path);
-    struct Step { const char* prompt; const char* typed; } steps[] = {
+// Answers CFGTR's interview as a user would, with the title typed as given,
+// up to the end of the colour set-up screen.
+void answerInterview(PtyTerminal& t, const std::string& title) {
+    struct Step { const char* prompt; std::string typed; } steps[] = {
         {"Enter the full path/file specification", "*.TXT\r"},
         {"Do you wish to enter another file specification?", "n\r"},
-        {"What is the title of your menu?", "My Menu\r"},
+        {"What is the title of your menu?", title + "\r"},
         {"pause after executing", "y\r"},
         {"include the path name", "n\r"},
         {"name of the command", "REC.EXE\r"},
@@ -291,17 +393,47 @@ TEST(CfgtrTerminal, AnswersTypedAsAUserWouldWriteTheConfigFile) {
         t.send(s.typed);
         t.settle(30);
     }
+}
+
+const char* const interviewFile =
+    ";This configuration file written by Config Tarvello 1.0 Sep 1992\r\n"
+    "/F*.TXT\r\n/TMy_Menu\r\n/Py\r\n/In\r\n/CREC.EXE\r\n/2/X\r\n/!CSTOP\r\n"
+    "/A10\r\n/A21\r\n/A315\r\n/A40\r\n/A515\r\n/A60\r\n/A715\r\n/A80\r\n/A915\r\n/A00\r\n";
+
+TEST(CfgtrTerminal, AnswersTypedAsAUserWouldWriteTheConfigFile) {
+    Dir d;
+    d.write("A.TXT", "a");
+    d.write("REC.EXE", "");
+    PtyTerminal t(80, 30);  // taller than the picture, so that the shell's line does not scroll it
+    t.start({cfgtr()}, d.path);
+    answerInterview(t, "My Menu");
     EXPECT_EQ(t.waitExit(), 0);
-    EXPECT_EQ(d.read("CONFIG.TR"),
-              ";This configuration file written by Config Tarvello 1.0 Sep 1992\r\n"
-              "/F*.TXT\r\n/TMy_Menu\r\n/Py\r\n/In\r\n/CREC.EXE\r\n/2/X\r\n/!CSTOP\r\n"
-              "/A10\r\n/A21\r\n/A315\r\n/A40\r\n/A515\r\n/A60\r\n/A715\r\n/A80\r\n/A915\r\n/A00\r\n");
+    EXPECT_EQ(d.read("CONFIG.TR"), interviewFile);
     // The colour set-up screen stays on the terminal.
     EXPECT_FALSE(t.altScreen);
     EXPECT_NE(t.text().find("Press ESC when you are done."), std::string::npos);
     EXPECT_EQ(t.fore(1, 10), 0) << "Menu Choices in its new colours";
     EXPECT_EQ(t.back(1, 10), 1);
     expectTerminalGivenBack(t);
+}
+
+TEST(CfgtrTerminal, TypedGlyphsOfControlCodesGoIntoAnAnswerAsNothing) {
+    struct Case { const char* what; const char* title; } cases[] = {
+        {"left arrow, the glyph of Escape", "My \u2190Menu"},
+        {"eighth note, the glyph of Enter", "My \u266aMenu"},
+        {"inverse bullet, the glyph of Backspace", "My M\u25d8enu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        d.write("A.TXT", "a");
+        d.write("REC.EXE", "");
+        PtyTerminal t(80, 30);
+        t.start({cfgtr()}, d.path);
+        answerInterview(t, c.title);
+        EXPECT_EQ(t.waitExit(), 0);
+        EXPECT_EQ(d.read("CONFIG.TR"), interviewFile);
+    }
 }
 
 // The demo as run-demo starts it: its files and CONFIG.TR, with the demo

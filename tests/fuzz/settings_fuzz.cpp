@@ -17,15 +17,13 @@
 #include "settings/reading.h"
 #include "settings/settings.h"
 #include "settings/switches.h"
-
-// TRX's start-up keeps this; the readers report in it.
-uint8_t savedTextAttr;
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-struct ProgramEnd {
-    int code;
-};
+using fuzz::ProgramEnd;
+using fuzz::checkSettings;
+using fuzz::checkText;
 
 // Answers every key wait at once and turns a program end into a return to the
 // driver.
@@ -43,22 +41,6 @@ public:
 FuzzFrontend frontend;
 std::string dir;
 std::string configPath;
-
-template <int Cap>
-void checkText(const Text<Cap>& t) {
-    if (t.len > Cap) abort();
-}
-
-void checkSettings() {
-    if (settings.fileSpecCount < 0 || settings.fileSpecCount > maxFileSpecs) abort();
-    for (const auto& f : settings.fileSpecs) checkText(f);
-    checkText(settings.command);
-    checkText(settings.paramsBefore);
-    checkText(settings.paramsAfter);
-    checkText(settings.title);
-    checkText(settings.saverCommand);
-    checkText(settings.saverParams);
-}
 
 }  // namespace
 
@@ -115,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     try {
-        readCommandLine();
+        readCommandLine(0x07);
     } catch (ProgramEnd&) {
     }
     checkSettings();

@@ -152,7 +152,10 @@ public:
         if (config_.onScreenChanged && host::fullScreen()) config_.onScreenChanged();
     }
     void lineText(const char* s, int n, uint8_t) override { outcome_.lineOutput.append(s, size_t(n)); }
-    [[noreturn]] void programEnd(int code) override { finish(code, false, false); }
+    [[noreturn]] void programEnd(int code) override {
+        if (config_.atEnd) config_.atEnd();
+        finish(code, false, false);
+    }
 
     [[noreturn]] void finish(int code, bool dry, bool timedOut) {
         outcome_.dry = dry;

@@ -92,6 +92,9 @@ struct Config {
     // Runs in the program's process after the machine is set up, before the
     // program starts: for machine settings the test machine has no field for.
     std::function<void()> setUp;
+    // Runs in the program's process when the program ends, by any way, for a
+    // look at the machine's state that an end without exit procedures leaves.
+    std::function<void()> atEnd;
     // Runs in the program's process whenever the screen or the mouse cursor
     // changes (full-screen mode), to watch what happens between two polls.
     std::function<void()> onScreenChanged;

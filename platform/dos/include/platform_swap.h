@@ -11,10 +11,12 @@
 #include "platform/memory.h"
 
 #define RESIDENT_CODE __attribute__((section(".resident.text")))
-#define RESIDENT_DATA __attribute__((section(".resident.data")))
+// No alignment beyond the data's own: every byte here stays in memory.
+#define RESIDENT_DATA __attribute__((section(".resident.data"), aligned(1)))
 #define RESIDENT_INLINE static inline __attribute__((always_inline))
 
 extern "C" char __resident_end[];
+extern "C" char __resident_paragraphs[];
 
 RESIDENT_INLINE uint16_t residentDataSegment() {
     uint16_t s;
@@ -39,6 +41,10 @@ RESIDENT_INLINE FarPtr residentFar(const void* p) {
 
 RESIDENT_INLINE FarPtr residentSavedStart() { return residentFar(__resident_end); }
 
+// The paragraphs from the segment prefix to the one that holds the first
+// saved byte: a constant of the link.
+RESIDENT_INLINE uint16_t residentKeptParagraphs() { return uint16_t(uintptr_t(__resident_paragraphs)); }
+
 RESIDENT_INLINE void residentCopy(FarPtr dst, FarPtr src, uint16_t count) {
     uint16_t words = count >> 1;
     uint16_t si = src.off, di = dst.off;
@@ -50,78 +56,121 @@ RESIDENT_INLINE void residentCopy(FarPtr dst, FarPtr src, uint16_t count) {
         : "memory", "cc");
 }
 
-// INT 67h.
+// The function numbers go into AX inside the asm, as 16-bit moves: these
+// bytes stay resident. A DOS call reports failure (nonzero) by the carry.
+
+// INT 67h: AH the status.
 RESIDENT_INLINE uint8_t residentEmsMap(uint16_t handle, uint16_t logicalPage) {
-    uint16_t ax = 0x4400;
-    asm volatile("int $0x67" : "+a"(ax) : "b"(logicalPage), "d"(handle) : "memory", "cc");
+    uint16_t ax;
+    asm volatile("movw $0x4400, %%ax\n\tint $0x67" : "=a"(ax) : "b"(logicalPage), "d"(handle) : "memory", "cc");
     return uint8_t(ax >> 8);
 }
-RESIDENT_INLINE void residentEmsSaveMap(uint16_t handle) {
-    uint16_t ax = 0x4700;
-    asm volatile("int $0x67" : "+a"(ax) : "d"(handle) : "memory", "cc");
+RESIDENT_INLINE void residentEmsCall(uint16_t function, uint16_t handle) {
+    asm volatile("movw %0, %%ax\n\tint $0x67" : : "i"(function), "d"(handle) : "ax", "memory", "cc");
 }
-RESIDENT_INLINE void residentEmsRestoreMap(uint16_t handle) {
-    uint16_t ax = 0x4800;
-    asm volatile("int $0x67" : "+a"(ax) : "d"(handle) : "memory", "cc");
+RESIDENT_INLINE void residentEmsSaveMap(uint16_t handle) { residentEmsCall(0x4700, handle); }
+RESIDENT_INLINE void residentEmsRestoreMap(uint16_t handle) { residentEmsCall(0x4800, handle); }
+RESIDENT_INLINE void residentEmsFree(uint16_t handle) { residentEmsCall(0x4500, handle); }
+
+// Copies count bytes within the data segment (ES = DS there).
+RESIDENT_INLINE void residentNearCopy(void* dst, const void* src, uint16_t count) {
+    asm volatile("cld\n\trep movsb" : "+D"(dst), "+S"(src), "+c"(count) : : "memory", "cc");
 }
 
-// INT 21h with AX, BX, CX, DX; returns 0 or the error number, AX in ax.
-RESIDENT_INLINE int residentInt21(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-    uint8_t carry;
-    asm volatile("int $0x21\n\tsetc %1" : "+a"(ax), "=q"(carry) : "b"(bx), "c"(cx), "d"(dx) : "memory", "cc");
-    return carry ? (ax ? ax : 1) : 0;
+// Copies count bytes between the region at p and offset 0 of the EMS page
+// frame: to the frame when out, else from it.
+RESIDENT_INLINE void residentFrameCopy(bool out, uint16_t frameSeg, FarPtr p, uint16_t count) {
+    uint16_t words = count >> 1, si = p.off, di = 0;
+    asm volatile(
+        "pushw %%ds\n\tpushw %%es\n\tmovw %3, %%ds\n\tmovw %4, %%es\n\t"
+        "testb $2, %b5\n\tjnz 1f\n\tpushw %%ds\n\tpushw %%es\n\tpopw %%ds\n\tpopw %%es\n\txchgw %%si, %%di\n"
+        "1:\tcld\n\trep movsw\n\ttestb $1, %b5\n\tjz 2f\n\tmovsb\n2:\tpopw %%es\n\tpopw %%ds"
+        : "+S"(si), "+D"(di), "+c"(words)
+        : "r"(p.seg), "r"(frameSeg), "q"(uint8_t((count & 1) | (out ? 2 : 0)))
+        : "memory", "cc");
 }
 
-RESIDENT_INLINE int residentSeekStart(uint16_t handle) {
-    uint16_t ax = 0x4200;
-    return residentInt21(ax, handle, 0, 0);
+// The check value of count bytes at p, going on from sum: each 16-bit word
+// is added to the sum turned left by one bit, and an odd last byte as a
+// word of its own.
+RESIDENT_INLINE uint16_t residentCheckSum(FarPtr p, uint16_t count, uint16_t sum) {
+    uint16_t words = count >> 1, si = p.off, ax;
+    asm volatile(
+        "pushw %%ds\n\tmovw %4, %%ds\n\tcld\n\tjcxz 2f\n"
+        "1:\tlodsw\n\trolw $1, %%dx\n\taddw %%ax, %%dx\n\tloop 1b\n"
+        "2:\ttestb $1, %b5\n\tjz 3f\n\tlodsb\n\tmovb $0, %%ah\n\trolw $1, %%dx\n\taddw %%ax, %%dx\n"
+        "3:\tpopw %%ds"
+        : "+S"(si), "+c"(words), "+d"(sum), "=&a"(ax)
+        : "r"(p.seg), "q"(uint8_t(count))
+        : "memory", "cc");
+    return sum;
 }
 
-// 3Fh / 40h with the buffer at DS:DX far.
-RESIDENT_INLINE int residentFarTransfer(uint8_t function, uint16_t handle, FarPtr buffer, uint16_t count,
-                                        uint16_t& done) {
-    uint16_t ax = uint16_t(function << 8);
-    uint8_t carry;
-    asm volatile("pushw %%ds\n\tmovw %4, %%ds\n\tint $0x21\n\tpopw %%ds\n\tsetc %1"
-                 : "+a"(ax), "=q"(carry)
-                 : "b"(handle), "c"(count), "r"(buffer.seg), "d"(buffer.off)
-                 : "memory", "cc");
-    done = carry ? 0 : ax;
-    return carry ? (ax ? ax : 1) : 0;
+// INT 21h with AX = function, BX = handle, CX = 0, DX = 0; AX in ax.
+RESIDENT_INLINE bool residentHandleCall(uint16_t function, uint16_t handle, uint16_t& ax) {
+    bool carry;
+    asm volatile("movw %2, %%ax\n\txorw %%cx, %%cx\n\txorw %%dx, %%dx\n\tint $0x21"
+                 : "=a"(ax), "=@ccc"(carry)
+                 : "i"(function), "b"(handle)
+                 : "cx", "dx", "memory");
+    return carry;
 }
-RESIDENT_INLINE int residentRead(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
-    return residentFarTransfer(0x3F, handle, buffer, count, done);
+
+RESIDENT_INLINE bool residentSeekStart(uint16_t handle) {
+    uint16_t ax;
+    return residentHandleCall(0x4200, handle, ax);
 }
-RESIDENT_INLINE int residentWrite(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
-    return residentFarTransfer(0x40, handle, buffer, count, done);
+
+// 40h when out, else 3Fh, with the buffer at DS:DX far.
+RESIDENT_INLINE bool residentFileTransfer(bool out, uint16_t handle, FarPtr buffer, uint16_t count,
+                                          uint16_t& done) {
+    bool carry;
+    asm volatile("pushw %%ds\n\tmovw %4, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 : "=a"(done), "=@ccc"(carry)
+                 : "a"(uint16_t((0x3F + out) << 8)), "b"(handle), "r"(buffer.seg), "c"(count), "d"(buffer.off)
+                 : "memory");
+    return carry;
 }
 
 // 45h. DOSBox keeps what was written through a handle in a buffer of that
 // handle until its position moves, and closing the duplicate does not send
 // it to the disk; moving the position by 0 (42h 01h) does, and costs real
 // DOS nothing.
-RESIDENT_INLINE int residentDuplicate(uint16_t handle, uint16_t& duplicate) {
-    uint16_t ax = 0x4201;
-    residentInt21(ax, handle, 0, 0);
-    ax = 0x4500;
-    int e = residentInt21(ax, handle, 0, 0);
-    if (!e) duplicate = ax;
-    return e;
+RESIDENT_INLINE bool residentDuplicate(uint16_t handle, uint16_t& duplicate) {
+    residentHandleCall(0x4201, handle, duplicate);
+    return residentHandleCall(0x4500, handle, duplicate);
 }
 
 RESIDENT_INLINE void residentClose(uint16_t handle) {
-    uint16_t ax = 0x3E00;
-    residentInt21(ax, handle, 0, 0);
+    uint16_t ax;
+    residentHandleCall(0x3E00, handle, ax);
 }
 
-RESIDENT_INLINE int residentResize(uint16_t seg, uint16_t paragraphs) {
-    uint16_t ax = 0x4A00;
-    uint8_t carry;
-    asm volatile("pushw %%es\n\tmovw %3, %%es\n\tint $0x21\n\tpopw %%es\n\tsetc %1"
-                 : "+a"(ax), "=q"(carry), "+b"(paragraphs)
+// 43h 01h (attributes 0) and 41h on the zero-terminated name at DS:DX far.
+RESIDENT_INLINE void residentFarNameCall(uint16_t function, FarPtr name) {
+    asm volatile("pushw %%ds\n\tmovw %0, %%ax\n\txorw %%cx, %%cx\n\tmovw %1, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 :
+                 : "i"(function), "r"(name.seg), "d"(name.off)
+                 : "ax", "cx", "memory", "cc");
+}
+RESIDENT_INLINE void residentMakeNormal(FarPtr name) { residentFarNameCall(0x4301, name); }
+RESIDENT_INLINE void residentDelete(FarPtr name) { residentFarNameCall(0x4100, name); }
+
+// 40h on handle 2: the console, even when the output is redirected.
+RESIDENT_INLINE void residentWriteText(const char* text, uint16_t count) {
+    asm volatile("movw $0x4000, %%ax\n\tmovw $2, %%bx\n\tint $0x21"
+                 :
+                 : "c"(count), "d"(text)
+                 : "ax", "bx", "memory", "cc");
+}
+
+RESIDENT_INLINE bool residentResize(uint16_t seg, uint16_t paragraphs) {
+    bool carry;
+    asm volatile("pushw %%es\n\tmovw %2, %%es\n\tmovw $0x4A00, %%ax\n\tint $0x21\n\tpopw %%es"
+                 : "=@ccc"(carry), "+b"(paragraphs)
                  : "r"(seg)
-                 : "memory", "cc");
-    return carry ? (ax ? ax : 1) : 0;
+                 : "ax", "memory");
+    return carry;
 }
 
 // 29h 01h: DS:SI text, ES:DI control block; returns where parsing stopped.
@@ -162,16 +211,21 @@ RESIDENT_INLINE int residentExec(FarPtr path, FarPtr paramBlock) {
     for (;;) asm volatile("int $0x21" : : "a"(uint16_t(0x4C00 | code)) : "memory");
 }
 
-// SS:SP (SS in the high word); loading them disables interrupts for the two
-// moves. DS = SS: loading the caller's stack also reloads the program's DS.
-RESIDENT_INLINE uint32_t residentStack() {
-    uint16_t ss, sp;
-    asm volatile("movw %%ss, %0\n\tmovw %%sp, %1" : "=r"(ss), "=r"(sp));
-    return (uint32_t(ss) << 16) | sp;
+// SS:SP, kept as SP in the low word and SS in the high word of at. Loading
+// them disables interrupts for the two moves; DS = SS, so loading the
+// caller's stack also reloads the program's DS and ES.
+RESIDENT_INLINE void residentSaveStack(void* at) {
+    uint16_t* w = static_cast<uint16_t*>(at);
+    asm volatile("movw %%sp, %0\n\tmovw %%ss, %1" : "=m"(w[0]), "=m"(w[1]));
 }
-RESIDENT_INLINE void residentLoadStack(uint32_t ssSp) {
-    asm volatile("cli\n\tmovw %0, %%ss\n\tmovzwl %1, %%esp\n\tsti\n\tmovw %0, %%ds\n\tmovw %0, %%es"
-                 : : "r"(uint16_t(ssSp >> 16)), "r"(uint16_t(ssSp)) : "memory");
+RESIDENT_INLINE void residentLoadStack(const void* at) {
+    const uint16_t* w = static_cast<const uint16_t*>(at);
+    asm volatile("movw %1, %%ax\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %0, %%sp\n\tsti\n\tmovw %%ax, %%ds\n\tmovw %%ax, %%es"
+                 : : "m"(w[0]), "m"(w[1]) : "ax", "memory");
+}
+// The stack whose top is top, in the data segment (SS = DS).
+RESIDENT_INLINE void residentUseStack(void* top) {
+    asm volatile("movw %%ds, %%ax\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %0, %%sp\n\tsti" : : "i"(top) : "ax", "memory");
 }
 
 #endif

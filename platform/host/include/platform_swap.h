@@ -5,6 +5,9 @@
 
 #include <stdint.h>
 
+#include <cstring>
+
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/ems.h"
 #include "platform/memory.h"
@@ -17,31 +20,69 @@ inline uint16_t residentPspSegment() { return pspSegment(); }
 inline uint16_t residentPeekWord(uint16_t seg, uint16_t off) { return peekWord(seg, off); }
 inline FarPtr residentFar(const void* p) { return farAddress(p); }
 inline FarPtr residentSavedStart() { return savedRegionStart(); }
+inline uint16_t residentKeptParagraphs() {
+    return uint16_t((linearAddress(savedRegionStart()) - uint32_t(pspSegment()) * 16 + 15) / 16);
+}
 inline void residentCopy(FarPtr dst, FarPtr src, uint16_t count) { farCopy(dst, src, count); }
+inline void residentNearCopy(void* dst, const void* src, uint16_t count) { std::memmove(dst, src, count); }
+inline void residentFrameCopy(bool out, uint16_t frameSeg, FarPtr p, uint16_t count) {
+    FarPtr frame = {0, frameSeg};
+    if (out)
+        farCopy(frame, p, count);
+    else
+        farCopy(p, frame, count);
+}
 
 inline uint8_t residentEmsMap(uint16_t handle, uint16_t logicalPage) { return emsMap(handle, logicalPage, 0); }
 inline void residentEmsSaveMap(uint16_t handle) { emsSaveMap(handle); }
 inline void residentEmsRestoreMap(uint16_t handle) { emsRestoreMap(handle); }
+inline void residentEmsFree(uint16_t handle) { emsFree(handle); }
+
+// Each 16-bit word added to the sum turned left by one bit; an odd last byte
+// as a word of its own.
+inline uint16_t residentCheckSum(FarPtr p, uint16_t count, uint16_t sum) {
+    for (uint16_t i = 0; i + 1 < count; i = uint16_t(i + 2))
+        sum = uint16_t(uint16_t(sum << 1 | sum >> 15) + peekWord(p.seg, uint16_t(p.off + i)));
+    if (count & 1) sum = uint16_t(uint16_t(sum << 1 | sum >> 15) + peekByte(p.seg, uint16_t(p.off + count - 1)));
+    return sum;
+}
 
 inline int residentSeekStart(uint16_t handle) {
     uint32_t position;
     return dosSeek(handle, 0, seekStart, position);
 }
-inline int residentRead(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
-    return dosReadFar(handle, buffer, count, done);
-}
-inline int residentWrite(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
-    return dosWriteFar(handle, buffer, count, done);
+inline int residentFileTransfer(bool out, uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
+    return out ? dosWriteFar(handle, buffer, count, done) : dosReadFar(handle, buffer, count, done);
 }
 inline int residentDuplicate(uint16_t handle, uint16_t& duplicate) { return dosDuplicate(handle, duplicate); }
 inline void residentClose(uint16_t handle) { dosClose(handle); }
+// The zero-terminated name at a far address, as the DOS services take it.
+inline void residentFarName(FarPtr name, char (&out)[128]) {
+    for (uint16_t i = 0; i < sizeof out; ++i) {
+        out[i] = char(peekByte(name.seg, uint16_t(name.off + i)));
+        if (!out[i]) return;
+    }
+    out[sizeof out - 1] = 0;
+}
+inline void residentMakeNormal(FarPtr name) {
+    char z[128];
+    residentFarName(name, z);
+    dosSetAttributes(z, 0);
+}
+inline void residentDelete(FarPtr name) {
+    char z[128];
+    residentFarName(name, z);
+    dosDelete(z);
+}
+inline void residentWriteText(const char* text, uint16_t count) { writeText(text, count); }
 inline int residentResize(uint16_t seg, uint16_t paragraphs) { return dosResizeBlock(seg, paragraphs); }
 inline FarPtr residentParseFcb(FarPtr text, FarPtr fcb) { return dosParseFcb(text, fcb); }
 inline int residentExec(FarPtr path, FarPtr paramBlock) { return dosExec(path, paramBlock); }
 [[noreturn]] inline void residentTerminate(uint8_t code) { terminateNow(code); }
 
 // The host program keeps its own stack; the switches have nothing to do.
-inline uint32_t residentStack() { return 0; }
-inline void residentLoadStack(uint32_t) {}
+inline void residentSaveStack(void*) {}
+inline void residentLoadStack(const void*) {}
+inline void residentUseStack(void*) {}
 
 #endif

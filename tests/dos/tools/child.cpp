@@ -1,12 +1,87 @@
 // CHILD.EXE: the program the DOS tests let TRX run. It appends one line to
 // C:\CHILD.LOG: its command tail in brackets, the largest free memory block in
 // bytes (INT 21h 48h with BX = FFFFh) and whether SWAP.$$$ exists in the
-// current directory, the size of its parent's memory block in bytes, and then
-// fills the largest free block with CCh, as a real child may. "/TRUNC" in the tail truncates SWAP.$$$; "/TSR" makes it
-// stay resident with its whole block (INT 21h 31h).
+// current directory, the size of its parent's memory block in bytes, the
+// free EMS pages ("ems=-" without a driver), the current directory; and
+// then fills the largest free block with CCh, as a real child may. Requests
+// in the tail: "/TRUNC" truncates SWAP.$$$, "/OVERWRITE" writes 512 zero
+// bytes over its start, "/DELETE" deletes it; "/EMSFREE" frees the EMS pages
+// of its parent, "/EMSWRITE" writes 512 zero bytes over their first page;
+// "/CD" makes SUB the current directory; "/TSR" makes it stay resident with
+// its whole block (INT 21h 31h). "/KEYS" makes it read a line through DOS
+// (INT 21h 0Ah), append it in brackets, then read and append characters one
+// by one through DOS (INT 21h 01h) for ever; "/BUSY" reads keys while DOS
+// is made to look busy (see busyDos).
 #include "platform/dos/regs.h"
 #include "platform/runtime.h"
 #include "tests/dos/tools/dostools.h"
+
+namespace {
+
+// How many of SCR00.BIN, SCR01.BIN, ... exist.
+int screenCopies() {
+    char name[] = "SCR00.BIN";
+    int k = 0;
+    for (;; ++k) {
+        name[4] = char('0' + k);
+        uint16_t h;
+        if (dosOpen(name, openRead, h) != 0) return k;
+        dosClose(h);
+    }
+}
+
+void biosKey(uint16_t ax) {
+    Regs k = regs(ax);
+    dosInt(0x16, &k);
+}
+
+// Reads keys while DOS looks busy: its InDOS byte, then its critical-error
+// flag set by hand. Writes 'A', 'B', 'C' at the top left of the screen on
+// the way and appends "[copies n n n n n]": the screen copies on the disk
+// after a read while InDOS is set, a look while it is still set, INT 28h
+// (DOS idle), a read with the critical-error flag set, and a timer tick
+// with DOS free again.
+void busyDos() {
+    Regs v = regs(0x3000);
+    dosInt(0x21, &v);
+    Regs f = regs(0x3400);
+    dosInt(0x21, &f);
+    uint16_t seg = f.es, inDos = f.bx, critical = uint16_t(v.al() >= 3 ? f.bx - 1 : f.bx + 1);
+    uint8_t oldInDos = farByte(seg, inDos), oldCritical = farByte(seg, critical);
+    char out[32] = "[copies";
+    int m = 7;
+    auto count = [&] {
+        out[m++] = ' ';
+        out[m++] = char('0' + screenCopies());
+    };
+    setFarByte(0xB800, 0, 'A');
+    setFarByte(seg, inDos, 1);
+    biosKey(0x0000);
+    setFarByte(0xB800, 0, 'B');
+    count();
+    biosKey(0x0100);
+    count();
+    biosKey(0x0000);
+    Regs idle = regs(0);
+    dosInt(0x28, &idle);
+    count();
+    setFarByte(seg, inDos, oldInDos);
+    setFarByte(seg, critical, 1);
+    biosKey(0x0000);
+    setFarByte(0xB800, 0, 'C');
+    count();
+    setFarByte(seg, critical, oldCritical);
+    uint16_t start = farWord(0x40, 0x6C);
+    while (uint16_t(farWord(0x40, 0x6C) - start) < 2) {
+    }
+    count();
+    out[m++] = ']';
+    out[m++] = 13;
+    out[m++] = 10;
+    appendToFile("C:\\CHILD.LOG", out, m);
+}
+
+}  // namespace
 
 extern "C" [[noreturn]] void dosProgramStart() {
     char tail[127];
@@ -24,7 +99,27 @@ extern "C" [[noreturn]] void dosProgramStart() {
     SearchRecord found;
     bool swap = dosFindFirst("SWAP.$$$", attrHidden | attrSystem, found) == 0;
 
-    char line[200];
+    // The EMS driver, when its device name opens: free pages (42h), and the
+    // handle that holds pages other than the system's handle 0 (4Dh).
+    uint16_t device;
+    bool ems = dosOpen("EMMXXXX0", openReadWrite, device) == 0;
+    if (ems) dosClose(device);
+    uint16_t emsFreePages = 0, parentHandle = 0;
+    static uint16_t handlePages[512];
+    if (ems) {
+        Regs e = regs(0x4200);
+        dosInt(0x67, &e);
+        emsFreePages = e.bx;
+        Regs h = regs(0x4D00);
+        h.di = offsetOf(handlePages);
+        dosInt(0x67, &h);
+        for (uint16_t i = 0; h.ah() == 0 && i < h.bx && i < 256; ++i)
+            if (handlePages[2 * i] != 0 && handlePages[2 * i + 1] != 0) parentHandle = handlePages[2 * i];
+    }
+    char dir[64];
+    dosCurrentDir(0, dir);
+
+    char line[300];
     int k = 0;
     line[k++] = '[';
     for (int i = 0; i < n; ++i) line[k++] = tail[i];
@@ -34,8 +129,17 @@ extern "C" [[noreturn]] void dosProgramStart() {
     const char* pa = " parent=";
     for (int i = 0; pa[i]; ++i) line[k++] = pa[i];
     k += decimal(parentBytes, line + k);
-    const char* sw = swap ? " swap=1\r\n" : " swap=0\r\n";
+    const char* sw = swap ? " swap=1 ems=" : " swap=0 ems=";
     for (int i = 0; sw[i]; ++i) line[k++] = sw[i];
+    if (ems)
+        k += decimal(emsFreePages, line + k);
+    else
+        line[k++] = '-';
+    const char* di = " dir=\\";
+    for (int i = 0; di[i]; ++i) line[k++] = di[i];
+    for (int i = 0; dir[i] && i < 63; ++i) line[k++] = dir[i];
+    line[k++] = '\r';
+    line[k++] = '\n';
     appendToFile("C:\\CHILD.LOG", line, k);
 
     Regs a = regs(0x4800);
@@ -58,11 +162,53 @@ extern "C" [[noreturn]] void dosProgramStart() {
         dosInt(0x21, &f);
     }
 
-    if (contains(tail, n, "/TRUNC")) {
+    static char zeros[512];
+    if (contains(tail, n, "/TRUNC") || contains(tail, n, "/OVERWRITE")) {
         uint16_t h, done;
         if (dosOpen("SWAP.$$$", openReadWrite, h) == 0) {
-            dosWrite(h, line, 0, done);
+            dosWrite(h, zeros, contains(tail, n, "/TRUNC") ? 0 : sizeof zeros, done);
             dosClose(h);
+        }
+    }
+    if (contains(tail, n, "/DELETE")) {
+        dosSetAttributes("SWAP.$$$", 0);
+        dosDelete("SWAP.$$$");
+    }
+    if (ems && parentHandle && contains(tail, n, "/EMSFREE")) {
+        Regs f = regs(0x4500);
+        f.dx = parentHandle;
+        dosInt(0x67, &f);
+    }
+    if (ems && parentHandle && contains(tail, n, "/EMSWRITE")) {
+        Regs m = regs(0x4400);
+        m.dx = parentHandle;
+        dosInt(0x67, &m);
+        Regs f = regs(0x4100);
+        dosInt(0x67, &f);
+        if (m.ah() == 0 && f.ah() == 0)
+            for (uint16_t i = 0; i < sizeof zeros; ++i) setFarByte(f.bx, i, 0);
+    }
+    if (contains(tail, n, "/CD")) {
+        Regs c = regs(0x3B00);
+        c.dx = offsetOf("SUB");
+        dosInt(0x21, &c);
+    }
+    if (contains(tail, n, "/BUSY")) busyDos();
+    if (contains(tail, n, "/KEYS")) {
+        char input[2 + 80] = {80, 0};
+        Regs b = regs(0x0A00);
+        b.dx = offsetOf(input);
+        dosInt(0x21, &b);
+        int m = 0;
+        line[m++] = '[';
+        for (int i = 0; i < uint8_t(input[1]); ++i) line[m++] = input[2 + i];
+        line[m++] = ']';
+        appendToFile("C:\\CHILD.LOG", line, m);
+        for (;;) {
+            Regs c = regs(0x0100);
+            dosInt(0x21, &c);
+            char ch = char(c.al());
+            appendToFile("C:\\CHILD.LOG", &ch, 1);
         }
     }
     if (contains(tail, n, "/TSR")) {

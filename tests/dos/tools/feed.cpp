@@ -1,14 +1,16 @@
-// FEED.EXE keyfile: stays resident and answers INT 16h from a script of
-// 16-bit BIOS key codes (scan code high, character low) read from keyfile.
-// The code FFFFh copies the text screen (B800:0000, 4000 bytes of character
-// and attribute) to the next of SCR00.BIN, SCR01.BIN, ... in the current
-// directory at the moment a program asks for a key. When the script is used
-// The code FFFEh makes the next look at the keyboard (01h) find no key; FFFDh
-// and a count make the looks find none until the BIOS timer (0040:006Ch)
-// has counted that many ticks from the first of them.
-// When the script is used up, the keyboard answers again, and the empty file DRY is created the first
-// time a program asks for a key then. FEED.EXE /DUMP name copies the text
-// screen to name at once and ends.
+// FEED.EXE keyfile: sets video mode 3 (a cleared screen in attribute 07h,
+// the cursor home, as CLS leaves it), stays resident and answers INT 16h from
+// a script of 16-bit BIOS key codes (scan code high, character low) read from
+// keyfile. The code FFFFh copies the text screen (B800:0000, 4000 bytes of
+// character and attribute) at the moment a program asks for a key; the copies
+// go to SCR00.BIN, SCR01.BIN, ... in the current directory. The code FFFEh
+// makes the next look at the keyboard (01h) find no key; FFFDh and a count
+// make the looks find none until the BIOS timer (0040:006Ch) has counted that
+// many ticks from the first of them. When the script is used up, the keyboard
+// answers again, and the empty file DRY is created the first time a program
+// asks for a key then. Files are written only while DOS is free (see
+// feed16.S). FEED.EXE /DUMP name ends the script (what is due is written, no
+// DRY follows), copies the text screen to name and ends.
 #include "platform/dos/regs.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
@@ -21,9 +23,40 @@ uint16_t feedPos;
 uint8_t feedDry;
 uint8_t feedWaiting;
 uint16_t feedWaitStart;
-extern uint16_t oldKeyboardVector[2];
+// InDOS as INT 21h 34h gives it (offset, segment) and the offset of the
+// critical-error flag in the same segment.
+uint16_t feedInDos[2];
+uint16_t feedCritical;
+// Screen copies not yet written, and DRY not yet created.
+uint8_t feedShots[4 * 4000];  // as FEED_SHOTS in feed16.S
+uint16_t feedShotCount;
+uint8_t feedDryDue;
+uint8_t feedWriting;
+uint16_t feedStack[128];  // FEED_STACK_BYTES
+extern uint16_t oldKeyboardVector[2], oldIdleVector[2], oldTimerVector[2];
 void feedHandler();
+void idleHandler();
+void timerHandler();
 }
+
+namespace {
+
+// Points the interrupt at handler and keeps the old vector in old (in the
+// code segment).
+void hook(uint8_t number, uint16_t* old, void (*handler)()) {
+    Regs g = regs(uint16_t(0x3500 | number));
+    dosInt(0x21, &g);
+    uint16_t off = offsetOf(reinterpret_cast<void*>(old));
+    asm volatile("movw %0, %%cs:(%2)\n\tmovw %1, %%cs:2(%2)" : : "r"(g.bx), "r"(g.es), "b"(off) : "memory");
+    uint16_t cs;
+    asm volatile("movw %%cs, %0" : "=r"(cs));
+    Regs s = regs(uint16_t(0x2500 | number));
+    s.ds = cs;
+    s.dx = offsetOf(reinterpret_cast<void*>(handler));
+    dosInt(0x21, &s);
+}
+
+}  // namespace
 
 extern "C" [[noreturn]] void dosProgramStart() {
     char own[127];
@@ -39,6 +72,8 @@ extern "C" [[noreturn]] void dosProgramStart() {
         k = 0;
         while (p < n && own[p] != ' ' && k < 79) name[k++] = own[p++];
         name[k] = 0;
+        Regs end = regs(0xFE00);
+        dosInt(0x16, &end);
         if (dosCreate(name, 0, h) == 0) {
             dosWriteFar(h, FarPtr{0, 0xB800}, 4000, done);
             dosClose(h);
@@ -52,16 +87,22 @@ extern "C" [[noreturn]] void dosProgramStart() {
     feedCount = done / 2;
     feedPos = 0;
 
-    Regs g = regs(0x3516);
-    dosInt(0x21, &g);
-    uint16_t cs;
-    asm volatile("movw %%cs, %0" : "=r"(cs));
-    asm volatile("movw %0, %%cs:oldKeyboardVector\n\tmovw %1, %%cs:oldKeyboardVector+2"
-                 : : "r"(g.bx), "r"(g.es) : "memory");
-    Regs s = regs(0x2516);
-    s.ds = cs;
-    s.dx = offsetOf(reinterpret_cast<void*>(feedHandler));
-    dosInt(0x21, &s);
+    Regs mode = regs(0x0003);
+    dosInt(0x10, &mode);
+
+    // The critical-error flag is the byte before InDOS from DOS 3 on, the
+    // byte after it in DOS 2.
+    Regs v = regs(0x3000);
+    dosInt(0x21, &v);
+    Regs f = regs(0x3400);
+    dosInt(0x21, &f);
+    feedInDos[0] = f.bx;
+    feedInDos[1] = f.es;
+    feedCritical = v.al() >= 3 ? uint16_t(f.bx - 1) : uint16_t(f.bx + 1);
+
+    hook(0x16, oldKeyboardVector, feedHandler);
+    hook(0x28, oldIdleVector, idleHandler);
+    hook(0x08, oldTimerVector, timerHandler);
 
     uint16_t psp = pspSegmentWord;
     Regs t = regs(0x3100);

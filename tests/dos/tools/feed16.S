@@ -1,15 +1,39 @@
-# The INT 16h handler of FEED.EXE: functions 00h/10h (read) and 01h/11h
-# (peek) take keys from the script; everything else goes to the BIOS.
+# The interrupt handlers of FEED.EXE. INT 16h: functions 00h/10h (read) and
+# 01h/11h (peek) take keys from the script, FEh ends the script, the BIOS
+# answers the rest. INT 28h and INT 08h write what is due.
+#
+# The keyboard is also read from inside DOS: the shell and programs that read
+# through INT 21h (01h, 0Ah, 3Fh on CON) come here with DOS in the middle of a
+# call. DOS is not reentrant: an INT 21h from here then overwrites the
+# interrupted call's state and stack on a real DOS kernel. So the files (the
+# screen copies and DRY) are written only when DOS is free: InDOS (INT 21h
+# 34h) zero and the critical-error flag clear, or from DOS's idle call INT 28h
+# (InDOS 1, DOS waiting for a key: functions above 0Ch may be used). Until
+# then a screen copy waits in memory, taken at the moment the key was asked
+# for; the next look at the keyboard, INT 28h or timer tick writes it.
+# Only 8086 instructions: these run under whatever processor the machine has.
         .code16
+        .set    FEED_SHOTS, 4           # as feed.cpp
+        .set    FEED_STACK_BYTES, 256
         .text
-        .globl feedHandler, oldKeyboardVector
+        .globl feedHandler, idleHandler, timerHandler
+        .globl oldKeyboardVector, oldIdleVector, oldTimerVector
 oldKeyboardVector:
         .word   0, 0
+oldIdleVector:
+        .word   0, 0
+oldTimerVector:
+        .word   0, 0
+savedSs:
+        .word   0
+savedSp:
+        .word   0
 dumpName:
         .ascii  "SCR00.BIN"
         .byte   0
 dryName:
         .asciz  "DRY"
+
 feedHandler:
         cmpb    $0x00, %ah
         je      .Lread
@@ -19,8 +43,22 @@ feedHandler:
         je      .Lpeek
         cmpb    $0x11, %ah
         je      .Lpeek
+        cmpb    $0xFE, %ah
+        je      .Lend
 .Lchain:
         ljmpw   *%cs:oldKeyboardVector
+
+.Lend:                                  # the script is over: no DRY from now on
+        pushw   %ds
+        pushw   %bx
+        movw    %cs:dataSegmentWord, %bx
+        movw    %bx, %ds
+        movb    $1, feedDry
+        movb    $0, %bl
+        call    writeDue
+        popw    %bx
+        popw    %ds
+        iret
 
 .Lread:
         pushw   %ds
@@ -108,29 +146,42 @@ feedHandler:
         cmpb    $0, feedDry
         jne     1f
         movb    $1, feedDry
-        pushw   %ax
-        pushw   %cx
-        pushw   %dx
-        pushw   %ds
-        pushw   %cs
-        popw    %ds
-        movw    $0x3C00, %ax
-        xorw    %cx, %cx
-        movw    $dryName, %dx
-        int     $0x21
-        jc      2f
-        movw    %ax, %bx
-        movb    $0x3E, %ah
-        int     $0x21
-2:      popw    %ds
-        popw    %dx
-        popw    %cx
-        popw    %ax
+        movb    $1, feedDryDue
+        movb    $0, %bl
+        call    writeDue
 1:      popw    %bx
         popw    %ds
         jmp     .Lchain
 
-# Writes one screen copy for every FFFFh at the head of the script. DS = data.
+# INT 28h: DOS waits for a key and may be called for anything above 0Ch.
+idleHandler:
+        pushw   %ds
+        pushw   %bx
+        movw    %cs:dataSegmentWord, %bx
+        movw    %bx, %ds
+        movb    $1, %bl
+        call    writeDue
+        popw    %bx
+        popw    %ds
+        ljmpw   *%cs:oldIdleVector
+
+# INT 08h: the BIOS counts the tick and ends the interrupt first.
+timerHandler:
+        pushf
+        lcallw  *%cs:oldTimerVector
+        pushw   %ds
+        pushw   %bx
+        movw    %cs:dataSegmentWord, %bx
+        movw    %bx, %ds
+        sti
+        movb    $0, %bl
+        call    writeDue
+        popw    %bx
+        popw    %ds
+        iret
+
+# Copies the screen for every FFFFh at the head of the script, then writes
+# what is due if DOS is free. DS = data.
 dumps:
         movw    feedPos, %bx
         cmpw    feedCount, %bx
@@ -139,9 +190,78 @@ dumps:
         cmpw    $0xFFFF, feedKeys(%bx)
         jne     9f
         incw    feedPos
+        cmpw    $FEED_SHOTS, feedShotCount
+        jae     dumps                   # no room: the copy is lost, a test sees it missing
         pushw   %ax
         pushw   %cx
         pushw   %dx
+        pushw   %si
+        pushw   %di
+        pushw   %es
+        pushw   %ds
+        popw    %es
+        movw    feedShotCount, %ax
+        movw    $4000, %cx
+        mulw    %cx
+        addw    $feedShots, %ax
+        movw    %ax, %di
+        pushw   %ds
+        movw    $0xB800, %ax
+        movw    %ax, %ds
+        xorw    %si, %si
+        movw    $2000, %cx
+        cld
+        rep movsw
+        popw    %ds
+        incw    feedShotCount           # counted once whole: a tick may write it
+        popw    %es
+        popw    %di
+        popw    %si
+        popw    %dx
+        popw    %cx
+        popw    %ax
+        jmp     dumps
+9:      movb    $0, %bl
+        call    writeDue
+        ret
+
+# Writes the screen copies and DRY that are due when DOS is free: InDOS at
+# most BL and the critical-error flag clear. Runs on FEED's own stack; keeps
+# every register but BX. DS = data.
+writeDue:
+        pushf
+        cli
+        cmpb    $0, feedWriting
+        jne     9f
+        cmpw    $0, feedShotCount
+        jne     1f
+        cmpb    $0, feedDryDue
+        je      9f
+1:      pushw   %es
+        pushw   %di
+        lesw    feedInDos, %di
+        cmpb    %bl, %es:(%di)
+        ja      2f
+        movw    feedCritical, %di
+        cmpb    $0, %es:(%di)
+2:      popw    %di
+        popw    %es
+        jne     9f                      # flags of the compare above
+        ja      9f
+        movb    $1, feedWriting
+        movw    %ss, %cs:savedSs
+        movw    %sp, %cs:savedSp
+        movw    %ds, %bx
+        movw    %bx, %ss
+        movw    $feedStack+FEED_STACK_BYTES, %sp
+        sti
+        pushw   %ax
+        pushw   %cx
+        pushw   %dx
+        pushw   %si
+        xorw    %si, %si
+3:      cmpw    feedShotCount, %si
+        jae     5f
         pushw   %ds
         pushw   %cs
         popw    %ds
@@ -149,28 +269,52 @@ dumps:
         xorw    %cx, %cx
         movw    $dumpName, %dx
         int     $0x21
-        jc      8f
+        popw    %ds
+        jc      4f
         movw    %ax, %bx
-        movw    $0xB800, %ax
-        movw    %ax, %ds
-        xorw    %dx, %dx
+        movw    %si, %ax
         movw    $4000, %cx
+        mulw    %cx
+        addw    $feedShots, %ax
+        movw    %ax, %dx
         movb    $0x40, %ah
         int     $0x21
         movb    $0x3E, %ah
         int     $0x21
+4:      incb    %cs:dumpName+4
+        cmpb    $'9', %cs:dumpName+4
+        jbe     6f
+        movb    $'0', %cs:dumpName+4
+        incb    %cs:dumpName+3
+6:      incw    %si
+        jmp     3b
+5:      movw    $0, feedShotCount
+        cmpb    $0, feedDryDue
+        je      7f
+        movb    $0, feedDryDue
+        pushw   %ds
         pushw   %cs
         popw    %ds
-        incb    dumpName+4
-        cmpb    $'9', dumpName+4
-        jbe     8f
-        movb    $'0', dumpName+4
-        incb    dumpName+3
-8:      popw    %ds
+        movw    $0x3C00, %ax
+        xorw    %cx, %cx
+        movw    $dryName, %dx
+        int     $0x21
+        popw    %ds
+        jc      7f
+        movw    %ax, %bx
+        movb    $0x3E, %ah
+        int     $0x21
+7:      popw    %si
         popw    %dx
         popw    %cx
         popw    %ax
-        jmp     dumps
-9:      ret
+        cli
+        movw    %cs:savedSs, %bx
+        movw    %bx, %ss
+        movw    %cs:savedSp, %sp
+        movb    $0, feedWriting
+        movb    $0, %bl                 # BL is not kept: the callers reload it
+9:      popf
+        ret
 
         .section .note.GNU-stack,"",@progbits

@@ -84,7 +84,7 @@ Spawned runTrx(const std::string& dir, const std::vector<std::string>& args, con
     return result;
 }
 
-class SettingsBinary : public ::testing::Test {
+class TerminalBinary : public ::testing::Test {
 protected:
     void SetUp() override {
         // A short upper-case name, so that the directory is its own DOS name.
@@ -102,7 +102,7 @@ std::string usageText() {
     return s;
 }
 
-TEST_F(SettingsBinary, UsageAndVersionScreensOnStandardOutput) {
+TEST_F(TerminalBinary, UsageAndVersionScreensOnStandardOutput) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -121,7 +121,7 @@ TEST_F(SettingsBinary, UsageAndVersionScreensOnStandardOutput) {
     }
 }
 
-TEST_F(SettingsBinary, FatalReportsWaitForAKeyAndSetTheExitCode) {
+TEST_F(TerminalBinary, FatalReportsWaitForAKeyAndSetTheExitCode) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -149,7 +149,7 @@ TEST_F(SettingsBinary, FatalReportsWaitForAKeyAndSetTheExitCode) {
 // A configuration file that is no file (a FIFO nobody writes to, a device,
 // a socket) is reported like a directory of that name; the program never
 // waits on it.
-TEST_F(SettingsBinary, AConfigurationFileThatIsNoFileIsReportedAndNeverBlocks) {
+TEST_F(TerminalBinary, AConfigurationFileThatIsNoFileIsReportedAndNeverBlocks) {
     int sock = -1;
     auto makeSocket = [&sock](const std::string& path) {
         sock = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -218,11 +218,15 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
         _exit(127);
     }
     close(in[0]);
-    std::string swap = dir + "/SWAP.$$$", seen = dir + "/SEEN.BIN";
+    std::string swap = dir + "/SWAP.$$$";
+    int seen = -1;
     if (!isClosed(0)) {
-        // The key can wait until the swap file has its second name.
+        // The key can wait until the swap file is open here too: its content
+        // stays readable after the program deleted it. (A second name would
+        // make the program refuse the file as one it does not own alone.)
         for (int i = 0; i < 500 && !result.swapSeen; ++i) {
-            result.swapSeen = link(swap.c_str(), seen.c_str()) == 0;
+            seen = open(swap.c_str(), O_RDONLY | O_CLOEXEC);
+            result.swapSeen = seen >= 0;
             if (!result.swapSeen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (write(in[1], "x", 1) != 1) {
@@ -251,16 +255,20 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
         return ss.str();
     };
     result.out = slurp(outName);
-    result.swapBytes = slurp(seen);
+    if (seen >= 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = pread(seen, buffer, sizeof buffer, off_t(result.swapBytes.size()))) > 0;)
+            result.swapBytes.append(buffer, size_t(n));
+        close(seen);
+    }
     unlink(outName);
-    unlink(seen.c_str());
     return result;
 }
 
 // Started with standard descriptors closed, the program opens none of its
 // files in their place: its messages never go into its swap file, and its
 // keyboard is never the swap file either.
-TEST_F(SettingsBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
+TEST_F(TerminalBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
     const std::string report = "No files found [Press any key to continue]\n";
     struct Case {
         const char* what;

@@ -25,7 +25,7 @@ using namespace testing_machine;
 
 namespace {
 
-class MachineServices : public ::testing::Test {
+class HostServices : public ::testing::Test {
 protected:
     void SetUp() override {
         char c[] = "/tmp/tarvello-ms-XXXXXX";
@@ -51,7 +51,7 @@ protected:
     std::string root_, dir_;
 };
 
-TEST_F(MachineServices, CreateFollowsDosRules) {
+TEST_F(HostServices, CreateFollowsDosRules) {
     write("RO.TXT", "keep");
     chmod((dir_ + "/RO.TXT").c_str(), 0444);
     write("OLD.TXT", "old content");
@@ -83,7 +83,80 @@ TEST_F(MachineServices, CreateFollowsDosRules) {
     EXPECT_TRUE(fs::exists(dir_ + "/NEW.TXT"));
 }
 
-TEST_F(MachineServices, HiddenSystemFilesArePrivateAndShowTheirAttributes) {
+TEST_F(HostServices, CreateNewNeverTakesAnExistingName) {
+    write("OLD.TXT", "old content");
+    write("TARGET", "target");
+    symlink((dir_ + "/TARGET").c_str(), (dir_ + "/LINK.TXT").c_str());
+    symlink((dir_ + "/NOWHERE").c_str(), (dir_ + "/DANGLING.TXT").c_str());
+    link((dir_ + "/TARGET").c_str(), (dir_ + "/HARD.TXT").c_str());
+    struct Case {
+        const char* name;
+        uint8_t attr;
+        int error;
+    };
+    const Case cases[] = {
+        {"C:\\OLD.TXT", 0, 80},
+        {"C:\\LINK.TXT", 0, 80},
+        {"C:\\DANGLING.TXT", 0, 80},  // not even through a link that leads nowhere
+        {"C:\\HARD.TXT", 0, 80},
+        {"C:\\SUB", 0, 80},
+        {"C:\\NODIR\\A.TXT", 0, 3},
+        {"C:\\NEW.TXT", 0, 0},
+        {"C:\\PRIVATE.$$$", attrHidden | attrSystem, 0},
+    };
+    mode_t mask = umask(0277);  // a private file is 0600 whatever the umask
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t h = 0;
+        EXPECT_EQ(dosCreateNew(c.name, c.attr, h), c.error);
+        if (c.error == 0) EXPECT_EQ(dosClose(h), 0);
+    }
+    umask(mask);
+    EXPECT_EQ(read("OLD.TXT"), "old content");
+    EXPECT_EQ(read("TARGET"), "target");
+    EXPECT_FALSE(fs::exists(dir_ + "/NOWHERE"));
+    EXPECT_EQ(mode("PRIVATE.$$$"), 0600u);
+    SearchRecord r;
+    ASSERT_EQ(dosFindFirst("C:\\PRIVATE.$$$", attrHidden | attrSystem, r), 0);
+    EXPECT_EQ(r.attr & 0x07, attrHidden | attrSystem);
+}
+
+TEST_F(HostServices, ChangeDirAndDriveFollowDosRules) {
+    fs::create_directories(dir_ + "/SUB/DEEP");
+    std::string e = root_ + "/e";
+    fs::create_directories(e + "/X");
+    host::mount('E', e);
+    struct Case {
+        const char* path;
+        int error;
+        const char* now;  // the current directory of C: afterwards
+    };
+    const Case cases[] = {
+        {"C:\\SUB", 0, "SUB"},  {"DEEP", 0, "SUB\\DEEP"}, {"..", 0, "SUB"},
+        {"C:\\NODIR", 3, "SUB"}, {"C:\\..", 3, "SUB"},    {"\\", 0, ""},
+        {"SUB\\.\\DEEP\\..", 0, "SUB"}, {"Q:\\", 3, "SUB"}, {"C:\\A.TXT", 3, "SUB"},
+    };
+    write("A.TXT", "a");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(dosChangeDir(c.path), c.error);
+        char dir[64];
+        ASSERT_EQ(dosCurrentDir(3, dir), 0);
+        EXPECT_EQ(std::string(dir), c.now);
+    }
+    // Another drive's directory changes without making it current.
+    EXPECT_EQ(dosChangeDir("E:\\X"), 0);
+    EXPECT_EQ(dosCurrentDrive(), 2);
+    dosSetCurrentDrive(4);
+    EXPECT_EQ(dosCurrentDrive(), 4);
+    char dir[64];
+    ASSERT_EQ(dosCurrentDir(0, dir), 0);
+    EXPECT_EQ(std::string(dir), "X");
+    dosSetCurrentDrive(16);  // Q: is not there
+    EXPECT_EQ(dosCurrentDrive(), 4);
+}
+
+TEST_F(HostServices, HiddenSystemFilesArePrivateAndShowTheirAttributes) {
     write("SWAP.$$$", std::string(500, 'x'));
     chmod((dir_ + "/SWAP.$$$").c_str(), 0644);
     uint16_t h;
@@ -102,7 +175,7 @@ TEST_F(MachineServices, HiddenSystemFilesArePrivateAndShowTheirAttributes) {
     EXPECT_FALSE(fs::exists(dir_ + "/SWAP.$$$"));
 }
 
-TEST_F(MachineServices, ReadOnlyAttributeGuardsTheFile) {
+TEST_F(HostServices, ReadOnlyAttributeGuardsTheFile) {
     write("A.TXT", "a");
     EXPECT_EQ(dosSetAttributes("C:\\A.TXT", attrReadOnly), 0);
     uint16_t h;
@@ -117,7 +190,7 @@ TEST_F(MachineServices, ReadOnlyAttributeGuardsTheFile) {
     EXPECT_EQ(dosSetAttributes("C:\\A.TXT", 0), 2);
 }
 
-TEST_F(MachineServices, HandlesReadWriteSeekDuplicateAndRunOut) {
+TEST_F(HostServices, HandlesReadWriteSeekDuplicateAndRunOut) {
     uint16_t h, d;
     ASSERT_EQ(dosCreate("C:\\F.BIN", 0, h), 0);
     uint16_t done;
@@ -149,7 +222,7 @@ TEST_F(MachineServices, HandlesReadWriteSeekDuplicateAndRunOut) {
 
 // A FIFO, a socket or a device under a DOS name is refused at once, as DOS
 // refuses a directory, in every access mode; none of them blocks the open.
-TEST_F(MachineServices, NamesThatAreNoFilesAreRefusedWithoutBlocking) {
+TEST_F(HostServices, NamesThatAreNoFilesAreRefusedWithoutBlocking) {
     ASSERT_EQ(mkfifo((dir_ + "/FIFO.TR").c_str(), 0644), 0);
     ASSERT_EQ(symlink("/dev/zero", (dir_ + "/ZERO.TR").c_str()), 0);
     ASSERT_EQ(symlink("/dev/null", (dir_ + "/NULL.TR").c_str()), 0);
@@ -181,7 +254,7 @@ TEST_F(MachineServices, NamesThatAreNoFilesAreRefusedWithoutBlocking) {
     for (uint16_t x : open) dosClose(x);
 }
 
-TEST_F(MachineServices, EveryFileServiceCanBeMadeToFail) {
+TEST_F(HostServices, EveryFileServiceCanBeMadeToFail) {
     write("A.TXT", "a");
     uint16_t h;
     ASSERT_EQ(dosOpen("C:\\A.TXT", openRead, h), 0);
@@ -191,6 +264,8 @@ TEST_F(MachineServices, EveryFileServiceCanBeMadeToFail) {
     };
     const Case cases[] = {
         {"21:3C", [] { uint16_t x; return dosCreate("C:\\B.TXT", 0, x); }},
+        {"21:5B", [] { uint16_t x; return dosCreateNew("C:\\B.TXT", 0, x); }},
+        {"21:3B", [] { return dosChangeDir("C:\\SUB"); }},
         {"21:3D", [] { uint16_t x; return dosOpen("C:\\A.TXT", openRead, x); }},
         {"21:3F", [h] { char b; uint16_t n; return dosRead(h, &b, 1, n); }},
         {"21:40", [h] { uint16_t n; return dosWrite(h, "x", 1, n); }},
@@ -209,7 +284,7 @@ TEST_F(MachineServices, EveryFileServiceCanBeMadeToFail) {
     EXPECT_FALSE(fs::exists(dir_ + "/B.TXT"));
 }
 
-TEST_F(MachineServices, FreeSpaceIsTheProductOfDosFactorsWithinThirtyTwoBits) {
+TEST_F(HostServices, FreeSpaceIsTheProductOfDosFactorsWithinThirtyTwoBits) {
     struct Case {
         uint16_t spc, clusters, bps;
         int32_t bytes;
@@ -233,7 +308,7 @@ TEST_F(MachineServices, FreeSpaceIsTheProductOfDosFactorsWithinThirtyTwoBits) {
     EXPECT_GT(freeDiskBytes(3), 0);  // what the host file system has
 }
 
-TEST_F(MachineServices, TheEmsDeviceNameOpensOnlyWithADriver) {
+TEST_F(HostServices, TheEmsDeviceNameOpensOnlyWithADriver) {
     uint16_t h;
     EXPECT_EQ(dosOpen("EMMXXXX0", openReadWrite, h), 2);
     EXPECT_FALSE(emsPresent());
@@ -243,7 +318,7 @@ TEST_F(MachineServices, TheEmsDeviceNameOpensOnlyWithADriver) {
     EXPECT_EQ(dosClose(h), 0);
 }
 
-TEST_F(MachineServices, EmsPagesKeepTheirContentAcrossMaps) {
+TEST_F(HostServices, EmsPagesKeepTheirContentAcrossMaps) {
     host::installEms(4, 2);
     uint16_t frame, a, b, c;
     ASSERT_EQ(emsPageFrame(frame), 0);
@@ -271,7 +346,7 @@ TEST_F(MachineServices, EmsPagesKeepTheirContentAcrossMaps) {
     EXPECT_EQ(host::emsPagesAllocated(), 1);
 }
 
-TEST_F(MachineServices, MemoryBlockShrinksAndGrowsBackOnlyWhileNothingStandsAbove) {
+TEST_F(HostServices, MemoryBlockShrinksAndGrowsBackOnlyWhileNothingStandsAbove) {
     uint16_t psp = pspSegment();
     uint16_t top = peekWord(psp, 2);
     uint16_t size = peekWord(uint16_t(psp - 1), 3);
@@ -289,7 +364,7 @@ TEST_F(MachineServices, MemoryBlockShrinksAndGrowsBackOnlyWhileNothingStandsAbov
     EXPECT_EQ(dosResizeBlock(psp, 0x200), 7);
 }
 
-TEST_F(MachineServices, FileControlBlocksFromATail) {
+TEST_F(HostServices, FileControlBlocksFromATail) {
     struct Case {
         const char* text;
         uint8_t drive;

@@ -1,15 +1,22 @@
-// The configurator's program-wide state and its pieces: the prompts, the
+// The configurator's own header: its program-wide state and its pieces, the prompts, the
 // interview steps, the colour set-up screen and the writer.
-#ifndef TARVELLO_CONFIGURATOR_CFGTR_H
-#define TARVELLO_CONFIGURATOR_CFGTR_H
+#ifndef TARVELLO_CONFIGURATOR_INTERNAL_H
+#define TARVELLO_CONFIGURATOR_INTERNAL_H
 
 #include <stdint.h>
 
+#include "common/number.h"
 #include "common/text.h"
 
 typedef Text<80> AnswerText;
 
-// One answer of the interview; kind selects its switch ("~": not written).
+// An answer's kind: the letter of its switch (F, T, P, I, C, 1, 2, S), or one
+// of these.
+const char kindEmpty = '~';         // not written
+const char kindSaverCommand = '^';  // /!C
+const char kindSaverParams = '&';   // /!P
+
+// One answer of the interview; kind selects its switch.
 struct Answer {
     AnswerText text;
     char kind;
@@ -36,6 +43,9 @@ extern uint8_t configAttr;
 void setForeground(uint8_t fore);
 void setBackground(uint8_t back);
 
+// Blanks from the cursor to the end of its row in the current attribute; the
+// cursor stays where it was.
+void clearRestOfRow();
 // Writes text at column 1 of row in white on the current background.
 void showText(int row, const char* text);
 // The question on row 10, "OLD=" and the previous text on row 11, the input
@@ -43,8 +53,6 @@ void showText(int row, const char* text);
 void askAnswer(const char* prompt, Answer& answer, char kind);
 // Reads a line and gives its first character; 13 for an empty line.
 char askChar();
-// n in decimal, "-" in front when negative; out receives at most 11 characters.
-void formatNumber(int32_t n, Text<11>& out);
 
 void askFileSpecs();
 void askTitle();

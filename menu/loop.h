@@ -1,6 +1,6 @@
 // The interaction loop.
-#ifndef TARVELLO_MENU_MENU_H
-#define TARVELLO_MENU_MENU_H
+#ifndef TARVELLO_MENU_LOOP_H
+#define TARVELLO_MENU_LOOP_H
 
 // Runs the menu until Escape.
 void runMenu();

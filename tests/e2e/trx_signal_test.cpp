@@ -1,0 +1,171 @@
+// Signals that end TRX where it polls no key: during long work (a scan of a
+// large directory, the reading of a long configuration file) and while a
+// child runs. Every end is orderly: the swap file is removed, the terminal
+// given back, and the shell told of the signal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/pty_terminal.h"
+
+using e2e::PtyTerminal;
+using e2e::expectTerminalGivenBack;
+
+namespace {
+
+// A short upper-case name, so that the directory is its own DOS name.
+struct Dir : e2e::TempDir {
+    Dir() : TempDir("/tmp/TRXXXXXX") {}
+};
+
+std::string trx() { return e2e::buildDir() + "/trx"; }
+
+// 100,000 empty files; CONFIG.TR searches them ten times over.
+void manyFiles(const Dir& d) {
+    char name[32];
+    for (int i = 0; i < 100000; ++i) {
+        std::snprintf(name, sizeof name, "/F%06d.DAT", i);
+        int fd = ::open((d.path + name).c_str(), O_CREAT | O_WRONLY, 0644);
+        if (fd >= 0) ::close(fd);
+    }
+    std::string config;
+    for (int i = 0; i < 10; ++i) config += "/F*.*\r\n";
+    d.write("CONFIG.TR", config + "/CX.EXE\r\n");
+}
+
+// A CONFIG.TR of 1 GB (a sparse file: one long line of zero bytes).
+void longConfigFile(const Dir& d) {
+    d.write("CONFIG.TR", "");
+    ASSERT_EQ(::truncate((d.path + "/CONFIG.TR").c_str(), off_t(1) << 30), 0);
+}
+
+bool waitForFile(const Dir& d, const std::string& name, int ms) {
+    for (int waited = 0; waited < ms; waited += 5) {
+        if (d.has(name)) return true;
+        ::usleep(5000);
+    }
+    return d.has(name);
+}
+
+TEST(TrxSignals, LongWorkEndsAtOnceInOrder) {
+    struct Work {
+        const char* what;
+        std::function<void(const Dir&)> prepare;
+    };
+    const Work works[] = {
+        {"a scan of 100,000 files", manyFiles},
+        {"a configuration file of 1 GB", longConfigFile},
+    };
+    for (const Work& w : works) {
+        Dir d;
+        w.prepare(d);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(w.what) + ", signal " + std::to_string(sig));
+            PtyTerminal t;
+            t.start({trx()}, d.path);
+            // The swap file is made before the work starts.
+            ASSERT_TRUE(waitForFile(d, "SWAP.$$$", 5000));
+            t.signal(sig);
+            EXPECT_EQ(t.waitExit(500), 128 + sig) << "ends within half a second";
+            EXPECT_EQ(t.received.find("\x1b[?1049h"), std::string::npos) << "ended before the menu was shown";
+            EXPECT_FALSE(d.has("SWAP.$$$"));
+            expectTerminalGivenBack(t);
+        }
+    }
+}
+
+// The child records its process number, and what it got.
+const char endsOnSignal[] =
+    "#!/bin/sh\n"
+    "trap 'kill $!; echo got > GOT.SIG; exit 3' TERM HUP\n"
+    "echo $$ > CHILD.PID\n"
+    "sleep 30 &\n"
+    "wait\n";
+const char ignoresSignals[] =
+    "#!/bin/sh\n"
+    "trap '' TERM HUP\n"
+    "echo $$ > CHILD.PID\n"
+    "while :; do sleep 1; done\n";
+
+TEST(TrxSignals, TermOrHangUpDuringAChildIsPassedOnAndTrxEndsInOrder) {
+    struct Case {
+        const char* what;
+        int sig;
+        const char* child;
+        bool childGetsIt;  // the child acts on the signal; otherwise it is killed 5 s later
+        int withinMs;
+    };
+    const Case cases[] = {
+        {"TERM, the child ends on it", SIGTERM, endsOnSignal, true, 2000},
+        {"HUP, the child ends on it", SIGHUP, endsOnSignal, true, 2000},
+        {"TERM, the child ignores it", SIGTERM, ignoresSignals, false, 8000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        d.write("CONFIG.TR", "/F*.TXT\r\n/CCHILD.EXE\r\n");
+        d.write("A.TXT", "a");
+        d.write("CHILD", c.child);
+        ::chmod((d.path + "/CHILD").c_str(), 0755);
+        PtyTerminal t;
+        t.start({trx()}, d.path);
+        ASSERT_TRUE(t.waitForText("A.TXT"));
+        t.send("\r");
+        ASSERT_TRUE(waitForFile(d, "CHILD.PID", 5000));
+        t.settle(100);  // the child's trap is set before its number is written
+        pid_t child = pid_t(std::atoi(d.read("CHILD.PID").c_str()));
+        ASSERT_GT(child, 0);
+        t.signal(c.sig);
+        if (!c.childGetsIt) EXPECT_EQ(t.waitExit(1000), -1) << "the child is given its time";
+        EXPECT_EQ(t.waitExit(c.withinMs), 128 + c.sig);
+        EXPECT_EQ(d.has("GOT.SIG"), c.childGetsIt);
+        EXPECT_TRUE(::kill(child, 0) != 0 && errno == ESRCH) << "the child is gone";
+        EXPECT_FALSE(d.has("SWAP.$$$"));
+        expectTerminalGivenBack(t);
+    }
+}
+
+// A terminal that has stopped taking output (a frozen window, a stalled
+// connection) does not hold off an end: TRX, blocked with a picture half
+// sent, ends in order on the signal.
+TEST(TrxSignals, ATerminalThatTakesNoOutputDoesNotHoldOffTheEnd) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        Dir d;
+        d.write("CONFIG.TR", "/F*.TXT\r\n/CX.EXE\r\n");
+        char name[16];
+        for (int i = 0; i < 300; ++i) {
+            std::snprintf(name, sizeof name, "F%03d.TXT", i);
+            d.write(name, "x");
+        }
+        PtyTerminal t;
+        t.start({trx()}, d.path);
+        ASSERT_TRUE(t.waitForText("F000.TXT"));
+        // Pages turned one by one, each drawn, far more than the terminal's
+        // buffer can hold, and nothing of it read.
+        for (int i = 0; i < 20; ++i) {
+            t.send(i % 2 ? "\x1b[5~" : "\x1b[6~");
+            ::usleep(40000);
+        }
+        t.signal(sig);
+        EXPECT_EQ(t.waitExit(3000, false), 128 + sig);
+        EXPECT_FALSE(d.has("SWAP.$$$"));
+        termios m = t.modes();
+        EXPECT_TRUE(m.c_lflag & ECHO) << "the keyboard's modes are given back";
+        EXPECT_TRUE(m.c_lflag & ICANON);
+    }
+}
+
+}  // namespace

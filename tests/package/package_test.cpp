@@ -1,0 +1,221 @@
+// The DOS release: TARVELLO.ZIP and the floppy image TARVELLO.IMG hold the
+// DOS package tree; unpacked onto a DOSBox drive, BIN\TRX.EXE and
+// BIN\CFGTR.EXE run from there; the guide is a DOS text file a DOS screen
+// shows whole.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/dos/dosbox.h"
+
+using dosbox::Outcome;
+using dosbox::Session;
+
+namespace {
+
+const std::vector<std::string> packageFiles = {"BIN/TRX.EXE", "BIN/CFGTR.EXE", "DOC/TARVELLO/TARVELLO.TXT",
+                                               "DOC/TARVELLO/CONFIG.TR", "APPINFO/TARVELLO.LSM"};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string output(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+}
+
+// A member of the archive, as unzip gives it.
+std::string member(const std::string& name) {
+    return output(std::string(UNZIP_TOOL) + " -p '" PACKAGE_ZIP "' '" + name + "'");
+}
+
+void unzipInto(const std::string& dir) {
+    ASSERT_EQ(std::system((std::string(UNZIP_TOOL) + " -q -o '" PACKAGE_ZIP "' -d '" + dir + "'").c_str()), 0);
+}
+
+void copyImageInto(const std::string& dir) {
+    ASSERT_EQ(std::system(("MTOOLS_SKIP_CHECK=1 " + std::string(MCOPY_TOOL) + " -s -n -i '" PACKAGE_IMG
+                           "' ::/BIN ::/DOC ::/APPINFO '" + dir + "/'")
+                              .c_str()),
+              0);
+}
+
+bool isShortName(const std::string& part) {
+    size_t dot = part.find('.');
+    std::string base = part.substr(0, dot), ext = dot == std::string::npos ? "" : part.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return false;
+    for (char c : base + ext)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '$' || c == '~'))
+            return false;
+    return true;
+}
+
+std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+
+}  // namespace
+
+TEST(DosPackage, ArchiveHoldsTheDosTreeIn83Names) {
+    std::set<std::string> files, dirs;
+    for (const std::string& name : lines(output(std::string(UNZIP_TOOL) + " -Z1 '" PACKAGE_ZIP "'"))) {
+        if (!name.empty() && name.back() == '/') dirs.insert(name);
+        else files.insert(name);
+        SCOPED_TRACE(name);
+        std::string rest = name;
+        while (!rest.empty()) {
+            size_t slash = rest.find('/');
+            EXPECT_TRUE(isShortName(rest.substr(0, slash)));
+            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        }
+    }
+    EXPECT_EQ(files, std::set<std::string>(packageFiles.begin(), packageFiles.end()));
+    EXPECT_EQ(dirs, (std::set<std::string>{"BIN/", "DOC/", "DOC/TARVELLO/", "APPINFO/"}));
+    EXPECT_EQ(member("BIN/TRX.EXE"), slurp(DOS_BIN_DIR "/TRX.EXE"));
+    EXPECT_EQ(member("BIN/CFGTR.EXE"), slurp(DOS_BIN_DIR "/CFGTR.EXE")) << "as sealed";
+}
+
+// CR LF after every line and nowhere else, at most 78 columns, and only
+// printable characters that code page 437 shows as ASCII does.
+TEST(DosPackage, TextsAreDosTextFiles) {
+    for (const char* name : {"DOC/TARVELLO/TARVELLO.TXT", "DOC/TARVELLO/CONFIG.TR", "APPINFO/TARVELLO.LSM"}) {
+        SCOPED_TRACE(name);
+        std::string text = member(name);
+        ASSERT_GT(text.size(), 100u);
+        ASSERT_EQ(text.substr(text.size() - 2), "\r\n") << "the last line ends too";
+        int line = 1, column = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            unsigned char c = uint8_t(text[i]);
+            if (c == '\r') {
+                EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a CR without LF on line " << line;
+            } else if (c == '\n') {
+                EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "an LF without CR on line " << line;
+                ++line;
+                column = 0;
+            } else {
+                EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "byte " << int(c) << " on line " << line;
+                ++column;
+                EXPECT_LE(column, 78) << "line " << line;
+            }
+        }
+    }
+}
+
+TEST(DosPackage, DescriptionNamesWhatADosDistributionAsksFor) {
+    std::string lsm = member("APPINFO/TARVELLO.LSM");
+    std::vector<std::string> l = lines(lsm);
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.front(), "Begin3\r");
+    EXPECT_EQ(l.back(), "End\r");
+    for (const char* field : {"Title:", "Version:", "Entered-date:", "Description:", "Keywords:", "Author:",
+                              "Primary-site:", "Platforms:", "Copying-policy:"}) {
+        SCOPED_TRACE(field);
+        bool found = false;
+        for (const std::string& s : l)
+            if (s.rfind(field, 0) == 0 && s.find_first_not_of(' ', std::string(field).size()) < s.size() - 1)
+                found = true;
+        EXPECT_TRUE(found);
+    }
+    EXPECT_NE(lsm.find("Title:          Tarvello\r\n"), std::string::npos);
+    EXPECT_NE(lsm.find("Version:        1.40\r\n"), std::string::npos);
+    EXPECT_NE(lsm.find("Platforms:      DOS"), std::string::npos);
+}
+
+// A 1.44 MB FAT12 floppy with the same files.
+TEST(DosPackage, FloppyImageHoldsTheSameTree) {
+    std::string img = slurp(PACKAGE_IMG);
+    ASSERT_EQ(img.size(), 1474560u);
+    EXPECT_EQ(img.substr(54, 8), "FAT12   ");
+    EXPECT_EQ(uint8_t(img[510]), 0x55);
+    EXPECT_EQ(uint8_t(img[511]), 0xAA);
+    EXPECT_EQ(uint8_t(img[11]) | uint8_t(img[12]) << 8, 512) << "bytes a sector";
+    EXPECT_EQ(uint8_t(img[19]) | uint8_t(img[20]) << 8, 2880) << "sectors";
+    Session s;
+    copyImageInto(s.dir());
+    for (const std::string& f : packageFiles) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(slurp(s.dir() + "/" + f), member(f));
+    }
+}
+
+class DosPackageInDosbox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why = dosbox::unavailable();
+        if (!why.empty()) GTEST_SKIP() << why;
+    }
+};
+
+TEST_F(DosPackageInDosbox, ProgramsRunFromBin) {
+    struct Case {
+        const char* from;
+        void (*unpack)(const std::string&);
+    };
+    const Case cases[] = {{"TARVELLO.ZIP", unzipInto}, {"TARVELLO.IMG", copyImageInto}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        {
+            Session s;
+            c.unpack(s.dir());
+            Outcome r = s.run("BIN\\TRX.EXE", "/ver");
+            ASSERT_EQ(r.failure, "");
+            EXPECT_EQ(r.exitCode, 0);
+            const char* trx[] = {"Tarvello  v 1.40", "Released on Sep 7, 1991.", "Memory Increase implemented",
+                                 "Non Batch version"};
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(r.finalScreen.row(i + 1), padded(trx[i])) << r.finalScreen.dump();
+        }
+        {
+            // CFGTR checks its own file, C:\BIN\CFGTR.EXE, before it answers.
+            Session s;
+            c.unpack(s.dir());
+            Outcome r = s.run("BIN\\CFGTR.EXE", "/ver");
+            ASSERT_EQ(r.failure, "");
+            EXPECT_EQ(r.exitCode, 0);
+            const char* cfgtr[] = {"Config Tarvello 1.0", "Released on Sep 1992.", "TRX 1.40 Release", "No Edit Yet"};
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(r.finalScreen.row(i + 1), padded(cfgtr[i])) << r.finalScreen.dump();
+            EXPECT_EQ(r.finalScreen.row(5), std::string(80, ' '));
+        }
+    }
+}
+
+// The sample configuration file of the package is one TRX reads: its title
+// on the top row over the text files it lists.
+TEST_F(DosPackageInDosbox, SampleConfigurationGivesItsMenu) {
+    Session s;
+    unzipInto(s.dir());
+    s.writeFile("README.TXT", "read me\r\n");
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("BIN\\TRX.EXE", "/@DOC\\TARVELLO\\CONFIG.TR");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    const dosbox::Screen& menu = r.snapshots[0];
+    EXPECT_NE(menu.row(1).find("Text files: Space marks, Enter shows, Esc ends"), std::string::npos) << menu.dump();
+    EXPECT_EQ(menu.row(2).substr(0, 10), "README.TXT") << menu.dump();
+    EXPECT_EQ(menu.attr(1, 2), 0x70) << "the bar, black on light grey";
+}
