@@ -558,7 +558,7 @@ namespace {
 // taken ahead reports the same records as one over a small directory would:
 // each entry's size and attributes, a mask and a pattern applied, a dangling
 // link passed over.
-TEST_F(DosSimListingTest, ASearchOfThousandsOfEntriesReportsEveryRecordAsASmallOneDoes) {
+TEST_F(HostDrivesListing, ASearchOfThousandsOfEntriesReportsEveryRecordAsASmallOneDoes) {
     const int count = 3000;
     for (int i = 0; i < count; ++i) {
         char name[32];

@@ -1,6 +1,7 @@
-/* The floor of the side-by-side benchmark: what any file picker must do at
-   the least before its first frame. It reads the directory, takes one stat
-   of each entry, draws one 80 x 25 frame of names and waits until it is ended. */
+// The floor of the side-by-side benchmark: what any file picker must do at
+// the least before its first frame. It reads the directory, takes one stat
+// of each entry, draws one 80 x 25 frame of names and waits until it is
+// ended. Plain C library calls only, so that nothing else is loaded.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
