@@ -26,6 +26,19 @@ void recount() {
 }
 
 int16_t lastOnPage() { return int16_t(pageStart + pageCount - 1); }
+
+// The page before or after the one shown, round from the first to the last;
+// the entry count of the new page is taken.
+void stepPage(bool back) {
+    if (back) {
+        pageStart = int16_t(pageStart - pageEntries);
+        if (pageStart < 1) pageStart = lastPageStart();
+    } else {
+        pageStart = int16_t(pageStart + pageEntries);
+        if (pageStart > fileList.fileCount) pageStart = 1;
+    }
+    recount();
+}
 // The row within its column of the entry under the bar, 1 to 20.
 int16_t rowOfCurrent() { return int16_t((current - pageStart) % columnEntries + 1); }
 
@@ -158,9 +171,7 @@ void extendedKey(uint8_t scan) {
     case scanUp:
         unhighlight();
         if (--current < pageStart) {
-            pageStart = int16_t(pageStart - pageEntries);
-            if (pageStart < 1) pageStart = lastPageStart();
-            recount();
+            stepPage(true);
             current = lastOnPage();
             redraw();
         }
@@ -168,10 +179,8 @@ void extendedKey(uint8_t scan) {
     case scanDown:
         unhighlight();
         if (++current > lastOnPage()) {
-            pageStart = int16_t(pageStart + pageEntries);
-            if (pageStart > fileList.fileCount) pageStart = 1;
+            stepPage(false);
             current = pageStart;
-            recount();
             redraw();
         }
         break;
@@ -192,15 +201,8 @@ void extendedKey(uint8_t scan) {
         break;
     case scanPgUp:
     case scanPgDn:
-        if (scan == scanPgUp) {
-            pageStart = int16_t(pageStart - pageEntries);
-            if (pageStart < 1) pageStart = lastPageStart();
-        } else {
-            pageStart = int16_t(pageStart + pageEntries);
-            if (pageStart > fileList.fileCount) pageStart = 1;
-        }
+        stepPage(scan == scanPgUp);
         current = int16_t(pageStart + offset);
-        recount();
         if (current > lastOnPage()) current = lastOnPage();
         redraw();
         break;

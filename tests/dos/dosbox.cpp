@@ -58,9 +58,7 @@ std::string config(const std::string& dir, const Session& s) {
         "[sdl]\nfullscreen=false\noutput=surface\n"
         "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
         "[render]\nframeskip=0\n"
-        "[cpu]\ncore=" + (s.core.empty() ? std::string("normal") : s.core) + "\n";
-    c += x && getenv("TRX_DOSX_CYCLES") ? std::string("cycles=fixed ") + getenv("TRX_DOSX_CYCLES") + "\n" : "cycles=max\n";
-    if (x && getenv("TRX_DOSX_EXTRA")) c += std::string(getenv("TRX_DOSX_EXTRA")) + "\n";
+        "[cpu]\ncore=" + (s.core.empty() ? std::string("normal") : s.core) + "\ncycles=max\n";
     if (x && !s.cpu.empty()) c += "cputype=" + s.cpu + "\n";
     c += "[mixer]\nnosound=true\n"
          "[speaker]\npcspeaker=false\ntandy=off\n"

@@ -7,6 +7,7 @@
 // written back to <dir>; files that the run deleted are deleted there too.
 // Exit code: 0 ended or dry, 3 time limit, 2 the emulator failed.
 // One emulator a process: a second run in the same process is not reliable.
+// DOSBOXX_LOG=1 copies the emulator's messages and console text to stderr.
 "use strict";
 const fs = require("fs");
 const path = require("path");
