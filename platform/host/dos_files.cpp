@@ -258,8 +258,10 @@ int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle) {
     bool privateFile = (attr & (attrHidden | attrSystem)) != 0;
     // Whatever holds the name, a link (even a dangling one) included, makes
     // the create fail: the new file is always this program's own.
+    DirChange change = beginChange(p);
     int fd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
     if (fd < 0) return errno == EEXIST ? 80 : dosError(errno);
+    endChange(change, true);
     // The umask may have taken bits away; a private file gets its mode back.
     // Then what the descriptor holds is checked, not the name: a plain file
     // of one link, owned by this user, private when asked.
