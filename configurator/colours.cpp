@@ -1,13 +1,13 @@
 // The colour set-up screen: each menu part shown in its own colours, changed
 // with the arrow and page keys.
+#include "common/keys.h"
 #include "configurator/internal.h"
 #include "platform/console.h"
 
 PartColour partColours[partCount + 1];
 
 namespace {
-enum { keyUp = 0x48, keyPgUp = 0x49, keyLeft = 0x4B, keyRight = 0x4D, keyDown = 0x50, keyPgDn = 0x51 };
-enum { keyEscape = 27, labelRow = 9, markerColumn = 27 };
+enum { labelRow = 9, markerColumn = 27 };
 
 const char* const labels[partCount + 1] = {
     "",
@@ -60,17 +60,17 @@ void colourSetUp() {
         uint8_t key = readKey();
         if (key == 0) {
             uint8_t scan = readKey();
-            if (scan == keyUp || scan == keyDown) {
+            if (scan == scanUp || scan == scanDown) {
                 writeMarker(selected, "        ");
-                if (scan == keyUp)
+                if (scan == scanUp)
                     selected = selected == 1 ? partCount : selected - 1;
                 else
                     selected = selected == partCount ? 1 : selected + 1;
                 writeMarker(selected, "<------");
-            } else if (scan == keyLeft || scan == keyRight) {
-                step(partColours[selected].fore, scan == keyRight, 15);
-            } else if (scan == keyPgUp || scan == keyPgDn) {
-                step(partColours[selected].back, scan == keyPgDn, 7);
+            } else if (scan == scanLeft || scan == scanRight) {
+                step(partColours[selected].fore, scan == scanRight, 15);
+            } else if (scan == scanPgUp || scan == scanPgDn) {
+                step(partColours[selected].back, scan == scanPgDn, 7);
             }
         } else if (key == keyEscape) {
             done = true;

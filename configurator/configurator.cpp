@@ -2,43 +2,33 @@
 // the colour set-up screen and the file.
 #include "configurator/configurator.h"
 
+#include "common/params.h"
 #include "configurator/internal.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
 #include "settings/errors.h"
-#include "settings/params.h"
 #include "settings/reading.h"
 
 uint8_t configAttr;
 
 namespace {
-void line(const char* z) {
-    writeZ(z);
-    writeLineEnd();
-}
-
 void handleConfigVersionRequest() {
-    if (!singleParamIs("/ver") && !singleParamIs("/VER")) return;
+    if (!isVersionRequest()) return;
     setForeground(15);
-    line("Config Tarvello 1.0");
-    line("Released on Sep 1992.");
-    line("TRX 1.40 Release");
-    line("No Edit Yet");
+    writeLine("Config Tarvello 1.0");
+    writeLine("Released on Sep 1992.");
+    writeLine("TRX 1.40 Release");
+    writeLine("No Edit Yet");
     haltProgram(0);
 }
 
 [[noreturn]] void showConfigUsage() {
     setTextAttr(15);
-    line("Thank you for using Config Tarvello 1.0");
-    line("");
-    line("USAGE:     CFGTR");
-    line("");
+    writeLine("Thank you for using Config Tarvello 1.0");
+    writeLine("");
+    writeLine("USAGE:     CFGTR");
+    writeLine("");
     haltProgram(0);
-}
-
-bool isUsageRequest() {
-    return singleParamIs("?") || singleParamIs("/?") || singleParamIs("/") || singleParamIs("/h") ||
-           singleParamIs("/H");
 }
 
 // The answers stay on screen after the run, so a failure is told below the

@@ -52,18 +52,18 @@ Verdict examine(uint16_t handle, int& error) {
     return crcSealValue(crc) == slot ? intact : damaged;
 }
 
-void writeLine(const char* a, const char* b, const char* c) {
+// One line of a note, from its three pieces.
+void writeNote(const char* a, const char* b, const char* c) {
     writeZ(a);
     writeZ(b);
-    writeZ(c);
-    writeLineEnd();
+    writeLine(c);
 }
 }  // namespace
 
 void checkProgramFile() {
     char name[128];
     if (programFileName(name, sizeof name) == 0) {
-        writeLine("Note: CFGTR cannot find its program file, so it is not checked for damage.", "", "");
+        writeNote("Note: CFGTR cannot find its program file, so it is not checked for damage.", "", "");
         return;
     }
     uint16_t handle;
@@ -75,7 +75,7 @@ void checkProgramFile() {
     }
     switch (v) {
     case intact: return;
-    case unsealed: writeLine("Note: ", name, " carries no check sum, so it is not checked for damage."); return;
+    case unsealed: writeNote("Note: ", name, " carries no check sum, so it is not checked for damage."); return;
     case unreadable: {
         ErrorText text;
         errorText(int16_t(error), text);
@@ -83,11 +83,11 @@ void checkProgramFile() {
         text.toZ(z, sizeof z);
         writeZ("Note: ");
         writeZ(name);
-        writeLine(" cannot be read (", z, "), so it is not checked for damage.");
+        writeNote(" cannot be read (", z, "), so it is not checked for damage.");
         return;
     }
     case damaged:
-        writeLine("Warning: ", name, " is damaged (its check sum is wrong). Get a fresh copy; CFGTR stops.");
+        writeNote("Warning: ", name, " is damaged (its check sum is wrong). Get a fresh copy; CFGTR stops.");
         haltProgram(1);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "common/number.h"
 #include "common/text.h"
 
 typedef Text<80> AnswerText;
@@ -52,8 +53,6 @@ void showText(int row, const char* text);
 void askAnswer(const char* prompt, Answer& answer, char kind);
 // Reads a line and gives its first character; 13 for an empty line.
 char askChar();
-// n in decimal, "-" in front when negative; out receives at most 11 characters.
-void formatNumber(int32_t n, Text<11>& out);
 
 void askFileSpecs();
 void askTitle();

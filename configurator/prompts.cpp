@@ -58,17 +58,3 @@ char askChar() {
     int n = readLine(line, AnswerText::capacity);
     return n == 0 ? '\r' : line[0];
 }
-
-void formatNumber(int32_t n, Text<11>& out) {
-    // Digits of the magnitude, taken as unsigned so that -2147483648 has one.
-    uint32_t m = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = char('0' + m % 10);
-        m /= 10;
-    } while (m != 0);
-    out.clear();
-    if (n < 0) out.append('-');
-    while (count > 0) out.append(digits[--count]);
-}

@@ -28,7 +28,7 @@ const char* switchOf(char kind) {
 
 // Writes the line and CR LF. A write that moves fewer bytes than it was given
 // is how DOS reports a full disk.
-int writeLine(uint16_t handle, Text255& line) {
+int writeConfigLine(uint16_t handle, Text255& line) {
     line.append("\r\n");
     uint16_t done = 0;
     int e = dosWrite(handle, line.ch, line.len, done);
@@ -37,7 +37,7 @@ int writeLine(uint16_t handle, Text255& line) {
 }
 
 void colourLine(Text255& line, int slot, uint8_t colour) {
-    Text<11> number;
+    NumberText number;
     line.assign("/A");
     formatNumber(slot, number);
     line.append(number);
@@ -48,20 +48,20 @@ void colourLine(Text255& line, int slot, uint8_t colour) {
 int writeAll(uint16_t handle) {
     Text255 line;
     line.assign(";This configuration file written by Config Tarvello 1.0 Sep 1992");
-    int e = writeLine(handle, line);
+    int e = writeConfigLine(handle, line);
     for (int i = 1; e == 0 && i <= answerIndex && i <= answerListSize; ++i) {
         const char* sw = switchOf(answerList[i].kind);
         if (!sw) continue;
         line.assign(sw);
         line.append(answerList[i].text);
-        e = writeLine(handle, line);
+        e = writeConfigLine(handle, line);
     }
     for (int k = 1; e == 0 && k <= partCount; ++k) {
         colourLine(line, 2 * k - 1, partColours[k].fore);
-        e = writeLine(handle, line);
+        e = writeConfigLine(handle, line);
         if (e != 0) break;
         colourLine(line, k == partCount ? 0 : 2 * k, partColours[k].back);
-        e = writeLine(handle, line);
+        e = writeConfigLine(handle, line);
     }
     return e;
 }

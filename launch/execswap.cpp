@@ -6,20 +6,23 @@
 #include "launch/swap.h"
 #include "platform_swap.h"
 
-RESIDENT_DATA ResidentSwapArea residentSwapArea = {
-    "EMMXXXX0", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, {}, {}, {}, {0, {0, 0}, {0, 0}, {0, 0}}, {}};
+RESIDENT_DATA ResidentSwapArea residentSwapArea = {"EMMXXXX0"};
 
 namespace {
 
 enum : uint16_t {
     emsBlock = 16384,   // one EMS page, mapped into physical page 0
     fileBlock = 32768,  // one DOS read or write
-    nameInPrefix = 0x80,
 };
 
-// The line of the fatal ends; the code's last digit goes in at fatalDigit.
-RESIDENT_DATA char fatalLine[] = "TRX: memory could not be restored (25?)\r\n";
-enum { fatalDigit = 37 };
+// The line of each fatal end: the common start, then the reason and the
+// code of 253, 254 and 255, found by their offsets in fatalReasons.
+RESIDENT_DATA char fatalStart[] = "TRX: memory could not be restored";
+RESIDENT_DATA char fatalReasons[] =
+    " from EMS (253)\r\n"
+    " from the swap file (254)\r\n"
+    ", its block is in use (255)\r\n";
+RESIDENT_DATA uint8_t fatalReasonAt[4] = {0, 17, 44, sizeof fatalReasons - 1};
 
 // The program's memory cannot be brought back: what it holds outside the
 // memory is given back (the EMS pages, or the swap file), one line says why,
@@ -30,12 +33,13 @@ enum { fatalDigit = 37 };
         residentEmsFree(a.emsHandle);
     } else {
         residentClose(a.fileHandle);
-        FarPtr name = {nameInPrefix, a.pspSegment};
+        FarPtr name = {swapFileNameInPrefix, a.pspSegment};
         residentMakeNormal(name);
         residentDelete(name);
     }
-    fatalLine[fatalDigit] = static_cast<char>('0' + code - 250);
-    residentWriteText(fatalLine, sizeof fatalLine - 1);
+    residentWriteText(fatalStart, sizeof fatalStart - 1);
+    const uint8_t* at = fatalReasonAt + (code - 253);
+    residentWriteText(fatalReasons + at[0], static_cast<uint16_t>(at[1] - at[0]));
     residentTerminate(code);
 }
 
@@ -88,9 +92,7 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     if (!a.usedEms && residentDuplicate(a.fileHandle, duplicate) == 0) residentClose(duplicate);
 
     // The paragraph that holds the first saved byte stays in the block.
-    FarPtr start = residentSavedStart();
-    uint32_t residentBytes = uint32_t(start.seg) * 16 + start.off - uint32_t(a.pspSegment) * 16;
-    if (residentResize(a.pspSegment, static_cast<uint16_t>((residentBytes + 15) / 16)) != 0) return;
+    if (residentResize(a.pspSegment, residentKeptParagraphs()) != 0) return;
 
     // The child gets a copy of the program's environment.
     a.execBlock.environment = residentPeekWord(a.pspSegment, 0x2C);
@@ -126,8 +128,6 @@ RESIDENT_CODE uint16_t execWithSwap(const Text255& programText, const Text255& p
     a.emsFrame = swapState.emsFrame;
     a.fileHandle = swapState.swapFile;
     a.pspSegment = residentPspSegment();
-    FarPtr nameCopy = {nameInPrefix, a.pspSegment};
-    residentCopy(nameCopy, residentFar(swapState.swapFileName.ch), sizeof swapState.swapFileName.ch);
 
     // The texts DOS gets are built while the arguments are still in place:
     // they lie in memory that the shrink gives away.

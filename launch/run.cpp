@@ -3,9 +3,9 @@
 // three actions of the menu (run, screen saver, preview).
 #include "launch/run.h"
 
+#include "common/filelist.h"
+#include "common/mouse.h"
 #include "launch/swap.h"
-#include "menu/filelist.h"
-#include "menu/mouse.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
@@ -43,22 +43,16 @@ void runProgram(const Text255& program, const Text255& parameters) {
     uint8_t drive = dosCurrentDrive();
     char dir[3 + 64] = {static_cast<char>('A' + drive), ':', '\\'};
     bool dirKnown = dosCurrentDir(0, dir + 3) == 0;
+    keepSwapFileName();
     execWithSwap(program, tail);
     dosSetCurrentDrive(drive);
     if (dirKnown) dosChangeDir(dir);
     swapVectors();
     if (mousePresent) mouseShow();
-    if (settings.pauseAfterRun) {
-        while (!keyPressed() && !(mousePresent && mouseRead() != 0)) {
-        }
-    }
+    if (settings.pauseAfterRun) waitForKeyOrButton();
     // One key is taken: the one that ended the pause or that the child left.
-    // An extended key is one key, its 0 and its scan code.
-    if (keyPressed() && readKey() == 0) readKey();
-    if (mousePresent) {
-        while (mouseRead() != 0) {
-        }
-    }
+    if (keyPressed()) takeKey();
+    waitForRelease();
 }
 
 void runForChosenFiles(int16_t current) {

@@ -221,6 +221,11 @@ bool swapFileIn(const Text255& dirPrefix, Text<12>& name) {
     return true;
 }
 
+void keepSwapFileName() {
+    FarPtr to = {swapFileNameInPrefix, pspSegment()};
+    farCopy(to, farAddress(swapState.swapFileName.ch), sizeof swapState.swapFileName.ch);
+}
+
 void installSwapRelease() {
     previousExitProc = exitProc();
     setExitProc(releaseAtExit);

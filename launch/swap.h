@@ -21,7 +21,7 @@ struct SwapState {
 
 extern SwapState swapState;
 
-// The swap routine's working area, in the resident part next to the routine.
+// EXEC's parameter block (4Bh, AL = 0).
 struct __attribute__((packed)) ExecParamBlock {
     uint16_t environment;  // 00h environment segment for the child
     FarPtr commandTail;    // 02h
@@ -30,25 +30,27 @@ struct __attribute__((packed)) ExecParamBlock {
 };
 static_assert(sizeof(ExecParamBlock) == 14, "EXEC's parameter block is 14 bytes");
 
+// The swap routine's working area, in the resident part next to the routine:
+// what it needs while everything above it is copied out.
 struct __attribute__((packed)) ResidentSwapArea {
-    char emsDeviceName[9];     // "EMMXXXX0" and a zero byte
-    uint8_t usedEms;           // 1 when this run saved to EMS, 0 to the file
-    int32_t bytesToSwap;
-    uint16_t emsHandle;
-    uint16_t emsFrame;
-    uint16_t fileHandle;
-    uint16_t pspSegment;
-    uint16_t resultCode;
-    int32_t bytesLeft;         // still to copy in the current direction
-    uint32_t callerStack;      // SS in the high word, SP in the low word
-    uint16_t blockParagraphs;  // the block's size before the shrink
-    uint16_t checkValue;       // of the saved region as it went out
-    uint8_t commandTail[128];  // count, up to 126 characters, 0Dh
-    char programPath[64];      // up to 63 characters and a zero byte
-    uint8_t fcb1[16];
-    uint8_t fcb2[16];
-    ExecParamBlock execBlock;
-    uint8_t privateStack[128]; // its top is the end of the area
+    char emsDeviceName[9];     // 000h "EMMXXXX0" and a zero byte
+    uint8_t usedEms;           // 009h 1 when this run saved to EMS, 0 to the file
+    int32_t bytesToSwap;       // 00Ah
+    uint16_t emsHandle;        // 00Eh
+    uint16_t emsFrame;         // 010h
+    uint16_t fileHandle;       // 012h
+    uint16_t pspSegment;       // 014h
+    uint16_t resultCode;       // 016h
+    int32_t bytesLeft;         // 018h still to copy in the current direction
+    uint32_t callerStack;      // 01Ch SS in the high word, SP in the low word
+    uint16_t blockParagraphs;  // 020h the block's size before the shrink
+    uint16_t checkValue;       // 022h of the saved region as it went out
+    uint8_t commandTail[128];  // 024h count, up to 126 characters, 0Dh
+    char programPath[64];      // 0A4h up to 63 characters and a zero byte
+    uint8_t fcb1[16];          // 0E4h
+    uint8_t fcb2[16];          // 0F4h
+    ExecParamBlock execBlock;  // 104h
+    uint8_t privateStack[128]; // 112h its top is the end of the area
 };
 static_assert(sizeof(ResidentSwapArea) == 402, "the working area's fields in their sizes");
 
@@ -61,11 +63,17 @@ extern ResidentSwapArea residentSwapArea;
 // swapped out. When its memory cannot be brought back whole the program
 // ends at once with 255 (the block cannot grow back), 254 (the swap file) or
 // 253 (EMS), after it gave back the EMS pages or closed and deleted the swap
-// file and wrote the line "TRX: memory could not be restored (code)". The
-// code names the cause, so that the line costs few resident bytes. The swap
-// file's full name is kept for that end in the segment prefix's command-tail
-// area (80h): resident, and free once the program has read its command line.
-uint16_t execWithSwap(const Text255& programText, const Text255& parametersText);
+// file (by the name that keepSwapFileName left) and wrote one line with the
+// reason and the code. Its plain assembler name is for the DOS build's link,
+// which wraps it in the far step into the resident section.
+uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) __asm__("execWithSwap");
+
+// Where the swap file's full name is kept for the fatal ends of
+// execWithSwap: the segment prefix's command-tail area, resident, and free
+// once the program has read its command line.
+enum : uint16_t { swapFileNameInPrefix = 0x80 };
+// Puts the name there; called before each run.
+void keepSwapFileName();
 
 // Reserves EMS pages or the swap file for the region that ends at regionEnd.
 bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName);

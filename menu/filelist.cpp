@@ -1,15 +1,7 @@
 #include "menu/filelist.h"
 
 #include "launch/swap.h"
-#include "platform/runtime.h"
 #include "settings/settings.h"
-
-FileList fileList;
-
-void reserveFileList() {
-    fileList.records = static_cast<SearchRecord*>(heapReserve(maxEntries * sizeof(SearchRecord)));
-    fileList.entryFlags = static_cast<EntryFlags*>(heapReserve(maxEntries * sizeof(EntryFlags)));
-}
 
 namespace {
 // Search for drive:dir+name+ext with mask 10h: does it name a directory?

@@ -29,20 +29,8 @@ void showHelp() {
         writeZ(line);
         writeLineEnd();
     }
-    bool keyWaiting = false;
-    for (;;) {
-        if (mousePresent && mouseRead() != 0) break;
-        if (keyPressed()) {
-            keyWaiting = true;
-            break;
-        }
-    }
-    if (keyWaiting) {
-        // The whole key: the scan code after a 0 would otherwise reach the
-        // menu as a plain key (48h, Up, is the letter H).
-        if (readKey() == 0) readKey();
-    }
-    if (mousePresent)
-        while (mouseRead() != 0) {
-        }
+    // The whole key: the scan code after a 0 would otherwise reach the menu
+    // as a plain key (48h, Up, is the letter H).
+    if (waitForKeyOrButton()) takeKey();
+    waitForRelease();
 }

@@ -1,3 +1,4 @@
+#include "common/keys.h"
 #include "launch/run.h"
 #include "menu/filelist.h"
 #include "menu/help.h"
@@ -10,10 +11,6 @@
 #include "settings/settings.h"
 
 namespace {
-
-enum { keyEnter = 13, keyEscape = 27 };
-enum { scanHome = 0x47, scanUp = 0x48, scanPgUp = 0x49, scanLeft = 0x4B, scanRight = 0x4D,
-       scanEnd = 0x4F, scanDown = 0x50, scanPgDn = 0x51 };
 
 int16_t current;
 int16_t pageStart;   // 1 + 120n
@@ -29,6 +26,19 @@ void recount() {
 }
 
 int16_t lastOnPage() { return int16_t(pageStart + pageCount - 1); }
+
+// The page before or after the one shown, round from the first to the last;
+// the entry count of the new page is taken.
+void stepPage(bool back) {
+    if (back) {
+        pageStart = int16_t(pageStart - pageEntries);
+        if (pageStart < 1) pageStart = lastPageStart();
+    } else {
+        pageStart = int16_t(pageStart + pageEntries);
+        if (pageStart > fileList.fileCount) pageStart = 1;
+    }
+    recount();
+}
 // The row within its column of the entry under the bar, 1 to 20.
 int16_t rowOfCurrent() { return int16_t((current - pageStart) % columnEntries + 1); }
 
@@ -72,13 +82,8 @@ void previewCommand() {
     commandPreview(current, line);
     writeText(line.ch, line.len);
     writeLineEnd();
-    for (;;) {
-        if (mousePresent && mouseRead() != 0) break;
-        if (keyPressed()) break;
-    }
-    if (mousePresent)
-        while (mouseRead() != 0) {
-        }
+    waitForKeyOrButton();
+    waitForRelease();
     redraw();
 }
 
@@ -166,9 +171,7 @@ void extendedKey(uint8_t scan) {
     case scanUp:
         unhighlight();
         if (--current < pageStart) {
-            pageStart = int16_t(pageStart - pageEntries);
-            if (pageStart < 1) pageStart = lastPageStart();
-            recount();
+            stepPage(true);
             current = lastOnPage();
             redraw();
         }
@@ -176,10 +179,8 @@ void extendedKey(uint8_t scan) {
     case scanDown:
         unhighlight();
         if (++current > lastOnPage()) {
-            pageStart = int16_t(pageStart + pageEntries);
-            if (pageStart > fileList.fileCount) pageStart = 1;
+            stepPage(false);
             current = pageStart;
-            recount();
             redraw();
         }
         break;
@@ -200,15 +201,8 @@ void extendedKey(uint8_t scan) {
         break;
     case scanPgUp:
     case scanPgDn:
-        if (scan == scanPgUp) {
-            pageStart = int16_t(pageStart - pageEntries);
-            if (pageStart < 1) pageStart = lastPageStart();
-        } else {
-            pageStart = int16_t(pageStart + pageEntries);
-            if (pageStart > fileList.fileCount) pageStart = 1;
-        }
+        stepPage(scan == scanPgUp);
         current = int16_t(pageStart + offset);
-        recount();
         if (current > lastOnPage()) current = lastOnPage();
         redraw();
         break;

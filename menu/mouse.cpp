@@ -1,26 +1,8 @@
 #include "menu/mouse.h"
 
+#include "common/keys.h"
 #include "menu/screen.h"
 #include "platform/console.h"
-#include "platform/mouse.h"
-
-bool mousePresent;
-uint16_t mouseButtons;
-int16_t mouseColumn;
-int16_t mouseRow;
-
-uint16_t mouseReset() { return mouseDriverReset(); }
-void mouseShow() { mouseDriverShow(); }
-void mouseHide() { mouseDriverHide(); }
-
-uint16_t mouseRead() {
-    uint16_t x, y;
-    mouseButtons = mouseDriverRead(x, y);
-    // 8 virtual pixels per text cell.
-    mouseColumn = int16_t(x / 8 + 1);
-    mouseRow = int16_t(y / 8 + 1);
-    return mouseButtons;
-}
 
 namespace {
 
@@ -33,7 +15,7 @@ enum { barWords = 5 };
 // The word of the mouse key bar under a column of its first two rows.
 uint8_t keyBarCode(int16_t column, int16_t row, bool& extended) {
     static const uint8_t firstRow[barWords] = {'U', 'M', 'C', 'H', noAction};
-    static const uint8_t secondRow[barWords] = {27, 'D', 'A', 0x49, 0x51};  // PgUp, PgDn extended
+    static const uint8_t secondRow[barWords] = {keyEscape, 'D', 'A', scanPgUp, scanPgDn};  // the last two extended
     if (column < 1 || column % columnWidth == 0 || column >= barWords * columnWidth) return noAction;
     int word = column / columnWidth;
     if (row == keyBarRow) return firstRow[word];
@@ -55,7 +37,7 @@ uint8_t mouseAction(uint16_t buttons, int16_t column, int16_t row, int16_t& curr
         if (q >= pageCount) return noAction;
         drawEntry(current, pageStart, false);
         current = int16_t(pageStart + q);
-        return buttons == leftButton ? 13 : ' ';
+        return buttons == leftButton ? uint8_t(keyEnter) : uint8_t(' ');
     }
     if (row == keyBarRow || row == keyBarRow + 1) return keyBarCode(column, row, extended);
     return noAction;

@@ -1,5 +1,6 @@
 #include "menu/startup.h"
 
+#include "common/params.h"
 #include "launch/swap.h"
 #include "menu/filelist.h"
 #include "menu/loop.h"
@@ -8,21 +9,11 @@
 #include "platform/console.h"
 #include "platform/runtime.h"
 #include "settings/errors.h"
-#include "settings/params.h"
 #include "settings/reading.h"
 #include "settings/settings.h"
 #include "settings/usage.h"
 
 uint8_t savedTextAttr;
-
-namespace {
-
-bool isUsageRequest() {
-    return singleParamIs("?") || singleParamIs("/?") || singleParamIs("/") || singleParamIs("/h") ||
-           singleParamIs("/H");
-}
-
-}  // namespace
 
 void trxMain() {
     // The services: console, one reset of the mouse driver, the swap release.
@@ -58,10 +49,10 @@ void trxMain() {
         settings.command.clear();
         settings.paramsBefore.clear();
         settings.paramsAfter.clear();
-        readConfigFile(name);
+        readConfigFile(name, savedTextAttr);
     } else {
         if (isUsageRequest()) showUsage();
-        readCommandLine();
+        readCommandLine(savedTextAttr);
     }
     if (settings.command.empty()) reportError(901, savedTextAttr);
     buildFileList();

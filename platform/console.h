@@ -33,6 +33,8 @@ void writeChar(char c);
 void writeZ(const char* z);
 // Ends the line: CR LF.
 void writeLineEnd();
+// The text and CR LF.
+void writeLine(const char* z);
 
 // True when a key is waiting in the keyboard buffer (INT 16h 01h).
 bool keyPressed();

@@ -1,5 +1,6 @@
 #include "settings/errors.h"
 
+#include "common/number.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
 
@@ -49,18 +50,10 @@ const Message messages[] = {
 
 // The number in decimal, right-aligned in at least three characters.
 void appendNumber(ErrorText& out, int16_t number) {
-    char digits[8];
-    int n = 0;
-    int32_t v = number;
-    bool negative = v < 0;
-    if (negative) v = -v;
-    do {
-        digits[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v > 0);
-    if (negative) digits[n++] = '-';
-    for (int width = n; width < 3; ++width) out.append(' ');
-    while (n > 0) out.append(digits[--n]);
+    NumberText digits;
+    formatNumber(number, digits);
+    for (int width = digits.length(); width < 3; ++width) out.append(' ');
+    out.append(digits);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// The existence test by directory search, in a file of its own: CFGTR links
+// it (with the error texts) without the rest of the settings reader.
 #include "platform/dos.h"
 #include "settings/reading.h"
 

@@ -1,11 +1,11 @@
 #include "settings/reading.h"
 
-#include "menu/startup.h"
+#include "common/number.h"
+#include "common/params.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
 #include "settings/errors.h"
-#include "settings/params.h"
 #include "settings/settings.h"
 #include "settings/switches.h"
 
@@ -36,15 +36,10 @@ ConfigFile file;
 // A read or close that fails after the open ends the program at once with
 // the DOS error number as exit code, after one line that says so.
 [[noreturn]] void fileFailure(int error, const char* doing) {
-    char number[8];
-    int n = 0;
-    unsigned v = unsigned(error) & 0xFFFFu;
-    do {
-        number[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v > 0 && n < 7);
+    NumberText number;
+    formatNumber(uint16_t(error), number);
     writeZ("Runtime error ");
-    while (n > 0) writeChar(number[--n]);
+    writeText(number.ch, number.length());
     writeZ(doing);
     writeText(file.name->ch, file.name->length());
     ErrorText reason;
@@ -97,7 +92,7 @@ void readLine(Text255& line) {
 
 }  // namespace
 
-void readConfigFile(const Text255& name) {
+void readConfigFile(const Text255& name, uint8_t reportAttr) {
     char path[256];
     name.toZ(path, sizeof path);
     file.name = &name;
@@ -106,7 +101,7 @@ void readConfigFile(const Text255& name) {
     file.ended = false;
     int error = dosOpen(path, openRead, file.handle);
     if (error != 0) {
-        reportError(int16_t(error), savedTextAttr);
+        reportError(int16_t(error), reportAttr);
         return;
     }
     // At least one line is read: a file of zero length is one empty line.
@@ -119,7 +114,7 @@ void readConfigFile(const Text255& name) {
     if (error != 0) fileFailure(error, " while closing ");
 }
 
-void readCommandLine() {
+void readCommandLine(uint8_t reportAttr) {
     configName.assign("CONFIG.TR");
     // Parameters past the 35th are not read at all, a /@ among them too. The
     // tail does not change, so each pass takes the words from it afresh.
@@ -134,7 +129,7 @@ void readCommandLine() {
     settings.paramsBefore.clear();
     settings.paramsAfter.clear();
     if (configName.find('.') == 0) configName.append(".TR");
-    if (fileExists(configName)) readConfigFile(configName);
+    if (fileExists(configName)) readConfigFile(configName, reportAttr);
     for (int i = 1; i <= n; ++i) {
         paramStr(i, param);
         if (!namesConfigFile(param)) applySwitch(param, true);

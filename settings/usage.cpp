@@ -2,7 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/runtime.h"
-#include "settings/params.h"
+#include "common/params.h"
 
 namespace {
 
@@ -39,15 +39,10 @@ const char* const versionLines[] = {
     "Non Batch version",
 };
 
-void writeLine(const char* z) {
-    writeZ(z);
-    writeLineEnd();
-}
-
 }  // namespace
 
 void handleVersionRequest() {
-    if (!singleParamIs("/ver") && !singleParamIs("/VER")) return;
+    if (!isVersionRequest()) return;
     for (const char* line : versionLines) writeLine(line);
     haltProgram(0);
 }

@@ -48,7 +48,7 @@ TEST(CfgtrRoundTrip, TheSettingsReaderGetsBackEveryAnswerAndColour) {
     settings.saverCommand.assign("NONE");
     Text255 name;
     name.assign("CONFIG.TR");
-    readConfigFile(name);
+    readConfigFile(name, 0x07);
 
     EXPECT_EQ(settings.fileSpecCount, 1);
     EXPECT_EQ(str(settings.fileSpecs[1]), "C:\\*.TXT");
@@ -149,7 +149,7 @@ TEST(CfgtrRoundTrip, NoScreenSaverReadsBackAsStop) {
     settings.saverCommand.assign("NONE");
     Text255 name;
     name.assign("CONFIG.TR");
-    readConfigFile(name);
+    readConfigFile(name, 0x07);
     EXPECT_EQ(str(settings.saverCommand), "STOP");
     EXPECT_EQ(settings.saverSeconds, 30);
     EXPECT_EQ(settings.fileSpecCount, 0);

@@ -30,6 +30,12 @@ void launchWithExitNote() {
 
 std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
 
+// The one line of a fatal end.
+std::string fatalLine(int code) {
+    const char* reason = code == 253 ? " from EMS" : code == 254 ? " from the swap file" : ", its block is in use";
+    return "TRX: memory could not be restored" + std::string(reason) + " (" + std::to_string(code) + ")";
+}
+
 std::string swapSearch() {
     SearchRecord r;
     if (dosFindFirst("C:\\SWAP.$$$", attrHidden | attrSystem, r) != 0) return "not found";
@@ -351,6 +357,7 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
         {"an emptied swap file", "truncate=0", false, 254},
         {"a swap file written over", "rewrite=512", false, 254},
         {"one byte of the swap file changed", "flip=30000", false, 254},
+        {"an emptied swap file, the directory changed", "truncate=0,cd=C:\\SUB", false, 254},
         {"an EMS page that cannot be mapped back", "", true, 253},
         {"EMS pages freed by the child", "emsfree=1", true, 253},
         {"EMS pages written over", "emswrite=1", true, 253},
@@ -358,6 +365,8 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LaunchMachine lm;
+        // Another directory's swap file of the same name stays.
+        lm.m.writeFile('C', "SUB/SWAP.$$$", "not ours");
         lm.actions = c.childDoes;
         Case cc = c;
         lm.m.config.setUp = [&lm, cc] {
@@ -377,9 +386,10 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(lm.childRuns().size(), 1u);
         EXPECT_EQ(lm.notes(), (std::vector<std::string>{"EMS pages at the end 0"}));
-        EXPECT_EQ(r.finalScreen.row(1), padded("TRX: memory could not be restored (" + std::to_string(c.exitCode) + ")"))
+        EXPECT_EQ(r.finalScreen.row(1), padded(fatalLine(c.exitCode)))
             << r.finalScreen.dump();
         for (const char* name : swapNames) EXPECT_FALSE(lm.m.exists('C', name)) << name;
+        EXPECT_EQ(lm.m.readFile('C', "SUB/SWAP.$$$"), "not ours");
     }
 }
 

@@ -37,7 +37,7 @@ void expectSaver(Machine& m, const std::vector<Check>& checks, const std::functi
     }
 }
 
-class Idle : public ::testing::Test {
+class MenuIdle : public ::testing::Test {
 protected:
     void SetUp() override {
         setup() = MenuSetup();
@@ -46,7 +46,7 @@ protected:
     Machine m_;
 };
 
-TEST_F(Idle, TheSaverStartsTwentyNineToThirtySecondsAfterTheLastActivity) {
+TEST_F(MenuIdle, TheSaverStartsTwentyNineToThirtySecondsAfterTheLastActivity) {
     // The first change of the clock's seconds can come at once or a second later.
     for (uint32_t phase : {0u, 10u, 500u, 990u}) {
         for (bool mouse : {false, true}) {
@@ -58,7 +58,7 @@ TEST_F(Idle, TheSaverStartsTwentyNineToThirtySecondsAfterTheLastActivity) {
     }
 }
 
-TEST_F(Idle, AKeyOrAMouseMovePostponesTheSaver) {
+TEST_F(MenuIdle, AKeyOrAMouseMovePostponesTheSaver) {
     m_.config.mouse = true;
     struct Case {
         const char* what;
@@ -78,7 +78,7 @@ TEST_F(Idle, AKeyOrAMouseMovePostponesTheSaver) {
     }
 }
 
-TEST_F(Idle, AMouseMoveIsNoActivityWhileTheMouseIsSwitchedOff) {
+TEST_F(MenuIdle, AMouseMoveIsNoActivityWhileTheMouseIsSwitchedOff) {
     m_.config.mouse = true;
     // The key C at the start is the last activity.
     expectSaver(
@@ -89,14 +89,14 @@ TEST_F(Idle, AMouseMoveIsNoActivityWhileTheMouseIsSwitchedOff) {
         "c");
 }
 
-TEST_F(Idle, StopNeverStartsTheSaver) {
+TEST_F(MenuIdle, StopNeverStartsTheSaver) {
     setup().saverCommand = "STOP";
     expectSaver(m_, {{120000, false}});
     setup().saverCommand = "stop";  // only the word in capitals
     expectSaver(m_, {{31000, true}});
 }
 
-TEST_F(Idle, ASaverTimeOfZeroStartsItAtOnceAndTheMenuStillTakesKeys) {
+TEST_F(MenuIdle, ASaverTimeOfZeroStartsItAtOnceAndTheMenuStillTakesKeys) {
     for (int32_t seconds : {0, -5}) {
         SCOPED_TRACE(seconds);
         setup().saverSeconds = seconds;

@@ -47,7 +47,7 @@ void typeKeys(Script& s, const std::string& text) {
     }
 }
 
-class Navigation : public ::testing::Test {
+class MenuNavigation : public ::testing::Test {
 protected:
     void SetUp() override {
         writeNumberedFiles(m_, 500);
@@ -69,7 +69,7 @@ protected:
     ScreenText screen_;
 };
 
-TEST_F(Navigation, KeysMoveTheBarAndTurnPagesOverListsOfEverySize) {
+TEST_F(MenuNavigation, KeysMoveTheBarAndTurnPagesOverListsOfEverySize) {
     struct Case {
         int count;
         const char* keys;
@@ -109,7 +109,7 @@ TEST_F(Navigation, KeysMoveTheBarAndTurnPagesOverListsOfEverySize) {
     }
 }
 
-TEST_F(Navigation, ExtendedKeysAreNotTheLettersOfTheirScanCodes) {
+TEST_F(MenuNavigation, ExtendedKeysAreNotTheLettersOfTheirScanCodes) {
     // Up is 0, 48h; H is 48h alone. Right is 0, 4Dh; M is 4Dh alone.
     Shown s = after(45, "Down Up Right");
     EXPECT_EQ(s.current, 21);
@@ -151,7 +151,7 @@ private:
     int count_;
 };
 
-TEST(NavigationProperty, RandomKeysAndClicksKeepTheBarOnThePageShown) {
+TEST(MenuNavigationProperty, RandomKeysAndClicksKeepTheBarOnThePageShown) {
     Machine m;
     writeNumberedFiles(m, 500);
     setup() = MenuSetup();

@@ -25,7 +25,7 @@ struct Entry {
     }
 };
 
-class Sorting : public ::testing::Test {
+class MenuSort : public ::testing::Test {
 protected:
     void SetUp() override {
         directMachine({}, 'C', {});
@@ -61,7 +61,7 @@ protected:
     }
 };
 
-TEST_F(Sorting, NamesCompareByUnsignedCharacterCodes) {
+TEST_F(MenuSort, NamesCompareByUnsignedCharacterCodes) {
     // "." and ".." before digits and letters; the dot (2Eh) below B; a name
     // that begins another first; codes from 80h (here an accented letter of
     // code page 437) after every letter.
@@ -74,7 +74,7 @@ TEST_F(Sorting, NamesCompareByUnsignedCharacterCodes) {
     EXPECT_EQ(names(), std::vector<std::string>(ascending.rbegin(), ascending.rend()));
 }
 
-TEST_F(Sorting, AscendingThenDescendingIsTheExactReverseAndRecordsKeepTheirFlags) {
+TEST_F(MenuSort, AscendingThenDescendingIsTheExactReverseAndRecordsKeepTheirFlags) {
     std::mt19937 rng(7);
     for (int n : {1, 2, 3, 4, 7, 120, 121, 499, 500}) {
         SCOPED_TRACE(n);
@@ -102,7 +102,7 @@ TEST_F(Sorting, AscendingThenDescendingIsTheExactReverseAndRecordsKeepTheirFlags
     }
 }
 
-TEST_F(Sorting, SmallRangesAndRangesInsideTheList) {
+TEST_F(MenuSort, SmallRangesAndRangesInsideTheList) {
     struct Case {
         std::vector<std::string> before;
         int lo, hi;
@@ -124,7 +124,7 @@ TEST_F(Sorting, SmallRangesAndRangesInsideTheList) {
     }
 }
 
-TEST_F(Sorting, EqualNamesEndNextToEachOtherWithTheirOwnSpecification) {
+TEST_F(MenuSort, EqualNamesEndNextToEachOtherWithTheirOwnSpecification) {
     std::vector<Entry> entries = {{"CAT.GIF", 0, 1, 1}, {"DOG.GIF", 1, 1, 2}, {"ANT.GIF", 0, 1, 3},
                                   {"CAT.GIF", 1, 2, 4}, {"BEE.GIF", 0, 2, 5}};
     fill(entries);
@@ -163,7 +163,7 @@ void plainPartitionSort(std::vector<Entry>& v, int lo, int hi, int order) {
     }
 }
 
-TEST_F(Sorting, ArrangesEqualNamesExactlyAsThePlainPartitionSort) {
+TEST_F(MenuSort, ArrangesEqualNamesExactlyAsThePlainPartitionSort) {
     std::mt19937 rng(11);
     for (int run = 0; run < 200; ++run) {
         int n = 1 + int(rng() % 60);
@@ -184,7 +184,7 @@ TEST_F(Sorting, ArrangesEqualNamesExactlyAsThePlainPartitionSort) {
     }
 }
 
-TEST_F(Sorting, TheMarksOfEntriesThreeAndSevenStayWithTheirFiles) {
+TEST_F(MenuSort, TheMarksOfEntriesThreeAndSevenStayWithTheirFiles) {
     std::vector<std::string> n = {"H", "G", "F", "E", "D", "C", "B", "A"};
     std::vector<Entry> entries = plain(n);
     entries[2].marked = 1;  // F

@@ -39,10 +39,10 @@ protected:
         start();
     }
     void write(const std::string& name, const std::string& content) { m_.writeFile('C', name, content); }
-    void readFile(const std::string& name) { readConfigFile(text(name)); }
+    void readFile(const std::string& name) { readConfigFile(text(name), 0x07); }
     void readTail(const std::string& tail) {
         host::setCommandTail(tail);
-        readCommandLine();
+        readCommandLine(0x07);
     }
 
     Machine m_;

@@ -85,12 +85,12 @@ startInCode:
 dataSegmentWord:
         .word   0
 
-# The far step into the resident section: TRX's calls of execWithSwap (_Z12execWithSwapRK4TextILi255EES2_) come
+# The far step into the resident section: TRX's calls of execWithSwap come
 # here (the linker's --wrap), go on in the data segment (CS = DS) through
 # residentEnter and return here.
         .section .text.wrapExecWithSwap,"ax",@progbits
-        .globl __wrap__Z12execWithSwapRK4TextILi255EES2_
-__wrap__Z12execWithSwapRK4TextILi255EES2_:
+        .globl __wrap_execWithSwap
+__wrap_execWithSwap:
         popl    %cs:.LnearReturn
         pushw   %cs
         pushw   $1f

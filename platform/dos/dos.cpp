@@ -90,30 +90,32 @@ bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClus
     return true;
 }
 
-int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
-    Regs r = regs(0x3C00);
-    r.cx = attr;
+namespace {
+// 3Ch create, 5Bh create new and 3Dh open: DS:DX the name (CX the attributes
+// of a created file); AX the handle.
+__attribute__((always_inline)) inline int handleCall(Regs& r, const char* name, uint16_t& handle) {
     r.dx = offsetOf(name);
     int e = dosCall(r);
     if (!e) handle = r.ax;
     return e;
+}
+}  // namespace
+
+int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
+    Regs r = regs(0x3C00);
+    r.cx = attr;
+    return handleCall(r, name, handle);
 }
 
 int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle) {
     Regs r = regs(0x5B00);
     r.cx = attr;
-    r.dx = offsetOf(name);
-    int e = dosCall(r);
-    if (!e) handle = r.ax;
-    return e;
+    return handleCall(r, name, handle);
 }
 
 int dosOpen(const char* name, uint8_t mode, uint16_t& handle) {
     Regs r = regs(uint16_t(0x3D00 | mode));
-    r.dx = offsetOf(name);
-    int e = dosCall(r);
-    if (!e) handle = r.ax;
-    return e;
+    return handleCall(r, name, handle);
 }
 
 int dosClose(uint16_t handle) {
@@ -124,22 +126,12 @@ int dosClose(uint16_t handle) {
 
 int dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     Regs r = regs(0x3F00);
-    r.bx = handle;
-    r.cx = count;
-    r.dx = offsetOf(buffer);
-    int e = dosCall(r);
-    done = e ? 0 : r.ax;
-    return e;
+    return dosTransfer(r, handle, offsetOf(buffer), count, done);
 }
 
 int dosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
     Regs r = regs(0x4000);
-    r.bx = handle;
-    r.cx = count;
-    r.dx = offsetOf(buffer);
-    int e = dosCall(r);
-    done = e ? 0 : r.ax;
-    return e;
+    return dosTransfer(r, handle, offsetOf(buffer), count, done);
 }
 
 int dosSeek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t& position) {

@@ -51,6 +51,9 @@ SECTIONS
     . = ALIGN(16);
   }
   __data_file_bytes = SIZEOF(.data);
+  /* What stays of the block while a child runs: the segment prefix and the
+     resident section, up to the paragraph that holds the first saved byte. */
+  __resident_paragraphs = ABSOLUTE((__resident_end + 0x10F) / 16);
   __data_file_paras = __data_file_bytes / 16;
 
   .bss __data_file_bytes (NOLOAD) :

@@ -3,6 +3,7 @@
 #include "platform/memory.h"
 
 #include "platform/dos/regs.h"
+#include "platform_swap.h"
 
 extern "C" int dosExecPlain(uint16_t pathOff, uint16_t blockOff, uint16_t pathSeg,
                             uint16_t blockSeg);
@@ -22,16 +23,8 @@ extern "C" char __resident_end[];
 // right after it.
 FarPtr savedRegionStart() { return farAddress(__resident_end); }
 
-void farCopy(FarPtr dst, FarPtr src, uint16_t count) {
-    uint16_t words = count >> 1;
-    uint16_t si = src.off, di = dst.off;
-    asm volatile(
-        "pushw %%ds\n\tpushw %%es\n\tmovw %3, %%ds\n\tmovw %4, %%es\n\tcld\n\trep movsw\n\t"
-        "testb $1, %b5\n\tjz 1f\n\tmovsb\n1:\n\tpopw %%es\n\tpopw %%ds"
-        : "+S"(si), "+D"(di), "+c"(words)
-        : "r"(src.seg), "r"(dst.seg), "q"(uint8_t(count))
-        : "memory", "cc");
-}
+// The swap routine's copy, here outside the resident section.
+void farCopy(FarPtr dst, FarPtr src, uint16_t count) { residentCopy(dst, src, count); }
 
 int dosResizeBlock(uint16_t seg, uint16_t paragraphs) {
     Regs r = regs(0x4A00);
@@ -42,24 +35,14 @@ int dosResizeBlock(uint16_t seg, uint16_t paragraphs) {
 
 int dosReadFar(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
     Regs r = regs(0x3F00);
-    r.bx = handle;
-    r.cx = count;
     r.ds = buffer.seg;
-    r.dx = buffer.off;
-    int e = dosCall(r);
-    done = e ? 0 : r.ax;
-    return e;
+    return dosTransfer(r, handle, buffer.off, count, done);
 }
 
 int dosWriteFar(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
     Regs r = regs(0x4000);
-    r.bx = handle;
-    r.cx = count;
     r.ds = buffer.seg;
-    r.dx = buffer.off;
-    int e = dosCall(r);
-    done = e ? 0 : r.ax;
-    return e;
+    return dosTransfer(r, handle, buffer.off, count, done);
 }
 
 FarPtr dosParseFcb(FarPtr text, FarPtr fcb) {

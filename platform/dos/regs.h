@@ -40,6 +40,20 @@ inline int dosCall(Regs& r) {
     return r.carry() ? (r.ax ? r.ax : 1) : 0;
 }
 
+// 3Fh read and 40h write take the same registers: AX the function, BX the
+// handle, CX the count, DS:DX the buffer (r comes with AX and DS); done
+// receives the bytes moved. Always inlined: a program seldom uses more than
+// one of its callers.
+__attribute__((always_inline)) inline int dosTransfer(Regs& r, uint16_t handle, uint16_t off, uint16_t count,
+                                                      uint16_t& done) {
+    r.bx = handle;
+    r.cx = count;
+    r.dx = off;
+    int e = dosCall(r);
+    done = e ? 0 : r.ax;
+    return e;
+}
+
 // Far memory through FS, which the compiler never uses.
 inline uint8_t farByte(uint16_t seg, uint16_t off) {
     uint8_t v;

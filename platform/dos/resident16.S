@@ -7,10 +7,10 @@
 # stack and the two arguments above it: the routine is called near, as the
 # compiler built it, and the far return follows.
         .globl residentEnter
-        .weak __real__Z12execWithSwapRK4TextILi255EES2_
+        .weak __real_execWithSwap
 residentEnter:
         popl    %cs:.LfarReturn
-        calll   __real__Z12execWithSwapRK4TextILi255EES2_
+        calll   __real_execWithSwap
         pushl   %cs:.LfarReturn
         lretw
 .LfarReturn:

@@ -1,6 +1,6 @@
 // Run time of the real-mode build: program ends, exit procedures, the command
-// tail, the program's file name and the taken-over vectors. The dynamic memory
-// and the random generator are in platform/shared.
+// tail, the program's file name and the taken-over vectors. The dynamic memory,
+// the random generator and the run-time error are in platform/shared.
 #include "platform/runtime.h"
 
 #include "platform/console.h"
@@ -87,19 +87,6 @@ void haltProgram(int code) {
 
 void terminateNow(uint8_t code) { dosExit(code); }
 
-void runtimeError(int code) {
-    char digits[6];
-    int n = 0;
-    unsigned v = unsigned(code) & 0xFFFF;
-    do {
-        digits[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    writeZ("Runtime error ");
-    while (n) writeChar(digits[--n]);
-    writeLineEnd();
-    haltProgram(code);
-}
 
 
 int commandTail(char* tail, int max) {

@@ -15,6 +15,7 @@ void resetRuntime();
 void resetMouse();
 void resetMemory();
 void resetEms();
+void resetCommandTail();
 
 // One step of long work: lets the front end act on a request to end the
 // program (Frontend::working) while the program's image is in place.

@@ -1,7 +1,6 @@
-// Start state of the simulated machine, the front end, the command tail.
+// Start state of the simulated machine, the front end, injected failures.
 #include "platform/host/machine.h"
 
-#include <cstring>
 #include <map>
 
 #include "platform/host/internal.h"
@@ -15,9 +14,6 @@ struct Failure {
 };
 std::map<std::string, Failure> failures;
 Frontend* currentFrontend = nullptr;
-char tail[127];
-int tailLength = 0;
-std::string fullTail;
 }  // namespace
 
 void reset() {
@@ -28,8 +24,7 @@ void reset() {
     resetMouse();
     resetMemory();
     resetEms();
-    tailLength = 0;
-    fullTail.clear();
+    resetCommandTail();
     failures.clear();
 }
 
@@ -60,43 +55,4 @@ void workStep() {
 }
 Frontend* frontend() { return currentFrontend; }
 
-void setCommandTail(const std::string& t) {
-    fullTail = t;
-    tailLength = int(t.size() > 126 ? 126 : t.size());
-    std::memcpy(tail, t.data(), size_t(tailLength));
-}
-
-std::string tailCutNotice() {
-    const size_t cut = 126;
-    if (fullTail.size() <= cut) return "";
-    const std::string lead = "Command line cut at 126 characters as on DOS";
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    if (!blank(fullTail[cut - 1]) && !blank(fullTail[cut])) {
-        size_t start = cut;
-        while (start > 0 && !blank(fullTail[start - 1])) --start;
-        return lead + ", mid-word: \"" + fullTail.substr(start, cut - start) + "\" is read";
-    }
-    size_t first = cut;
-    while (first < fullTail.size() && blank(fullTail[first])) ++first;
-    if (first == fullTail.size()) return "";  // only blanks are dropped
-    size_t end = first;
-    while (end < fullTail.size() && !blank(fullTail[end])) ++end;
-    return lead + ": from \"" + fullTail.substr(first, end - first) + "\" on nothing is read";
-}
-
-void setCommandTailFromArgs(int argc, char** argv) {
-    std::string t;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) t += ' ';
-        t += argv[i];
-    }
-    setCommandTail(t);
-}
-
 }  // namespace host
-
-int commandTail(char* out, int max) {
-    int n = host::tailLength < max ? host::tailLength : max;
-    std::memcpy(out, host::tail, size_t(n));
-    return n;
-}

@@ -1,9 +1,8 @@
 // Run time of the simulated machine: program ends, exit procedures and the
-// taken-over vectors. The dynamic memory and the random generator are in
-// platform/shared, the command tail in machine.cpp.
+// taken-over vectors. The dynamic memory, the random generator and the
+// run-time error are in platform/shared, the command tail in machine.cpp.
 #include "platform/runtime.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/console.h"
@@ -49,13 +48,6 @@ void haltProgram(int code) {
 
 void terminateNow(uint8_t code) { end(code); }
 
-void runtimeError(int code) {
-    char line[40];
-    int n = std::snprintf(line, sizeof line, "Runtime error %d", code);
-    writeText(line, n);
-    writeLineEnd();
-    haltProgram(code);
-}
 
 void swapVectors() {
     vectorsGivenBack = !vectorsGivenBack;

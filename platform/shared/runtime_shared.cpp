@@ -1,6 +1,9 @@
-// The dynamic memory and the random generator, on top of the platform's
-// program ends.
+// The dynamic memory, the random generator and the run-time error report, on
+// top of the platform's console and program ends.
 #include "platform/runtime.h"
+
+#include "common/number.h"
+#include "platform/console.h"
 #include "platform/shared/shared.h"
 
 namespace {
@@ -38,4 +41,13 @@ uint16_t randomBelow(uint16_t n) {
     uint32_t low = (seed & 0xFFFF) * n;
     uint32_t high = (seed >> 16) * n + (low >> 16);
     return uint16_t(high >> 16);
+}
+
+void runtimeError(int code) {
+    NumberText digits;
+    formatNumber(uint16_t(code), digits);
+    writeZ("Runtime error ");
+    writeText(digits.ch, digits.length());
+    writeLineEnd();
+    haltProgram(code);
 }

@@ -40,3 +40,8 @@ void writeZ(const char* z) {
 }
 
 void writeLineEnd() { writeText("\r\n", 2); }
+
+void writeLine(const char* z) {
+    writeZ(z);
+    writeLineEnd();
+}

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -20,7 +21,7 @@ namespace dosbox {
 
 namespace {
 
-const char* programs[] = {"TRX.EXE", "CFGTR.EXE", "CHILD.EXE", "RUN.EXE", "FEED.EXE"};
+const char* programs[] = {"TRX.EXE", "CFGTR.EXE", "CHILD.EXE", "RUN.EXE", "FEED.EXE", "SCREEN.COM"};
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -34,6 +35,12 @@ void spit(const std::string& path, const std::string& content) {
     out << content;
 }
 
+// DOSBox-X's settings come from the environment (ctest sets them).
+std::string setting(const char* name) {
+    const char* v = getenv(name);
+    return v ? v : "";
+}
+
 bool fileThere(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -45,25 +52,41 @@ std::string dosboxPath() {
     return "";
 }
 
-std::string config(const std::string& dir, bool ems) {
+std::string config(const std::string& dir, const Session& s) {
+    bool x = engine() == Engine::dosboxX;
     std::string c =
         "[sdl]\nfullscreen=false\noutput=surface\n"
         "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
         "[render]\nframeskip=0\n"
-        "[cpu]\ncore=normal\ncycles=max\n"
-        "[mixer]\nnosound=true\n"
-        "[speaker]\npcspeaker=false\ntandy=off\n"
-        "[midi]\nmpu401=none\nmididevice=none\n"
-        "[dos]\nxms=false\numb=false\nems=";
-    c += ems ? "true\n" : "false\n";
-    c += "[autoexec]\nmount c \"" + dir + "\"\nc:\nT.BAT\n";
+        "[cpu]\ncore=" + (s.core.empty() ? std::string("normal") : s.core) + "\ncycles=max\n";
+    if (x && !s.cpu.empty()) c += "cputype=" + s.cpu + "\n";
+    c += "[mixer]\nnosound=true\n"
+         "[speaker]\npcspeaker=false\ntandy=off\n"
+         "[midi]\nmpu401=none\nmididevice=none\n"
+         "[dos]\n";
+    c += s.xmsUmb ? "xms=true\numb=true\n" : "xms=false\numb=false\n";
+    c += s.ems ? "ems=true\n" : "ems=false\n";
+    if (x && !s.dosVersion.empty()) c += "ver=" + s.dosVersion + "\n";
+    // DOSBox-X's shell empties the keyboard before and after each command
+    // unless told not to; DOS's COMMAND.COM leaves type-ahead alone.
+    if (x) c += "command shell flush keyboard buffer=false\n";
+    // DOSBox-X: the drive is the folder "drive" of the emulator's files,
+    // with the volume label that DOSBox 0.74 gives a mounted folder.
+    if (x)
+        c += "[autoexec]\nmount c drive -label C_DRIVE\nc:\nT.BAT\n";
+    else
+        c += "[autoexec]\nmount c \"" + dir + "\"\nc:\nT.BAT\n";
     return c;
 }
 
-// Starts DOSBox headless on the configuration; returns its process id.
-pid_t startDosbox(const std::string& conf, const std::string& log) {
+// Starts the engine headless on the configuration; returns its process id.
+pid_t startEngine(const std::string& conf, const std::string& log, const std::string& dir, int limitSeconds) {
     std::string exe = dosboxPath();
     std::vector<std::string> args = {exe, "-conf", conf, "-noconsole", "-exit"};
+    if (engine() == Engine::dosboxX) {
+        exe = setting("TRX_DOSX_NODE");
+        args = {exe, setting("TRX_DOSX_RUNNER"), setting("TRX_DOSX_MODULES"), conf, dir, std::to_string(limitSeconds)};
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -118,7 +141,57 @@ void await(pid_t pid, const std::string& dryFile, int limitSeconds, Outcome& run
     }
 }
 
+// Waits for the DOSBox-X runner, which ends the emulator itself (dosboxx.js);
+// past the limit and a margin it is killed. Its exit code 3: time limit.
+void awaitRunner(pid_t pid, int limitSeconds, const std::string& log, Outcome& run) {
+    using clock = std::chrono::steady_clock;
+    auto start = clock::now();
+    int status = 0;
+    for (;;) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        if (clock::now() - start > std::chrono::seconds(limitSeconds + 60)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.timedOut = true;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) run.timedOut = true;
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string text = slurp(log);
+        size_t at = text.find("dosboxx: ");
+        run.failure += "dosbox-x failed: " + (at == std::string::npos ? text.substr(0, 400) : text.substr(at, 400)) + "; ";
+    }
+}
+
 std::string binDir() { return DOS_BIN_DIR; }
+
+// The name of this run: the scenario and how many runs it has made.
+std::string runName() {
+    static std::string last;
+    static int count = 0;
+    if (scenario != last) {
+        last = scenario;
+        count = 0;
+    }
+    return scenario + "." + std::to_string(count++);
+}
+
+bool probing = false;
+
+// Keeps the screens of a run for the comparison of the engines.
+void keepScreens(const Outcome& r, bool shellWrote) {
+    std::string dir = screensDir(engine());
+    if (probing || scenario.empty() || dir.empty()) return;
+    std::string cmd = "mkdir -p '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0) return;
+    std::string base = dir + "/" + runName();
+    for (size_t i = 0; i < r.snapshots.size(); ++i) spit(base + ".s" + std::to_string(i), r.snapshots[i].cells);
+    // After batch lines of the test's own the shell may have written on the
+    // final screen: ".shell" tells the comparison.
+    spit(base + (shellWrote ? ".final.shell" : ".final"), r.finalScreen.cells);
+}
 
 }  // namespace
 
@@ -183,24 +256,46 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
         script += char(k >> 8);
     }
     spit(dir_ + "/KEYS.BIN", script);
-    std::string batch = "@echo off\r\nFEED KEYS.BIN\r\n";
-    for (auto& b : before) batch += b + "\r\n";
-    batch += "RUN RC.TXT " + program + (tail.empty() ? "" : " " + tail) + "\r\n";
-    for (auto& a : after) batch += a + "\r\n";
-    batch += "FEED /DUMP FINAL.BIN\r\nexit\r\n";
+    bool x = engine() == Engine::dosboxX;
+    // Before the 386 the test tools cannot run: the program alone, its exit
+    // code from ERRORLEVEL, the screen from SCREEN.COM.
+    bool before386 = x && (cpu == "8086" || cpu == "286");
+    std::string batch = "@echo off\r\n";
+    if (before386) {
+        batch += "SCREEN\r\n" + program + (tail.empty() ? "" : " " + tail) + "\r\n";
+        // The shell opens a redirection even when IF is false: one ECHO
+        // for each code, reached by GOTO from the highest code down.
+        for (int code = 255; code >= 0; --code)
+            batch += "IF ERRORLEVEL " + std::to_string(code) + " GOTO E" + std::to_string(code) + "\r\n";
+        for (int code = 0; code < 256; ++code)
+            batch += ":E" + std::to_string(code) + "\r\nECHO " + std::to_string(code) + " >RC.TXT\r\nGOTO DONE\r\n";
+        batch += ":DONE\r\nSCREEN FINAL.BIN\r\n";
+    } else {
+        batch += "FEED KEYS.BIN\r\n";
+        for (auto& b : before) batch += b + "\r\n";
+        batch += "RUN RC.TXT " + program + (tail.empty() ? "" : " " + tail) + "\r\n";
+        for (auto& a : after) batch += a + "\r\n";
+        batch += "FEED /DUMP FINAL.BIN\r\n";
+    }
+    // DOSBox-X's shell stays when the batch ends: END tells the runner.
+    batch += x ? "ECHO END>END\r\n" : "exit\r\n";
     spit(dir_ + "/T.BAT", batch);
     std::string conf = dir_ + "/../" + dir_.substr(dir_.rfind('/') + 1) + ".conf";
-    spit(conf, config(dir_, ems));
+    spit(conf, config(dir_, *this));
 
-    pid_t pid = startDosbox(conf, conf + ".log");
+    pid_t pid = startEngine(conf, conf + ".log", dir_, timeLimitSeconds);
     if (pid < 0) {
         unlink(conf.c_str());
-        result.failure = "dosbox could not be started";
+        result.failure = std::string(engineName()) + " could not be started";
         return result;
     }
-    await(pid, dir_ + "/DRY", timeLimitSeconds, result);
+    if (x)
+        awaitRunner(pid, timeLimitSeconds, conf + ".log", result);
+    else
+        await(pid, dir_ + "/DRY", timeLimitSeconds, result);
     unlink(conf.c_str());
     unlink((conf + ".log").c_str());
+    result.dry = exists("DRY");
 
     std::string rc = readFile("RC.TXT");
     if (!rc.empty() && rc[0] >= '0' && rc[0] <= '9') result.exitCode = atoi(rc.c_str());
@@ -214,19 +309,49 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
     }
     result.finalScreen.cells = readFile("FINAL.BIN");
     if (result.dry) result.failure += "the key script ran out while a program waited; ";
-    if (result.timedOut) result.failure += "dosbox did not end in time; ";
+    if (result.timedOut) result.failure += std::string(engineName()) + " did not end in time; ";
+    keepScreens(result, !after.empty());
     return result;
 }
 
+Engine engine() {
+    const char* e = getenv("TRX_DOS_ENGINE");
+    return e && std::strcmp(e, "dosbox-x") == 0 ? Engine::dosboxX : Engine::dosbox;
+}
+
+const char* engineName() { return engine() == Engine::dosboxX ? "dosbox-x" : "dosbox"; }
+
+std::string scenario;
+
+std::string screensDir(Engine e) {
+    std::string dir = setting("TRX_DOS_SCREENS");
+    if (dir.empty()) return "";
+    return dir + "/" + (e == Engine::dosboxX ? "dosbox-x" : "dosbox");
+}
+
 std::string unavailable() {
-    if (dosboxPath().empty()) return "dosbox is not installed (Debian package dosbox)";
     if (!fileThere(binDir() + "/FEED.EXE") || !fileThere(binDir() + "/TRX.EXE"))
         return "the DOS programs are not built in " + binDir();
+    if (engine() == Engine::dosboxX) {
+        std::string node = setting("TRX_DOSX_NODE"), modules = setting("TRX_DOSX_MODULES");
+        if (modules.empty() || setting("TRX_DOSX_RUNNER").empty())
+            return "TRX_DOSX_MODULES and TRX_DOSX_RUNNER are not set (ctest sets them)";
+        if (node.empty() || access(node.c_str(), X_OK) != 0)
+            return "Node.js is not installed (Debian package nodejs; scripts/install-deps installs it)";
+        std::string why = slurp(modules + "/unavailable.txt");
+        if (!why.empty()) return why.substr(0, why.find('\n'));
+        if (!fileThere(modules + "/node_modules/emulators/package.json"))
+            return "the npm package emulators is not installed in " + modules;
+    } else if (dosboxPath().empty()) {
+        return "dosbox is not installed (Debian package dosbox)";
+    }
     static std::string verdict = [] {
         Session s;
+        probing = true;
         Outcome r = s.run("CHILD.EXE", "probe");
+        probing = false;
         if (r.exitCode == 0) return std::string();
-        return std::string("dosbox does not run here (") + (r.failure.empty() ? "no result" : r.failure) + ")";
+        return std::string(engineName()) + " does not run here (" + (r.failure.empty() ? "no result" : r.failure) + ")";
     }();
     return verdict;
 }

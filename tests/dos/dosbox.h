@@ -1,7 +1,10 @@
 // Runs the DOS build in DOSBox: a temporary directory mounted as C: with the
 // programs and the files a test puts there, keys answered from a script by
 // FEED.EXE (with copies of the text screen at chosen moments), the exit code
-// recorded by RUN.EXE, and the screen copied at the end.
+// recorded by RUN.EXE, and the screen copied at the end. Two engines: Debian's
+// DOSBox 0.74 and DOSBox-X (WebAssembly under Node.js, see dosboxx.js), chosen
+// for the whole test program by TRX_DOS_ENGINE ("dosbox", the default, or
+// "dosbox-x"); every scenario runs unchanged on either.
 #ifndef TARVELLO_TESTS_DOS_DOSBOX_H
 #define TARVELLO_TESTS_DOS_DOSBOX_H
 
@@ -10,6 +13,10 @@
 #include <vector>
 
 namespace dosbox {
+
+enum class Engine { dosbox, dosboxX };
+Engine engine();
+const char* engineName();  // "dosbox" or "dosbox-x"
 
 // The text screen as B800:0000 holds it: character and attribute per cell.
 struct Screen {
@@ -57,6 +64,14 @@ public:
     bool exists(const std::string& name) const;
 
     bool ems = true;
+    // DOSBox-X only: [cpu] cputype ("" the engine's own; "8086" and "286"
+    // cannot run the test tools, so run() then starts the program alone
+    // and reads the exit code and the screen with 8086 means), [cpu] core,
+    // [dos] ver, and XMS with upper memory.
+    std::string cpu;
+    std::string core;
+    std::string dosVersion;
+    bool xmsUmb = false;
     int timeLimitSeconds = 30;
     std::vector<uint16_t> keys;
     void key(uint16_t biosKey) { keys.push_back(biosKey); }
@@ -81,8 +96,15 @@ private:
     std::string dir_;
 };
 
-// Why DOSBox cannot run here, or "" when it can.
+// Why the engine cannot run here, or "" when it can.
 std::string unavailable();
+
+// The scenario running now (the test's name). When TRX_DOS_SCREENS names a
+// directory, the screens of its runs are kept in screensDir(engine()), one
+// file a screen: <scenario>.<run>.s<snapshot> and <scenario>.<run>.final
+// (.final.shell when the test's own batch lines ran after the program).
+extern std::string scenario;
+std::string screensDir(Engine e);  // "" without TRX_DOS_SCREENS
 
 }  // namespace dosbox
 

@@ -1,9 +1,14 @@
 // The DOS build in DOSBox: what a user of TRX.EXE and CFGTR.EXE sees on the
 // screen, the children it runs and their command tails, the swap file, the
 // exit codes; and the same screens as the host build gives.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/cfgtr_machine.h"
 #include "tests/dos/dosbox.h"
@@ -17,8 +22,10 @@ namespace {
 class DosBuild : public ::testing::Test {
 protected:
     void SetUp() override {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dosbox::scenario = std::string(info->test_suite_name()) + "." + info->name();
         std::string why = dosbox::unavailable();
-        if (!why.empty()) GTEST_SKIP() << why;
+        if (!why.empty()) GTEST_SKIP() << "DOS engine unavailable: " << dosbox::engineName() << ": " << why;
     }
 };
 
@@ -240,6 +247,12 @@ std::vector<std::string> childLines(const Session& s) {
 
 std::string tailOf(const std::string& line) { return line.substr(1, line.find(']') - 1); }
 
+// The one line of a fatal end.
+std::string fatalLine(int code) {
+    const char* reason = code == 253 ? " from EMS" : code == 254 ? " from the swap file" : ", its block is in use";
+    return "TRX: memory could not be restored" + std::string(reason) + " (" + std::to_string(code) + ")";
+}
+
 bool anySwapFile(const Session& s) {
     for (const char* name : {"SWAP.$$$", "SWAP1.$$$", "SWAP2.$$$"})
         if (s.exists(name)) return true;
@@ -255,6 +268,37 @@ Session& menuOfThree(Session& s) {
 }
 const char* threeFiles = "/FC.TXT /FA.TXT /FB.TXT /CCHILD.EXE /1-x /2/y";
 
+// The menu with children: C.TXT and B.TXT marked, Enter runs CHILD.EXE for
+// each in list order, and the menu comes back as it was.
+void expectChildrenForTheMarkedFiles(Session& s) {
+    menuOfThree(s);
+    s.key(dosbox::keyDown);
+    s.key(dosbox::keyDown);
+    s.key(dosbox::keySpace);  // B.TXT
+    s.key(dosbox::keyUp);
+    s.key(dosbox::keyUp);
+    s.key(dosbox::keySpace);  // C.TXT
+    s.snapshot();
+    s.key(dosbox::keyEnter);
+    s.key(dosbox::pauseMark);  // after each run TRX takes one waiting key
+    s.key(dosbox::pauseMark);
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", threeFiles);
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+    EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y ");
+    EXPECT_EQ(tailOf(lines[1]), " -x C:\\B.TXT /y ");
+    // Back from the children (which overwrote the memory TRX gave away)
+    // the menu is drawn again as it was, marks and bar included.
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+    EXPECT_NE(r.snapshots[0].dump().find("C.TXT"), std::string::npos) << r.snapshots[0].dump();
+    EXPECT_FALSE(s.exists("SWAP.$$$"));
+}
+
 }  // namespace
 
 TEST_F(DosBuild, EnterRunsTheChildForEachMarkedFileInListOrder) {
@@ -262,30 +306,7 @@ TEST_F(DosBuild, EnterRunsTheChildForEachMarkedFileInListOrder) {
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");
         Session s;
         s.ems = ems;
-        menuOfThree(s);
-        s.key(dosbox::keyDown);
-        s.key(dosbox::keyDown);
-        s.key(dosbox::keySpace);  // B.TXT
-        s.key(dosbox::keyUp);
-        s.key(dosbox::keyUp);
-        s.key(dosbox::keySpace);  // C.TXT
-        s.snapshot();
-        s.key(dosbox::keyEnter);
-        s.key(dosbox::pauseMark);  // after each run TRX takes one waiting key
-        s.key(dosbox::pauseMark);
-        s.snapshot();
-        s.key(dosbox::keyEscape);
-        Outcome r = s.run("TRX.EXE", threeFiles);
-        ASSERT_EQ(r.failure, "");
-        EXPECT_EQ(r.exitCode, 0);
-        std::vector<std::string> lines = childLines(s);
-        ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
-        EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y ");
-        EXPECT_EQ(tailOf(lines[1]), " -x C:\\B.TXT /y ");
-        // Back from the children (which overwrote the memory TRX gave away)
-        // the menu is drawn again as it was, marks and bar included.
-        ASSERT_EQ(r.snapshots.size(), 2u);
-        EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+        expectChildrenForTheMarkedFiles(s);
     }
 }
 
@@ -364,8 +385,11 @@ TEST_F(DosBuild, ScreenSaverRunsTheCommandWhenTheKeyboardRests) {
     // picked at random, here the only one.
     Session s;
     s.writeFile("A.TXT", "x");
-    s.waitTicks(55);           // three seconds without a key
-    s.key(dosbox::pauseMark);  // for the key that a run ending now takes
+    s.waitTicks(55);  // three seconds without a key
+    // The look that ends the wait takes the first pause; the second is for
+    // the key that a run starting on the same tick takes when it ends.
+    s.key(dosbox::pauseMark);
+    s.key(dosbox::pauseMark);
     s.key(dosbox::keyEscape);
     Outcome r = s.run("TRX.EXE", "/FA.TXT /CCHILD.EXE /S2");
     ASSERT_EQ(r.failure, "");
@@ -422,7 +446,7 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         EXPECT_EQ(emsFreeOf(lines[2]), emsFreeOf(lines[0]));
         if (c.ems) EXPECT_NE(emsFreeOf(lines[0]), "-");
         EXPECT_EQ(r.finalScreen.row(1),
-                  padded("TRX: memory could not be restored (" + std::to_string(c.exitCode) + ")"))
+                  padded(fatalLine(c.exitCode)))
             << r.finalScreen.dump();
         EXPECT_FALSE(anySwapFile(s));
     }
@@ -683,4 +707,149 @@ TEST_F(DosBuild, KeysReadThroughDosWhileTheScriptRunsOut) {
     EXPECT_EQ(r.snapshots[0].row(1), padded("ab"));
     EXPECT_EQ(r.snapshots[1].row(1), padded("xbc"));
     for (int i = 0; i < 2; ++i) EXPECT_EQ(r.snapshots[i].row(2), padded("")) << i;
+}
+
+TEST_F(DosBuild, FeedWritesOnlyWhileDosIsFree) {
+    // CHILD.EXE /BUSY reads keys while DOS looks busy (InDOS, then the
+    // critical-error flag, set by hand). The screen copies taken meanwhile
+    // reach the disk only once DOS is free: at DOS's idle call INT 28h, at
+    // the timer tick; each shows the screen of the moment the key was asked
+    // for, not of the moment it was written.
+    Session s;
+    s.snapshot();
+    s.type("kp");
+    s.snapshot();
+    s.type("k");
+    Outcome r = s.run("CHILD.EXE", "/BUSY");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+    EXPECT_EQ(lines[1], "[copies 0 0 1 1 2]");
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    EXPECT_EQ(r.snapshots[0].ch(1, 1), 'A');
+    EXPECT_EQ(r.snapshots[1].ch(1, 1), 'B');
+    EXPECT_EQ(r.finalScreen.ch(1, 1), 'C');
+}
+
+// What only DOSBox-X can set up: other processors, another DOS version, XMS
+// and upper memory. These scenarios run on DOSBox-X alone.
+class DosBoxX : public DosBuild {
+protected:
+    void SetUp() override {
+        if (dosbox::engine() != dosbox::Engine::dosboxX) GTEST_SKIP() << "DOSBox-X only";
+        DosBuild::SetUp();
+    }
+};
+
+TEST_F(DosBoxX, ProcessorsBeforeThe386AreRefused) {
+    struct Case {
+        const char* cpu;
+        const char* program;
+    } cases[] = {{"8086", "TRX.EXE"}, {"8086", "CFGTR.EXE"}, {"286", "TRX.EXE"}, {"286", "CFGTR.EXE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " on the " + c.cpu);
+        Session s;
+        s.cpu = c.cpu;
+        Outcome r = s.run(c.program, "/ver");
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 2);
+        ASSERT_TRUE(r.finalScreen.valid());
+        EXPECT_EQ(r.finalScreen.row(1), padded("This program needs an 80386 or later processor."));
+        for (int row = 1; row <= 25; ++row) {
+            SCOPED_TRACE(row);
+            if (row > 1) EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' '));
+            EXPECT_EQ(r.finalScreen.attrs(row), std::string(80, '\x07'));
+        }
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+    }
+}
+
+TEST_F(DosBoxX, MenuWithChildrenOnOtherMachines) {
+    struct Case {
+        const char* name;
+        const char* cpu;
+        const char* core;
+        const char* dosVersion;
+        bool xmsUmb;
+        bool ems;
+    } cases[] = {
+        {"a 386 on the normal core", "386", "normal", "", false, true},
+        {"a 386 on the normal core, swap file", "386", "normal", "", false, false},
+        {"DOS 3.30", "", "", "3.30", false, true},
+        {"DOS 3.30, swap file", "", "", "3.30", false, false},
+        {"XMS, upper memory and EMS", "", "", "", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.cpu = c.cpu;
+        s.core = c.core;
+        s.dosVersion = c.dosVersion;
+        s.xmsUmb = c.xmsUmb;
+        s.ems = c.ems;
+        expectChildrenForTheMarkedFiles(s);
+    }
+}
+
+namespace {
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string slurpFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+// Every screen of every scenario that ran on both engines (the runs of this
+// build, kept by the harness) is the same on DOSBox 0.74 and DOSBox-X, cell
+// by cell, text and attribute.
+TEST(DosEngines, EveryScreenIsTheSameOnBothEngines) {
+    std::string dosboxDir = dosbox::screensDir(dosbox::Engine::dosbox);
+    std::string xDir = dosbox::screensDir(dosbox::Engine::dosboxX);
+    std::vector<std::string> a = filesIn(dosboxDir), b = filesIn(xDir);
+    if (a.empty() || b.empty())
+        GTEST_SKIP() << "DOS engine unavailable: no screens kept by "
+                     << (a.empty() ? "dosbox" : "dosbox-x") << " (its tests skipped)";
+    std::vector<std::string> xOnly;
+    for (const std::string& name : b)
+        if (!std::binary_search(a.begin(), a.end(), name)) xOnly.push_back(name);
+    for (const std::string& name : xOnly) EXPECT_EQ(name.rfind("DosBoxX.", 0), 0u) << name << " ran on DOSBox-X alone";
+    int compared = 0;
+    for (const std::string& name : a) {
+        SCOPED_TRACE(name);
+        if (!std::binary_search(b.begin(), b.end(), name)) {
+            ADD_FAILURE() << "ran on DOSBox 0.74 alone";
+            continue;
+        }
+        dosbox::Screen s1, s2;
+        s1.cells = slurpFile(dosboxDir + "/" + name);
+        s2.cells = slurpFile(xDir + "/" + name);
+        ASSERT_EQ(s1.valid(), s2.valid());
+        if (!s1.valid()) continue;
+        ++compared;
+        // Text that the shell writes through CON: DOSBox-X's console has
+        // ANSI.SYS built in and writes it in attribute 07h, DOSBox 0.74's
+        // keeps the attributes of the cells it lands on. Text only there.
+        bool shell = name.size() > 6 && name.compare(name.size() - 6, 6, ".shell") == 0;
+        for (int r = 1; r <= 25; ++r) {
+            SCOPED_TRACE("row " + std::to_string(r));
+            EXPECT_EQ(s2.row(r), s1.row(r));
+            if (!shell) EXPECT_EQ(s2.attrs(r), s1.attrs(r));
+        }
+    }
+    EXPECT_GT(compared, 20);
 }

@@ -28,9 +28,6 @@
 #include "settings/settings.h"
 #include "tests/fuzz/fuzz_support.h"
 
-// TRX's start-up keeps this; the reader reports in it.
-uint8_t savedTextAttr;
-
 namespace {
 
 using fuzz::ProgramEnd;
@@ -162,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frontend.readingBack = true;
     memset(&settings, 0, sizeof settings);
     try {
-        readCommandLine();
+        readCommandLine(0x07);
     } catch (ProgramEnd&) {
         fail("TRX's reader ended on CFGTR's file:", config);
     }

@@ -19,9 +19,6 @@
 #include "settings/switches.h"
 #include "tests/fuzz/fuzz_support.h"
 
-// TRX's start-up keeps this; the readers report in it.
-uint8_t savedTextAttr;
-
 namespace {
 
 using fuzz::ProgramEnd;
@@ -100,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     try {
-        readCommandLine();
+        readCommandLine(0x07);
     } catch (ProgramEnd&) {
     }
     checkSettings();

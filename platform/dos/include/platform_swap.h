@@ -16,6 +16,7 @@
 #define RESIDENT_INLINE static inline __attribute__((always_inline))
 
 extern "C" char __resident_end[];
+extern "C" char __resident_paragraphs[];
 
 RESIDENT_INLINE uint16_t residentDataSegment() {
     uint16_t s;
@@ -39,6 +40,10 @@ RESIDENT_INLINE FarPtr residentFar(const void* p) {
 }
 
 RESIDENT_INLINE FarPtr residentSavedStart() { return residentFar(__resident_end); }
+
+// The paragraphs from the segment prefix to the one that holds the first
+// saved byte: a constant of the link.
+RESIDENT_INLINE uint16_t residentKeptParagraphs() { return uint16_t(uintptr_t(__resident_paragraphs)); }
 
 RESIDENT_INLINE void residentCopy(FarPtr dst, FarPtr src, uint16_t count) {
     uint16_t words = count >> 1;

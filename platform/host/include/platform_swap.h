@@ -20,6 +20,9 @@ inline uint16_t residentPspSegment() { return pspSegment(); }
 inline uint16_t residentPeekWord(uint16_t seg, uint16_t off) { return peekWord(seg, off); }
 inline FarPtr residentFar(const void* p) { return farAddress(p); }
 inline FarPtr residentSavedStart() { return savedRegionStart(); }
+inline uint16_t residentKeptParagraphs() {
+    return uint16_t((linearAddress(savedRegionStart()) - uint32_t(pspSegment()) * 16 + 15) / 16);
+}
 inline void residentCopy(FarPtr dst, FarPtr src, uint16_t count) { farCopy(dst, src, count); }
 inline void residentNearCopy(void* dst, const void* src, uint16_t count) { std::memmove(dst, src, count); }
 inline void residentFrameCopy(bool out, uint16_t frameSeg, FarPtr p, uint16_t count) {

@@ -10,10 +10,78 @@
 // "/CD" makes SUB the current directory; "/TSR" makes it stay resident with
 // its whole block (INT 21h 31h). "/KEYS" makes it read a line through DOS
 // (INT 21h 0Ah), append it in brackets, then read and append characters one
-// by one through DOS (INT 21h 01h) for ever.
+// by one through DOS (INT 21h 01h) for ever; "/BUSY" reads keys while DOS
+// is made to look busy (see busyDos).
 #include "platform/dos/regs.h"
 #include "platform/runtime.h"
 #include "tests/dos/tools/dostools.h"
+
+namespace {
+
+// How many of SCR00.BIN, SCR01.BIN, ... exist.
+int screenCopies() {
+    char name[] = "SCR00.BIN";
+    int k = 0;
+    for (;; ++k) {
+        name[4] = char('0' + k);
+        uint16_t h;
+        if (dosOpen(name, openRead, h) != 0) return k;
+        dosClose(h);
+    }
+}
+
+void biosKey(uint16_t ax) {
+    Regs k = regs(ax);
+    dosInt(0x16, &k);
+}
+
+// Reads keys while DOS looks busy: its InDOS byte, then its critical-error
+// flag set by hand. Writes 'A', 'B', 'C' at the top left of the screen on
+// the way and appends "[copies n n n n n]": the screen copies on the disk
+// after a read while InDOS is set, a look while it is still set, INT 28h
+// (DOS idle), a read with the critical-error flag set, and a timer tick
+// with DOS free again.
+void busyDos() {
+    Regs v = regs(0x3000);
+    dosInt(0x21, &v);
+    Regs f = regs(0x3400);
+    dosInt(0x21, &f);
+    uint16_t seg = f.es, inDos = f.bx, critical = uint16_t(v.al() >= 3 ? f.bx - 1 : f.bx + 1);
+    uint8_t oldInDos = farByte(seg, inDos), oldCritical = farByte(seg, critical);
+    char out[32] = "[copies";
+    int m = 7;
+    auto count = [&] {
+        out[m++] = ' ';
+        out[m++] = char('0' + screenCopies());
+    };
+    setFarByte(0xB800, 0, 'A');
+    setFarByte(seg, inDos, 1);
+    biosKey(0x0000);
+    setFarByte(0xB800, 0, 'B');
+    count();
+    biosKey(0x0100);
+    count();
+    biosKey(0x0000);
+    Regs idle = regs(0);
+    dosInt(0x28, &idle);
+    count();
+    setFarByte(seg, inDos, oldInDos);
+    setFarByte(seg, critical, 1);
+    biosKey(0x0000);
+    setFarByte(0xB800, 0, 'C');
+    count();
+    setFarByte(seg, critical, oldCritical);
+    uint16_t start = farWord(0x40, 0x6C);
+    while (uint16_t(farWord(0x40, 0x6C) - start) < 2) {
+    }
+    count();
+    out[m++] = ']';
+    out[m++] = 13;
+    out[m++] = 10;
+    appendToFile("C:\\CHILD.LOG", out, m);
+}
+
+}  // namespace
 
 extern "C" [[noreturn]] void dosProgramStart() {
     char tail[127];
@@ -125,6 +193,7 @@ extern "C" [[noreturn]] void dosProgramStart() {
         c.dx = offsetOf("SUB");
         dosInt(0x21, &c);
     }
+    if (contains(tail, n, "/BUSY")) busyDos();
     if (contains(tail, n, "/KEYS")) {
         char input[2 + 80] = {80, 0};
         Regs b = regs(0x0A00);

@@ -27,7 +27,7 @@ struct Guarded {
 
 std::string run(int n, char c = 'x') { return std::string(size_t(n), c); }
 
-TEST(BoundedText, AssignCutsAfterTheLastCharacterThatFits) {
+TEST(CommonText, AssignCutsAfterTheLastCharacterThatFits) {
     struct Case { int length; int expected; };
     const Case cases[] = {{0, 0}, {11, 11}, {12, 12}, {13, 12}, {300, 12}};
     for (const auto& c : cases) {
@@ -41,7 +41,7 @@ TEST(BoundedText, AssignCutsAfterTheLastCharacterThatFits) {
     }
 }
 
-TEST(BoundedText, AppendStopsAtCapacity) {
+TEST(CommonText, AppendStopsAtCapacity) {
     const int starts[] = {253, 254, 255};
     for (int start : starts) {
         SCOPED_TRACE(start);
@@ -56,7 +56,7 @@ TEST(BoundedText, AppendStopsAtCapacity) {
     }
 }
 
-TEST(BoundedText, AppendingAnotherTextCutsAtTheSmallerCapacity) {
+TEST(CommonText, AppendingAnotherTextCutsAtTheSmallerCapacity) {
     Guarded<80> g;
     Text255 big;
     big.assign(run(200, 'q').c_str());
@@ -67,7 +67,7 @@ TEST(BoundedText, AppendingAnotherTextCutsAtTheSmallerCapacity) {
     EXPECT_TRUE(g.guardsIntact());
 }
 
-TEST(BoundedText, PositionsCountFromOne) {
+TEST(CommonText, PositionsCountFromOne) {
     Text255 t;
     t.assign("C:\\WORK\\A.TXT");
     EXPECT_EQ(t.at(1), 'C');
@@ -84,14 +84,14 @@ TEST(BoundedText, PositionsCountFromOne) {
     EXPECT_TRUE(rest.empty());
 }
 
-TEST(BoundedText, AssignFromAPartOfItself) {
+TEST(CommonText, AssignFromAPartOfItself) {
     Text255 t;
     t.assign("/@GIFS");
     t.assignRest(t, 3);
     EXPECT_TRUE(t.equals("GIFS"));
 }
 
-TEST(BoundedText, ZeroTerminatedCopyNeverOverrunsItsBuffer) {
+TEST(CommonText, ZeroTerminatedCopyNeverOverrunsItsBuffer) {
     Text255 t;
     t.assign(run(100).c_str());
     char out[81];

@@ -84,7 +84,7 @@ Spawned runTrx(const std::string& dir, const std::vector<std::string>& args, con
     return result;
 }
 
-class SettingsBinary : public ::testing::Test {
+class TerminalBinary : public ::testing::Test {
 protected:
     void SetUp() override {
         // A short upper-case name, so that the directory is its own DOS name.
@@ -102,7 +102,7 @@ std::string usageText() {
     return s;
 }
 
-TEST_F(SettingsBinary, UsageAndVersionScreensOnStandardOutput) {
+TEST_F(TerminalBinary, UsageAndVersionScreensOnStandardOutput) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -121,7 +121,7 @@ TEST_F(SettingsBinary, UsageAndVersionScreensOnStandardOutput) {
     }
 }
 
-TEST_F(SettingsBinary, FatalReportsWaitForAKeyAndSetTheExitCode) {
+TEST_F(TerminalBinary, FatalReportsWaitForAKeyAndSetTheExitCode) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -149,7 +149,7 @@ TEST_F(SettingsBinary, FatalReportsWaitForAKeyAndSetTheExitCode) {
 // A configuration file that is no file (a FIFO nobody writes to, a device,
 // a socket) is reported like a directory of that name; the program never
 // waits on it.
-TEST_F(SettingsBinary, AConfigurationFileThatIsNoFileIsReportedAndNeverBlocks) {
+TEST_F(TerminalBinary, AConfigurationFileThatIsNoFileIsReportedAndNeverBlocks) {
     int sock = -1;
     auto makeSocket = [&sock](const std::string& path) {
         sock = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -268,7 +268,7 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
 // Started with standard descriptors closed, the program opens none of its
 // files in their place: its messages never go into its swap file, and its
 // keyboard is never the swap file either.
-TEST_F(SettingsBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
+TEST_F(TerminalBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
     const std::string report = "No files found [Press any key to continue]\n";
     struct Case {
         const char* what;

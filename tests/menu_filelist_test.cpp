@@ -18,7 +18,7 @@ using namespace testing_machine;
 
 namespace {
 
-class FileListTest : public ::testing::Test {
+class MenuFileList : public ::testing::Test {
 protected:
     void SetUp() override {
         char c[] = "/tmp/tarvello-fl-XXXXXX";
@@ -59,7 +59,7 @@ protected:
     HeapMark heapStart_;
 };
 
-TEST_F(FileListTest, ResolvesTheWorkedSpecifications) {
+TEST_F(MenuFileList, ResolvesTheWorkedSpecifications) {
     struct Case { const char* spec; const char* prefix; const char* mask; };
     const Case cases[] = {
         {"*.gif", "C:\\WORK\\", "*.GIF"},
@@ -94,7 +94,7 @@ std::vector<std::string> names() {
     return v;
 }
 
-TEST_F(FileListTest, AFileFoundByTwoSpecificationsIsListedTwice) {
+TEST_F(MenuFileList, AFileFoundByTwoSpecificationsIsListedTwice) {
     settings.fileSpecCount = 2;
     settings.fileSpecs[1].assign("*.GIF");
     settings.fileSpecs[2].assign("C:\\WORK\\CAT.*");
@@ -106,7 +106,7 @@ TEST_F(FileListTest, AFileFoundByTwoSpecificationsIsListedTwice) {
     EXPECT_TRUE(settings.fileSpecs[2].equals("C:\\WORK\\"));
 }
 
-TEST_F(FileListTest, StarDotStarBelowTheRootListsDotAndDotDot) {
+TEST_F(MenuFileList, StarDotStarBelowTheRootListsDotAndDotDot) {
     buildFileList();  // no specification: "*.*" in the current directory
     auto v = names();
     ASSERT_GE(v.size(), 2u);
@@ -116,7 +116,7 @@ TEST_F(FileListTest, StarDotStarBelowTheRootListsDotAndDotDot) {
     EXPECT_EQ(v.size(), 6u);  // ., .., README, CAT.GIF, DOG.GIF, SUB
 }
 
-TEST_F(FileListTest, TenSpecificationsAreScannedInOrder) {
+TEST_F(MenuFileList, TenSpecificationsAreScannedInOrder) {
     settings.fileSpecCount = 10;
     for (int k = 1; k <= 10; ++k) settings.fileSpecs[k].assign(k % 2 ? "D:*.TXT" : "SUB\\*.TXT");
     buildFileList();
@@ -127,7 +127,7 @@ TEST_F(FileListTest, TenSpecificationsAreScannedInOrder) {
     }
 }
 
-TEST_F(FileListTest, MissingPathsAndDrivesAddNothing) {
+TEST_F(MenuFileList, MissingPathsAndDrivesAddNothing) {
     settings.fileSpecCount = 3;
     settings.fileSpecs[1].assign("C:\\NOWHERE\\*.*");
     settings.fileSpecs[2].assign("Q:*.*");
@@ -136,7 +136,7 @@ TEST_F(FileListTest, MissingPathsAndDrivesAddNothing) {
     EXPECT_EQ(fileList.fileCount, 0);
 }
 
-TEST_F(FileListTest, FiveHundredTenFilesStoreFiveHundredAndNothingPastTheArrays) {
+TEST_F(MenuFileList, FiveHundredTenFilesStoreFiveHundredAndNothingPastTheArrays) {
     for (int i = 0; i < 510; ++i) touch(dDir_ + "/F" + std::to_string(i) + ".DAT");
     // The byte after the two arrays carries a sentinel.
     unsigned char* after = static_cast<unsigned char*>(heapReserve(1));
@@ -156,7 +156,7 @@ TEST_F(FileListTest, FiveHundredTenFilesStoreFiveHundredAndNothingPastTheArrays)
     EXPECT_EQ(distinct.size(), 500u);
 }
 
-TEST_F(FileListTest, SpecificationsListWhatDosShows) {
+TEST_F(MenuFileList, SpecificationsListWhatDosShows) {
     touch(cDir_ + "/WORK/Holiday Picture.gif");
     fs::create_directories(cDir_ + "/My Pictures");
     touch(cDir_ + "/My Pictures/Beach.png");
@@ -191,7 +191,7 @@ TEST_F(FileListTest, SpecificationsListWhatDosShows) {
 // A wildcard that also matches a directory took that directory for the one
 // named: "S*" became the prefix C:\WORK\S*\ with the mask *.*, which lists
 // nothing. With "*" or "?" in it, a specification names files.
-TEST_F(FileListTest, AWildcardNameNeverCountsAsADirectory) {
+TEST_F(MenuFileList, AWildcardNameNeverCountsAsADirectory) {
     touch(cDir_ + "/WORK/SEA.TXT");
     struct Case { const char* spec; const char* prefix; const char* mask; std::vector<std::string> names; };
     const Case cases[] = {

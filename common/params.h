@@ -1,7 +1,7 @@
 // The command-line parameters: the words of the DOS command tail, separated
 // by one or more characters with codes up to 32.
-#ifndef TARVELLO_SETTINGS_PARAMS_H
-#define TARVELLO_SETTINGS_PARAMS_H
+#ifndef TARVELLO_COMMON_PARAMS_H
+#define TARVELLO_COMMON_PARAMS_H
 
 #include "common/text.h"
 
@@ -11,5 +11,10 @@ int paramCount();
 void paramStr(int i, Text255& out);
 // True when the command line is exactly one parameter equal to z.
 bool singleParamIs(const char* z);
+
+// The requests both programs answer: "?", "/?", "/", "/h" or "/H" for the
+// usage, "/ver" or "/VER" for the version.
+bool isUsageRequest();
+bool isVersionRequest();
 
 #endif

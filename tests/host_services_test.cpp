@@ -25,7 +25,7 @@ using namespace testing_machine;
 
 namespace {
 
-class MachineServices : public ::testing::Test {
+class HostServices : public ::testing::Test {
 protected:
     void SetUp() override {
         char c[] = "/tmp/tarvello-ms-XXXXXX";
@@ -51,7 +51,7 @@ protected:
     std::string root_, dir_;
 };
 
-TEST_F(MachineServices, CreateFollowsDosRules) {
+TEST_F(HostServices, CreateFollowsDosRules) {
     write("RO.TXT", "keep");
     chmod((dir_ + "/RO.TXT").c_str(), 0444);
     write("OLD.TXT", "old content");
@@ -83,7 +83,7 @@ TEST_F(MachineServices, CreateFollowsDosRules) {
     EXPECT_TRUE(fs::exists(dir_ + "/NEW.TXT"));
 }
 
-TEST_F(MachineServices, CreateNewNeverTakesAnExistingName) {
+TEST_F(HostServices, CreateNewNeverTakesAnExistingName) {
     write("OLD.TXT", "old content");
     write("TARGET", "target");
     symlink((dir_ + "/TARGET").c_str(), (dir_ + "/LINK.TXT").c_str());
@@ -121,7 +121,7 @@ TEST_F(MachineServices, CreateNewNeverTakesAnExistingName) {
     EXPECT_EQ(r.attr & 0x07, attrHidden | attrSystem);
 }
 
-TEST_F(MachineServices, ChangeDirAndDriveFollowDosRules) {
+TEST_F(HostServices, ChangeDirAndDriveFollowDosRules) {
     fs::create_directories(dir_ + "/SUB/DEEP");
     std::string e = root_ + "/e";
     fs::create_directories(e + "/X");
@@ -156,7 +156,7 @@ TEST_F(MachineServices, ChangeDirAndDriveFollowDosRules) {
     EXPECT_EQ(dosCurrentDrive(), 4);
 }
 
-TEST_F(MachineServices, HiddenSystemFilesArePrivateAndShowTheirAttributes) {
+TEST_F(HostServices, HiddenSystemFilesArePrivateAndShowTheirAttributes) {
     write("SWAP.$$$", std::string(500, 'x'));
     chmod((dir_ + "/SWAP.$$$").c_str(), 0644);
     uint16_t h;
@@ -175,7 +175,7 @@ TEST_F(MachineServices, HiddenSystemFilesArePrivateAndShowTheirAttributes) {
     EXPECT_FALSE(fs::exists(dir_ + "/SWAP.$$$"));
 }
 
-TEST_F(MachineServices, ReadOnlyAttributeGuardsTheFile) {
+TEST_F(HostServices, ReadOnlyAttributeGuardsTheFile) {
     write("A.TXT", "a");
     EXPECT_EQ(dosSetAttributes("C:\\A.TXT", attrReadOnly), 0);
     uint16_t h;
@@ -190,7 +190,7 @@ TEST_F(MachineServices, ReadOnlyAttributeGuardsTheFile) {
     EXPECT_EQ(dosSetAttributes("C:\\A.TXT", 0), 2);
 }
 
-TEST_F(MachineServices, HandlesReadWriteSeekDuplicateAndRunOut) {
+TEST_F(HostServices, HandlesReadWriteSeekDuplicateAndRunOut) {
     uint16_t h, d;
     ASSERT_EQ(dosCreate("C:\\F.BIN", 0, h), 0);
     uint16_t done;
@@ -222,7 +222,7 @@ TEST_F(MachineServices, HandlesReadWriteSeekDuplicateAndRunOut) {
 
 // A FIFO, a socket or a device under a DOS name is refused at once, as DOS
 // refuses a directory, in every access mode; none of them blocks the open.
-TEST_F(MachineServices, NamesThatAreNoFilesAreRefusedWithoutBlocking) {
+TEST_F(HostServices, NamesThatAreNoFilesAreRefusedWithoutBlocking) {
     ASSERT_EQ(mkfifo((dir_ + "/FIFO.TR").c_str(), 0644), 0);
     ASSERT_EQ(symlink("/dev/zero", (dir_ + "/ZERO.TR").c_str()), 0);
     ASSERT_EQ(symlink("/dev/null", (dir_ + "/NULL.TR").c_str()), 0);
@@ -254,7 +254,7 @@ TEST_F(MachineServices, NamesThatAreNoFilesAreRefusedWithoutBlocking) {
     for (uint16_t x : open) dosClose(x);
 }
 
-TEST_F(MachineServices, EveryFileServiceCanBeMadeToFail) {
+TEST_F(HostServices, EveryFileServiceCanBeMadeToFail) {
     write("A.TXT", "a");
     uint16_t h;
     ASSERT_EQ(dosOpen("C:\\A.TXT", openRead, h), 0);
@@ -284,7 +284,7 @@ TEST_F(MachineServices, EveryFileServiceCanBeMadeToFail) {
     EXPECT_FALSE(fs::exists(dir_ + "/B.TXT"));
 }
 
-TEST_F(MachineServices, FreeSpaceIsTheProductOfDosFactorsWithinThirtyTwoBits) {
+TEST_F(HostServices, FreeSpaceIsTheProductOfDosFactorsWithinThirtyTwoBits) {
     struct Case {
         uint16_t spc, clusters, bps;
         int32_t bytes;
@@ -308,7 +308,7 @@ TEST_F(MachineServices, FreeSpaceIsTheProductOfDosFactorsWithinThirtyTwoBits) {
     EXPECT_GT(freeDiskBytes(3), 0);  // what the host file system has
 }
 
-TEST_F(MachineServices, TheEmsDeviceNameOpensOnlyWithADriver) {
+TEST_F(HostServices, TheEmsDeviceNameOpensOnlyWithADriver) {
     uint16_t h;
     EXPECT_EQ(dosOpen("EMMXXXX0", openReadWrite, h), 2);
     EXPECT_FALSE(emsPresent());
@@ -318,7 +318,7 @@ TEST_F(MachineServices, TheEmsDeviceNameOpensOnlyWithADriver) {
     EXPECT_EQ(dosClose(h), 0);
 }
 
-TEST_F(MachineServices, EmsPagesKeepTheirContentAcrossMaps) {
+TEST_F(HostServices, EmsPagesKeepTheirContentAcrossMaps) {
     host::installEms(4, 2);
     uint16_t frame, a, b, c;
     ASSERT_EQ(emsPageFrame(frame), 0);
@@ -346,7 +346,7 @@ TEST_F(MachineServices, EmsPagesKeepTheirContentAcrossMaps) {
     EXPECT_EQ(host::emsPagesAllocated(), 1);
 }
 
-TEST_F(MachineServices, MemoryBlockShrinksAndGrowsBackOnlyWhileNothingStandsAbove) {
+TEST_F(HostServices, MemoryBlockShrinksAndGrowsBackOnlyWhileNothingStandsAbove) {
     uint16_t psp = pspSegment();
     uint16_t top = peekWord(psp, 2);
     uint16_t size = peekWord(uint16_t(psp - 1), 3);
@@ -364,7 +364,7 @@ TEST_F(MachineServices, MemoryBlockShrinksAndGrowsBackOnlyWhileNothingStandsAbov
     EXPECT_EQ(dosResizeBlock(psp, 0x200), 7);
 }
 
-TEST_F(MachineServices, FileControlBlocksFromATail) {
+TEST_F(HostServices, FileControlBlocksFromATail) {
     struct Case {
         const char* text;
         uint8_t drive;

@@ -46,7 +46,7 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
     return v;
 }
 
-class DosSimTest : public ::testing::Test {
+class HostDrives : public ::testing::Test {
 protected:
     void SetUp() override {
         char t[] = "/tmp/tarvello-ds-XXXXXX";
@@ -71,7 +71,7 @@ protected:
     std::string root_, c_, d_;
 };
 
-TEST_F(DosSimTest, WildcardsFollowTheDosFieldRules) {
+TEST_F(HostDrives, WildcardsFollowTheDosFieldRules) {
     for (const char* n : {"README", "README.TXT", "A.TXT", "AB.TXT", "ABC.DOC", "cat.gif", "VERYLONG.TXT",
                           "NOEXT", "X.Y"})
         touch(c_ + "/" + n);
@@ -107,7 +107,7 @@ TEST_F(DosSimTest, WildcardsFollowTheDosFieldRules) {
     }
 }
 
-TEST_F(DosSimTest, LongHostNamesGetShortAliases) {
+TEST_F(HostDrives, LongHostNamesGetShortAliases) {
     const char* hostNames[] = {"longfilename.txt", "longfilexyz.txt", "archive.tar.gz", ".bashrc",
                                "lower.txt", "My Document.doc", "a+b.txt", "data.json", "readme", "README",
                                "r\xc3\xa9sum\xc3\xa9.txt", "Makefile", "trailing.", "x.abcd"};
@@ -147,7 +147,7 @@ TEST_F(DosSimTest, LongHostNamesGetShortAliases) {
     }
 }
 
-TEST_F(DosSimTest, AliasesAreStableUniqueAndLeaveRealNamesAlone) {
+TEST_F(HostDrives, AliasesAreStableUniqueAndLeaveRealNamesAlone) {
     // Two directories with the same names, made in opposite orders.
     std::vector<std::string> names;
     for (int i = 1; i <= 120; ++i) names.push_back("long name number " + std::to_string(i) + ".text");
@@ -181,7 +181,7 @@ TEST_F(DosSimTest, AliasesAreStableUniqueAndLeaveRealNamesAlone) {
     EXPECT_EQ(host::hostPath("C:\\THREE\\LONGNA~3.TEX"), c_ + "/THREE/longname2.text");
 }
 
-TEST_F(DosSimTest, TheAttributeMaskAdmitsHiddenSystemAndDirectoriesOnlyByTheirBits) {
+TEST_F(HostDrives, TheAttributeMaskAdmitsHiddenSystemAndDirectoriesOnlyByTheirBits) {
     touch(c_ + "/PLAIN.TXT");
     touch(c_ + "/LOCKED.TXT");
     fs::permissions(c_ + "/LOCKED.TXT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -211,7 +211,7 @@ TEST_F(DosSimTest, TheAttributeMaskAdmitsHiddenSystemAndDirectoriesOnlyByTheirBi
     EXPECT_EQ(r.attr & (attrReadOnly | attrDirectory), 0);
 }
 
-TEST_F(DosSimTest, DotAndDotDotStandFirstBelowTheRootOnly) {
+TEST_F(HostDrives, DotAndDotDotStandFirstBelowTheRootOnly) {
     touch(c_ + "/TOP.TXT");
     touch(c_ + "/WORK/IN.TXT");
     fs::create_directories(c_ + "/WORK/DEEP");
@@ -229,7 +229,7 @@ TEST_F(DosSimTest, DotAndDotDotStandFirstBelowTheRootOnly) {
     EXPECT_EQ(search("C:\\WORK\\DEEP\\..\\*.*"), (std::vector<std::string>{".", "..", "DEEP", "IN.TXT"}));
 }
 
-TEST_F(DosSimTest, FailedSearchesReportTheDosErrorNumber) {
+TEST_F(HostDrives, FailedSearchesReportTheDosErrorNumber) {
     touch(c_ + "/FILE.TXT");
     fs::create_directories(c_ + "/SUB");
     machine();
@@ -262,7 +262,7 @@ TEST_F(DosSimTest, FailedSearchesReportTheDosErrorNumber) {
     EXPECT_EQ(dosFindNext(r), 18);
 }
 
-TEST_F(DosSimTest, ACopiedRecordContinuesItsOwnSearch) {
+TEST_F(HostDrives, ACopiedRecordContinuesItsOwnSearch) {
     for (const char* n : {"A.TXT", "B.TXT", "C.TXT"}) touch(c_ + "/" + n);
     machine();
     SearchRecord r;
@@ -280,7 +280,7 @@ TEST_F(DosSimTest, ACopiedRecordContinuesItsOwnSearch) {
     EXPECT_EQ(dosFindNext(r), 18);
 }
 
-TEST_F(DosSimTest, TheRecordCarriesSizeAndPackedTime) {
+TEST_F(HostDrives, TheRecordCarriesSizeAndPackedTime) {
     touch(c_ + "/SIZED.DAT", std::string(1234, 'x'));
     touch(c_ + "/OLD.DAT");
     machine();
@@ -310,7 +310,7 @@ TEST_F(DosSimTest, TheRecordCarriesSizeAndPackedTime) {
     EXPECT_EQ(r.time, uint32_t(0 << 9 | 1 << 5 | 1) << 16);
 }
 
-TEST_F(DosSimTest, DosPathsResolveToHostPaths) {
+TEST_F(HostDrives, DosPathsResolveToHostPaths) {
     touch(c_ + "/work/readme");
     touch(c_ + "/work/Sub Dir Long/a.txt");
     touch(d_ + "/NOTE.TXT");
@@ -343,7 +343,7 @@ TEST_F(DosSimTest, DosPathsResolveToHostPaths) {
     }
 }
 
-TEST_F(DosSimTest, CurrentDriveAndDirectories) {
+TEST_F(HostDrives, CurrentDriveAndDirectories) {
     fs::create_directories(c_ + "/work/pics");
     directMachine({{'C', c_}, {'D', d_}}, 'D', {{'C', "\\work\\pics"}});
     EXPECT_EQ(dosCurrentDrive(), 3);
@@ -376,7 +376,7 @@ void inDirectory(const std::string& dir, F f) {
     ASSERT_EQ(chdir(old), 0);
 }
 
-TEST_F(DosSimTest, ByDefaultDriveCIsTheHostRootAtTheWorkingDirectory) {
+TEST_F(HostDrives, ByDefaultDriveCIsTheHostRootAtTheWorkingDirectory) {
     std::string work = root_ + "/Long Directory Name/sub";
     fs::create_directories(work);
     touch(work + "/HERE.TXT");
@@ -395,7 +395,7 @@ TEST_F(DosSimTest, ByDefaultDriveCIsTheHostRootAtTheWorkingDirectory) {
     });
 }
 
-TEST_F(DosSimTest, AWorkingDirectoryTooDeepForDosBecomesTheRootOfC) {
+TEST_F(HostDrives, AWorkingDirectoryTooDeepForDosBecomesTheRootOfC) {
     std::string work = root_;
     for (int i = 0; i < 8; ++i) work += "/level" + std::to_string(i);
     fs::create_directories(work);
@@ -409,7 +409,7 @@ TEST_F(DosSimTest, AWorkingDirectoryTooDeepForDosBecomesTheRootOfC) {
     });
 }
 
-TEST_F(DosSimTest, ASearchSeesChangesMadeSinceTheLastOne) {
+TEST_F(HostDrives, ASearchSeesChangesMadeSinceTheLastOne) {
     touch(c_ + "/DIR/FIRST.TXT");
     machine();
     EXPECT_EQ(search("C:\\DIR\\*.*", 0), (std::vector<std::string>{"FIRST.TXT"}));
@@ -420,7 +420,7 @@ TEST_F(DosSimTest, ASearchSeesChangesMadeSinceTheLastOne) {
     EXPECT_EQ(search("C:\\DIR\\*.*", 0), (std::vector<std::string>{"SECOND~1.TXT", "THIRD.TXT"}));
 }
 
-TEST_F(DosSimTest, AKeptListingGivesWayToChanges) {
+TEST_F(HostDrives, AKeptListingGivesWayToChanges) {
     touch(c_ + "/DIR/FIRST.TXT");
     machine();
     // A directory left alone for a moment has its listing kept.
@@ -443,7 +443,7 @@ namespace {
 // Regression: aliases were numbered afresh from each listing, so a long name
 // made beside another one moved that one's alias, and a name the menu had
 // already shown then led to a different file.
-TEST(DosSimAliases, AnAliasStaysWithItsFileWhenTheDirectoryChanges) {
+TEST(HostDrivesAliases, AnAliasStaysWithItsFileWhenTheDirectoryChanges) {
     char t[] = "/tmp/tarvello-alias-XXXXXX";
     std::string dir = mkdtemp(t);
     std::ofstream(dir + "/report for march.txt") << "m";
@@ -462,7 +462,7 @@ TEST(DosSimAliases, AnAliasStaysWithItsFileWhenTheDirectoryChanges) {
 
 namespace {
 
-class DosSimListingTest : public ::testing::Test {
+class HostDrivesListing : public ::testing::Test {
 protected:
     void SetUp() override {
         char t[] = "/tmp/tarvello-kept-XXXXXX";
@@ -475,7 +475,7 @@ protected:
 // The program's own create and delete change the directory it has a kept
 // listing of: the next search shows the change, aliases stay where they
 // were, and a change by another program afterwards shows too.
-TEST_F(DosSimListingTest, TheProgramsOwnCreateAndDeleteShowInTheNextSearch) {
+TEST_F(HostDrivesListing, TheProgramsOwnCreateAndDeleteShowInTheNextSearch) {
     std::ofstream(dir_ + "/OLD.TXT") << "o";
     std::ofstream(dir_ + "/quarterly report.txt") << "q";
     testing_machine::directMachine({{'C', dir_}}, 'C', {});
@@ -499,7 +499,7 @@ TEST_F(DosSimListingTest, TheProgramsOwnCreateAndDeleteShowInTheNextSearch) {
 
 // Putting a file in the place of another is the program's own change too:
 // the next search shows the new name and not the old one.
-TEST_F(DosSimListingTest, AReplacedFileShowsInTheNextSearch) {
+TEST_F(HostDrivesListing, AReplacedFileShowsInTheNextSearch) {
     std::ofstream(dir_ + "/OLD.TXT") << "o";
     testing_machine::directMachine({{'C', dir_}}, 'C', {});
     usleep(250 * 1000);  // settled: the listing is kept
@@ -534,7 +534,7 @@ TEST_F(DosSimListingTest, AReplacedFileShowsInTheNextSearch) {
 // Regression: every alias ever seen was kept for the life of the machine, so
 // in a directory where programs make and remove temporary files the numbers
 // kept climbing (and the memory with them).
-TEST_F(DosSimListingTest, TheAliasOfAGoneNameIsFreeAgain) {
+TEST_F(HostDrivesListing, TheAliasOfAGoneNameIsFreeAgain) {
     std::ofstream(dir_ + "/temporary keep.txt") << "k";
     testing_machine::directMachine({{'C', dir_}}, 'C', {});
     for (int i = 0; i < 30; ++i) {

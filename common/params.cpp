@@ -1,4 +1,4 @@
-#include "settings/params.h"
+#include "common/params.h"
 
 #include "platform/runtime.h"
 
@@ -46,3 +46,10 @@ bool singleParamIs(const char* z) {
     paramStr(1, p);
     return p.equals(z);
 }
+
+bool isUsageRequest() {
+    return singleParamIs("?") || singleParamIs("/?") || singleParamIs("/") || singleParamIs("/h") ||
+           singleParamIs("/H");
+}
+
+bool isVersionRequest() { return singleParamIs("/ver") || singleParamIs("/VER"); }

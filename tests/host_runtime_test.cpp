@@ -27,7 +27,7 @@ void chainProgram() {
     haltProgram(300);
 }
 
-TEST(Runtime, OrderlyEndRunsTheChainFromItsHeadAndKeepsTheLowEightBits) {
+TEST(HostRuntime, OrderlyEndRunsTheChainFromItsHeadAndKeepsTheLowEightBits) {
     Machine m;
     RunResult r = m.run(chainProgram, "");
     ASSERT_TRUE(r.ok()) << r.failure;
@@ -40,7 +40,7 @@ void immediateProgram() {
     terminateNow(254);
 }
 
-TEST(Runtime, ImmediateEndRunsNoExitProcedure) {
+TEST(HostRuntime, ImmediateEndRunsNoExitProcedure) {
     Machine m;
     RunResult r = m.run(immediateProgram, "");
     ASSERT_TRUE(r.ok()) << r.failure;
@@ -64,7 +64,7 @@ void overflowProgram() {
     haltProgram(0);
 }
 
-TEST(Runtime, TheFileListFitsTheDynamicMemoryAndOneByteMoreEndsWith203) {
+TEST(HostRuntime, TheFileListFitsTheDynamicMemoryAndOneByteMoreEndsWith203) {
     Machine m;
     RunResult fits = m.run(fileListFitsProgram, "");
     ASSERT_TRUE(fits.ok()) << fits.failure;
@@ -83,7 +83,7 @@ void tailProgram() {
     haltProgram(n);
 }
 
-TEST(Runtime, TheCommandTailHoldsAtMost126Characters) {
+TEST(HostRuntime, TheCommandTailHoldsAtMost126Characters) {
     Machine m;
     RunResult r = m.run(tailProgram, std::string(130, 'x'));
     ASSERT_TRUE(r.ok()) << r.failure;

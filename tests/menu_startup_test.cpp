@@ -9,7 +9,7 @@ using namespace testing_machine;
 
 namespace {
 
-TEST(Startup, NoCommandReportsErrorNineHundredOneAfterAKey) {
+TEST(MenuStartup, NoCommandReportsErrorNineHundredOneAfterAKey) {
     Machine m;
     m.mount('C');
     m.setCurrent('C');
@@ -19,7 +19,7 @@ TEST(Startup, NoCommandReportsErrorNineHundredOneAfterAKey) {
     EXPECT_EQ(r.exitCode, 133);
 }
 
-TEST(Startup, AScriptThatRunsDryIsReportedNotHung) {
+TEST(MenuStartup, AScriptThatRunsDryIsReportedNotHung) {
     Machine m;
     m.mount('C');
     m.setCurrent('C');
@@ -34,7 +34,7 @@ namespace {
 
 // Regression: the check for a key left over after a run used to take the
 // next key the user typed, so the menu never saw it.
-TEST(Startup, AKeyTypedAfterARunReachesTheMenu) {
+TEST(MenuStartup, AKeyTypedAfterARunReachesTheMenu) {
     Machine m;
     m.mount('C');
     m.setCurrent('C');
@@ -45,7 +45,7 @@ TEST(Startup, AKeyTypedAfterARunReachesTheMenu) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
-TEST(Startup, EscapeLeavesTheScreenClearedInTheStartingColours) {
+TEST(MenuStartup, EscapeLeavesTheScreenClearedInTheStartingColours) {
     Machine m;
     m.mount('C');
     m.setCurrent('C');
@@ -77,7 +77,7 @@ std::string words117() {
 
 // The host cut a longer command line at DOS's 126 characters in silence,
 // which can change the last switch (/FC:\TMP\A1\P45\*.DAT became /FC:\TMP\).
-TEST(Startup, ACommandLineCutAt126CharactersIsToldAndWhere) {
+TEST(MenuStartup, ACommandLineCutAt126CharactersIsToldAndWhere) {
     const std::string cutWord = "/FC:\\TMP\\A1\\P45\\*.DAT";
     const std::string lead = "Command line cut at 126 characters as on DOS";
     struct Case {
