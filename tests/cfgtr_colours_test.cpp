@@ -8,8 +8,6 @@ using namespace cfgtr_test;
 
 namespace {
 
-std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
-
 const char* const labels[] = {"Menu Choices             ", "Hilight bar              ",
                               "Menu Title               ", "Selected Items           ",
                               "Selected+Highlited Items "};

@@ -15,8 +15,6 @@ using namespace cfgtr_test;
 
 namespace {
 
-std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
-
 std::string twelveLines() {
     std::vector<std::string> lines = {remark, "/!CSTOP"};
     for (auto& l : whiteOnBlack()) lines.push_back(l);
@@ -77,7 +75,7 @@ TEST(CfgtrFile, AFileThatCannotBeWrittenIsReported) {
             std::string key = c.service;
             int error = c.error, skip = c.skip;
             // The check of the program file opens, reads and closes a file first.
-            m.alsoSetUp([key, error, skip] { host::failService(key, error, key == "21:3E" ? 1 : skip); });
+            m.config.alsoSetUp([key, error, skip] { host::failService(key, error, key == "21:3E" ? 1 : skip); });
         }
         emptyInterview(m.script);
         m.script.key(27);
@@ -109,7 +107,7 @@ TEST(CfgtrFile, ADiskThatFillsUpIsReportedAsAWriteError) {
     for (int clusters : freeClusters) {
         SCOPED_TRACE(clusters);
         CfgtrMachine m;
-        m.alsoSetUp([clusters] { host::setFreeSpace('C', 1, uint16_t(clusters), 64); });
+        m.config.alsoSetUp([clusters] { host::setFreeSpace('C', 1, uint16_t(clusters), 64); });
         emptyInterview(m.script);
         m.script.key(27);
         RunResult r = m.runCfgtr("");
@@ -124,7 +122,7 @@ TEST(CfgtrFile, ADiskWithRoomEnoughTakesTheWholeFile) {
     CfgtrMachine m;
     // Just the clusters the twelve lines need.
     const int size = int(twelveLines().size());
-    m.alsoSetUp([size] { host::setFreeSpace('C', 1, uint16_t((size + 31) / 32), 32); });
+    m.config.alsoSetUp([size] { host::setFreeSpace('C', 1, uint16_t((size + 31) / 32), 32); });
     emptyInterview(m.script);
     m.script.key(27);
     RunResult r = m.runCfgtr("");
@@ -184,7 +182,7 @@ TEST(CfgtrFile, TheOldFileIsKeptByteForByteWhenTheNewOneCannotBeWritten) {
         CfgtrMachine m;
         m.writeFile('C', "CONFIG.TR", old);
         if (c.readOnlyOldFile) chmod((m.hostDir('C') + "/CONFIG.TR").c_str(), 0444);
-        m.alsoSetUp(c.setUp);
+        m.config.alsoSetUp(c.setUp);
         emptyInterview(m.script);
         m.script.key(27);
         RunResult r = m.runCfgtr("");

@@ -16,8 +16,6 @@ std::vector<std::string> withColours(std::vector<std::string> lines) {
     return lines;
 }
 
-std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
-
 RunResult run(CfgtrMachine& m) {
     m.script.key(27);  // leave the colour screen at once
     return m.runCfgtr("");

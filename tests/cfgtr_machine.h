@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,14 +30,6 @@ struct CfgtrMachine : Machine {
         setCurrent('C');
         mountAt('P', buildDir());
         config.setUp = [programFile] { host::setProgramFile(programFile); };
-    }
-    // Adds a set-up step after the program file is chosen.
-    void alsoSetUp(std::function<void()> f) {
-        auto before = config.setUp;
-        config.setUp = [before, f] {
-            before();
-            f();
-        };
     }
 };
 

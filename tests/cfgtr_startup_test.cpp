@@ -22,8 +22,6 @@ using namespace cfgtr_test;
 
 namespace {
 
-std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
-
 const char versionLines[] = "Config Tarvello 1.0\r\nReleased on Sep 1992.\r\nTRX 1.40 Release\r\nNo Edit Yet\r\n";
 const char usageLines[] = "Thank you for using Config Tarvello 1.0\r\n\r\nUSAGE:     CFGTR\r\n\r\n";
 
@@ -51,7 +49,7 @@ TEST(CfgtrStartup, VersionKeepsTheBackgroundAndUsageIsWhiteOnBlack) {
     for (const char* commandLine : {"/ver", "/?"}) {
         SCOPED_TRACE(commandLine);
         CfgtrMachine m;
-        m.alsoSetUp([] {
+        m.config.alsoSetUp([] {
             // The cell under the cursor gives the start attribute: light grey on red, blinking.
             host::screen().cells[0][0] = host::makeCell(' ', 0xC7);
         });
@@ -80,7 +78,7 @@ TEST(CfgtrStartup, ANormalRunEndsInTheStartAttributeWithTheColourScreenShown) {
     emptyInterview(m.script);
     m.script.key(27);
     // After the end the attribute in force shows in what the console writes.
-    m.alsoSetUp([] {
+    m.config.alsoSetUp([] {
         host::screen().cells[0][0] = host::makeCell(' ', 0x30);
         setExitProc([] { writeZ("x"); });
     });
@@ -203,10 +201,10 @@ TEST(CfgtrStartup, AProgramFileThatCannotBeCheckedGivesANoteAndGoesOn) {
          },
          "Note: CFGTR cannot find its program file, so it is not checked for damage.\r\n"},
         {"open refused",
-         [](CfgtrMachine& m) { m.alsoSetUp([] { host::failService("21:3D", 5); }); },
+         [](CfgtrMachine& m) { m.config.alsoSetUp([] { host::failService("21:3D", 5); }); },
          "Note: P:\\CFGTR cannot be read (File access denied), so it is not checked for damage.\r\n"},
         {"read fails",
-         [](CfgtrMachine& m) { m.alsoSetUp([] { host::failService("21:3F", 5, 3); }); },
+         [](CfgtrMachine& m) { m.config.alsoSetUp([] { host::failService("21:3F", 5, 3); }); },
          "Note: P:\\CFGTR cannot be read (File access denied), so it is not checked for damage.\r\n"},
         // A FIFO or a device never blocks the check: DOS has no such files.
         {"a FIFO in its place",

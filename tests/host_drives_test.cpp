@@ -551,3 +551,56 @@ TEST_F(HostDrivesListing, TheAliasOfAGoneNameIsFreeAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A search over a directory large enough that the stats of its entries are
+// taken ahead reports the same records as one over a small directory would:
+// each entry's size and attributes, a mask and a pattern applied, a dangling
+// link passed over.
+TEST_F(HostDrivesListing, ASearchOfThousandsOfEntriesReportsEveryRecordAsASmallOneDoes) {
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/N%05d.TXT", i);
+        std::ofstream(dir_ + name) << std::string(size_t(i % 7), 'x');
+    }
+    std::ofstream(dir_ + "/OTHER.DAT") << "d";
+    fs::create_directories(dir_ + "/SUB.TXT");
+    fs::permissions(dir_ + "/N00005.TXT", fs::perms::owner_read);
+    ASSERT_EQ(symlink("nowhere", (dir_ + "/LINK.TXT").c_str()), 0);
+    testing_machine::directMachine({{'C', dir_}}, 'C', {});
+    ASSERT_EQ(dosSetAttributes("C:\\N00007.TXT", attrHidden), 0);
+    struct Case { uint8_t mask; int files; bool subdir; bool hidden; };
+    const Case cases[] = {
+        {0, count - 1, false, false},
+        {attrHidden, count, false, true},
+        {attrAny, count, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mask));
+        int files = 0;
+        bool subdir = false, hidden = false;
+        SearchRecord r;
+        for (int e = dosFindFirst("C:\\*.TXT", c.mask, r); e == 0; e = dosFindNext(r)) {
+            std::string n = zname(r);
+            if (n == "SUB.TXT") {
+                subdir = true;
+                EXPECT_EQ(r.attr, attrDirectory);
+                continue;
+            }
+            ASSERT_EQ(n.size(), 10u) << n;
+            int i = std::atoi(n.substr(1, 5).c_str());
+            ++files;
+            EXPECT_EQ(r.size, i % 7) << n;
+            EXPECT_EQ((r.attr & attrReadOnly) != 0, i == 5) << n;
+            if (i == 7) hidden = (r.attr & attrHidden) != 0;
+        }
+        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(subdir, c.subdir);
+        EXPECT_EQ(hidden, c.hidden);
+    }
+    fs::permissions(dir_ + "/N00005.TXT", fs::perms::owner_all);
+}
+
+}  // namespace

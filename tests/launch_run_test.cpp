@@ -194,10 +194,7 @@ TEST(LaunchRun, AProgramThatCannotStartGivesDosErrorAndTheMemoryComesBack) {
 TEST(LaunchRun, TooLittleMemoryLeftForTheChildGivesEightAndTheMemoryComesBack) {
     LaunchMachine lm;
     // A resident part so large that the shrink leaves less than 64 KB free.
-    lm.m.config.setUp = [&lm] {
-        setenv("TARVELLO_CHILD_LOG", lm.log.c_str(), 1);
-        host::setProgramImage(0x9000, 0x8F800);
-    };
+    lm.m.config.alsoSetUp([] { host::setProgramImage(0x9000, 0x8F800); });
     plan.action = [] {
         Text255 tail;
         tail.assign(" ARG");

@@ -28,8 +28,6 @@ void launchWithExitNote() {
     launchProgram();
 }
 
-std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
-
 // The one line of a fatal end.
 std::string fatalLine(int code) {
     const char* reason = code == 253 ? " from EMS" : code == 254 ? " from the swap file" : ", its block is in use";
@@ -93,7 +91,7 @@ TEST(LaunchSwap, EveryOrderlyEndRemovesTheSwapFile) {
 
 TEST(LaunchSwap, TheUsageScreenNeedsTheSwapSpaceToo) {
     LaunchMachine lm;
-    lm.m.config.setUp = [] { host::setFreeSpace('C', 1, 10, 512); };
+    lm.m.config.alsoSetUp([] { host::setFreeSpace('C', 1, 10, 512); });
     RunResult r = lm.m.runTrx("/?");
     ASSERT_TRUE(r.ok()) << r.failure;
     EXPECT_EQ(r.exitCode, 1);
@@ -137,12 +135,11 @@ TEST(LaunchSwap, NoRoomForTheSwapFileEndsTheStartWithCodeOne) {
         }
         uint16_t clusters = c.freeClusters;
         const char* swapName = c.readOnlyFile ? "SWAP1.$$$" : "SWAP.$$$";
-        lm.m.config.setUp = [&lm, clusters, swapName] {
-            setenv("TARVELLO_CHILD_LOG", lm.log.c_str(), 1);
+        lm.m.config.alsoSetUp([clusters, swapName] {
             setenv("TARVELLO_CHILD_SWAP", swapName, 1);
             host::setProgramImage(0x1000, 0x1000);
             host::setFreeSpace('C', 1, clusters, 512);
-        };
+        });
         plan.action = [] { runForChosenFiles(1); };
         RunResult r = lm.run(launchWithExitNote);
         ASSERT_TRUE(r.ok()) << r.failure;
@@ -190,10 +187,7 @@ TEST(LaunchSwap, FilesOfTheSwapFilesNamesAreLeftAloneAndTheNextFreeNameIsUsed) {
             if (c.readOnly) chmod((lm.c + "/" + swapNames[i]).c_str(), 0444);
         }
         const char* used = c.used ? c.used : "SWAP.$$$";
-        lm.m.config.setUp = [&lm, used] {
-            setenv("TARVELLO_CHILD_LOG", lm.log.c_str(), 1);
-            setenv("TARVELLO_CHILD_SWAP", used, 1);
-        };
+        lm.m.config.alsoSetUp([used] { setenv("TARVELLO_CHILD_SWAP", used, 1); });
         plan.action = [] { runForChosenFiles(1); };
         RunResult r = lm.run();
         ASSERT_TRUE(r.ok()) << r.failure;
@@ -227,10 +221,10 @@ TEST(LaunchSwap, AFileNameWithADriveHasItsSpaceMeasuredOnThatDrive) {
         LaunchMachine lm;
         std::string e = lm.m.mount('E');
         Case cc = c;
-        lm.m.config.setUp = [cc] {
+        lm.m.config.alsoSetUp([cc] {
             host::setFreeSpace('C', 1, cc.clustersC, 512);
             host::setFreeSpace('E', 1, cc.clustersE, 512);
-        };
+        });
         RunResult r = lm.m.run(
             [] {
                 FarPtr end = {0, peekWord(pspSegment(), 2)};
@@ -266,10 +260,7 @@ TEST(LaunchSwap, EmsIsUsedWhenTheDriverGrantsPagesAndAFrame) {
         SCOPED_TRACE(c.name);
         LaunchMachine lm;
         Case cc = c;
-        lm.m.config.setUp = [&lm, cc] {
-            setenv("TARVELLO_CHILD_LOG", lm.log.c_str(), 1);
-            host::installEms(cc.driverPages, 16, cc.frame);
-        };
+        lm.m.config.alsoSetUp([cc] { host::installEms(cc.driverPages, 16, cc.frame); });
         plan.marked = {1, 2};
         static unsigned callsAfterRuns;
         plan.action = [] {
@@ -323,11 +314,10 @@ TEST(LaunchSwap, EmsPageCountIsTheRegionInPagesRoundedUp) {
         SCOPED_TRACE(c.pages);
         LaunchMachine lm;
         uint32_t resident = c.resident;
-        lm.m.config.setUp = [&lm, resident] {
-            setenv("TARVELLO_CHILD_LOG", lm.log.c_str(), 1);
+        lm.m.config.alsoSetUp([resident] {
             host::installEms(8);
             host::setProgramImage(0x1000, resident);
-        };
+        });
         plan.action = [] {
             note("pages " + std::to_string(host::emsPagesAllocated()));
             runForChosenFiles(1);
@@ -369,13 +359,11 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
         lm.m.writeFile('C', "SUB/SWAP.$$$", "not ours");
         lm.actions = c.childDoes;
         Case cc = c;
-        lm.m.config.setUp = [&lm, cc] {
-            setenv("TARVELLO_CHILD_LOG", lm.log.c_str(), 1);
-            setenv("TARVELLO_CHILD_DO", lm.actions.c_str(), 1);
+        lm.m.config.alsoSetUp([cc] {
             if (cc.ems) host::installEms(8);
             // Five maps on the way out succeed; the first on the way back fails.
             if (cc.exitCode == 253 && std::string(cc.childDoes).empty()) host::failService("67:44", 0x80, 5, 1);
-        };
+        });
         lm.m.config.atEnd = [] { note("EMS pages at the end " + std::to_string(host::emsPagesAllocated())); };
         plan.action = [] {
             runForChosenFiles(1);
@@ -428,11 +416,10 @@ TEST(LaunchSwap, AFailedSwapOutRunsNoChildAndTheProgramGoesOn) {
         SCOPED_TRACE(c.name);
         LaunchMachine lm;
         Case cc = c;
-        lm.m.config.setUp = [&lm, cc] {
-            setenv("TARVELLO_CHILD_LOG", lm.log.c_str(), 1);
+        lm.m.config.alsoSetUp([cc] {
             if (cc.ems) host::installEms(8);
             host::failService(cc.service, 5, cc.skip, 1);
-        };
+        });
         plan.action = [] {
             Text255 tail;
             tail.assign(" X");
@@ -589,10 +576,7 @@ TEST(LaunchSwap, ASwapFileNameHeldByALinkOrAnotherUsersFileIsNeverWritten) {
             FileFacts target = factsOf(lm.c + "/../precious");
             RunResult r;
             if (std::string(line) == "run") {
-                lm.m.config.setUp = [&lm] {
-                    setenv("TARVELLO_CHILD_LOG", lm.log.c_str(), 1);
-                    setenv("TARVELLO_CHILD_SWAP", "SWAP1.$$$", 1);
-                };
+                lm.m.config.alsoSetUp([] { setenv("TARVELLO_CHILD_SWAP", "SWAP1.$$$", 1); });
                 plan.action = [] { runForChosenFiles(1); };
                 r = lm.run();
                 ASSERT_EQ(lm.childRuns().size(), 1u);
@@ -624,15 +608,8 @@ TEST(LaunchSwap, TwoInstancesInOneDirectoryRunTheirChildrenAtTheSameTime) {
     const std::string meet = first.c + "/..";
     first.actions = "touch=" + meet + "/first-runs,await=" + meet + "/second-runs";
     second.actions = "touch=" + meet + "/second-runs,await=" + meet + "/first-runs";
+    second.m.config.alsoSetUp([] { host::setProgramImage(0x1200, 0x1A38); });
     LaunchMachine* machines[] = {&first, &second};
-    for (LaunchMachine* lm : machines) {
-        bool isSecond = lm == &second;
-        lm->m.config.setUp = [lm, isSecond] {
-            setenv("TARVELLO_CHILD_LOG", lm->log.c_str(), 1);
-            setenv("TARVELLO_CHILD_DO", lm->actions.c_str(), 1);
-            if (isSecond) host::setProgramImage(0x1200, 0x1A38);
-        };
-    }
     plan.action = [] { runForChosenFiles(1); };
     RunResult results[2];
     std::thread other([&] { results[1] = second.run(); });
@@ -675,7 +652,7 @@ TEST(LaunchSwap, TheListNeverOffersTheInstancesOwnSwapFile) {
         if (c.otherSwapFile) lm.m.writeFile('C', "SWAP.$$$", "another instance's");
         static std::string spec;
         spec = c.spec;
-        lm.m.config.setUp = [] { dosSetAttributes("C:\\HIDDEN.SYS", attrHidden); };
+        lm.m.config.alsoSetUp([] { dosSetAttributes("C:\\HIDDEN.SYS", attrHidden); });
         RunResult r = lm.m.run(
             [] {
                 installSwapRelease();

@@ -151,31 +151,6 @@ inline Shown shown(const ScreenText& s) {
     return v;
 }
 
-// Attributes of a row given as runs of (count, attribute).
-inline std::string attrRuns(std::initializer_list<std::pair<int, uint8_t>> runs) {
-    std::string a;
-    for (auto& r : runs) a.append(size_t(r.first), char(r.second));
-    return a;
-}
-inline std::string padded(const std::string& text) { return (text + std::string(80, ' ')).substr(0, 80); }
-
-// Compares a whole row, text then attributes.
-inline void expectRow(const ScreenText& s, int r, const std::string& text, const std::string& attrs) {
-    SCOPED_TRACE("row " + std::to_string(r));
-    EXPECT_EQ(s.row(r), padded(text));
-    std::string got = s.attrs(r);
-    if (got != attrs) {
-        std::string diff;
-        for (size_t c = 0; c < 80; ++c)
-            if (got[c] != attrs[c]) {
-                char b[48];
-                std::snprintf(b, sizeof b, " col %zu: %02X not %02X;", c + 1, uint8_t(got[c]), uint8_t(attrs[c]));
-                diff += b;
-            }
-        ADD_FAILURE() << "attributes differ:" << diff << "\n" << s.dump();
-    }
-}
-
 }  // namespace menu_test
 
 #endif

@@ -23,8 +23,6 @@ std::string joined(const std::vector<std::string>& lines, const char* end) {
     return s;
 }
 
-std::string padded(const std::string& s) { return s + blanks(80 - int(s.size())); }
-
 // The usage screen's rows on an empty screen: line 15 runs over into a second row.
 std::vector<std::string> usageRows() {
     std::vector<std::string> rows;

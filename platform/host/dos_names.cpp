@@ -92,6 +92,18 @@ void aliasParts(const std::string& name, std::string& base, std::string& ext) {
 
 int fcbCompare(const FcbName& a, const FcbName& b) { return std::memcmp(a.ch, b.ch, 11); }
 
+// The order of fcbCompare by two integer comparisons, for the sort.
+bool fcbLess(const FcbName& a, const FcbName& b) {
+    uint64_t a0, b0;
+    std::memcpy(&a0, a.ch, 8);
+    std::memcpy(&b0, b.ch, 8);
+    if (a0 != b0) return __builtin_bswap64(a0) < __builtin_bswap64(b0);
+    auto tail = [](const FcbName& f) {
+        return uint32_t(uint8_t(f.ch[8])) << 16 | uint32_t(uint8_t(f.ch[9])) << 8 | uint8_t(f.ch[10]);
+    };
+    return tail(a) < tail(b);
+}
+
 // The aliases of one host directory, by host name: an alias, once seen, stays
 // with its host name for the life of the machine (as a short name stored on
 // a volume does), so a file that appears or goes in the same directory never
@@ -222,9 +234,16 @@ std::string parentOf(const std::string& p) {
 // alias of an existing name holds is passed over. Every number is tried at
 // most once: linear in the entries, besides the one sort.
 struct ListingBuilder {
-    static bool read(const std::string& hostDir, DirListing& l) {
+    // sizeHint: the directory's size in bytes. File systems report at least
+    // a dozen bytes per entry and the names within it, so room for that is
+    // reserved up front: pages never written cost no memory, and the block
+    // is not copied as it grows.
+    static bool read(const std::string& hostDir, off_t sizeHint, DirListing& l) {
         DIR* d = opendir(hostDir.c_str());
         if (!d) return false;
+        size_t hint = sizeHint > 0 && sizeHint < (off_t(1) << 32) ? size_t(sizeHint) : 0;
+        l.entries_.reserve(hint / 12 + 64);
+        l.names_.reserve(hint + 1024);
         while (dirent* e = readdir(d)) {
             workStep();
             const char* n = e->d_name;
@@ -245,8 +264,9 @@ struct ListingBuilder {
         auto& es = l.entries_;
         const char* names = l.names_.data();
         std::sort(es.begin(), es.end(), [names](const DirListing::Entry& a, const DirListing::Entry& b) {
-            int c = fcbCompare(a.fcb, b.fcb);
-            return c != 0 ? c < 0 : std::strcmp(names + a.name, names + b.name) < 0;
+            if (fcbLess(a.fcb, b.fcb)) return true;
+            if (fcbLess(b.fcb, a.fcb)) return false;
+            return std::strcmp(names + a.name, names + b.name) < 0;
         });
         // Names still to be aliased stand first; of names that differ only in
         // case the first in byte order keeps the 8.3 name.
@@ -315,7 +335,7 @@ struct ListingBuilder {
         });
         mem = std::move(now);
         std::sort(es.begin(), es.end(),
-                  [](const DirListing::Entry& a, const DirListing::Entry& b) { return fcbCompare(a.fcb, b.fcb) < 0; });
+                  [](const DirListing::Entry& a, const DirListing::Entry& b) { return fcbLess(a.fcb, b.fcb); });
     }
 
     static size_t lowerBound(const DirListing& l, const FcbName& f) {
@@ -414,7 +434,7 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
     }
     int64_t listedAt = nowNs();
     auto l = std::make_shared<DirListing>();
-    if (!ListingBuilder::read(hostDir, *l)) return nullptr;
+    if (!ListingBuilder::read(hostDir, st.st_size, *l)) return nullptr;
     // Keyed by path and inode, so that a directory made anew under an old
     // name (or an inode used again) starts with no aliases.
     std::string memKey = hostDir + "\n" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);

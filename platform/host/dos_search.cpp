@@ -9,13 +9,18 @@
 // Errors: 15 invalid drive, 3 missing path (also for a path ending in "\",
 // which names no entry), 18 no matching entry (4Eh) or no further one (4Fh).
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/host/dos_names.h"
@@ -26,6 +31,14 @@ namespace host {
 
 namespace {
 
+// What the record needs of one entry, taken ahead of the search.
+struct Taken {
+    uint32_t time;  // packed DOS time
+    int32_t size;
+    uint8_t attr;
+    uint8_t found;  // 0: gone, a dangling link, or not matching the pattern
+};
+
 struct LiveSearch {
     uint32_t id = 0;
     std::string dir;     // host directory searched
@@ -33,10 +46,13 @@ struct LiveSearch {
     bool dots = false;   // below the root: "." and ".." come first
     std::shared_ptr<const DirListing> listing;
     int dirFd = -1;      // the directory searched, for a stat of each entry by name
+    std::vector<Taken> taken;  // by entry, when taken ahead for takenFor
+    FcbName takenFor;
 
     void end() {
         id = 0;
         listing.reset();
+        std::vector<Taken>().swap(taken);
         if (dirFd >= 0) ::close(dirFd);
         dirFd = -1;
     }
@@ -63,8 +79,8 @@ std::string joinHost(const std::string& dir, const std::string& name) {
 // an hour, within which the local time moves with the clock (zones change
 // their offset only at whole quarters), so one conversion serves them all.
 bool localTime(time_t t, tm& v) {
-    static time_t cachedQuarter = -1;
-    static tm cached;
+    thread_local time_t cachedQuarter = -1;
+    thread_local tm cached;
     time_t quarter = t - ((t % 900) + 900) % 900;
     if (quarter != cachedQuarter) {
         if (!localtime_r(&quarter, &cached)) return false;
@@ -101,6 +117,66 @@ bool admitted(uint8_t attr, uint8_t mask) {
     return (attr & (attrHidden | attrSystem | attrDirectory) & ~mask) == 0;
 }
 
+Taken taken(const struct stat& st) {
+    int32_t size = S_ISDIR(st.st_mode) ? 0 : int32_t(st.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : st.st_size);
+    return Taken{packedTime(st.st_mtime), size, attributesOf(st), 1};
+}
+
+// A search over a large directory takes the stats of its matching entries
+// ahead, on several processors at once: most of a scan's time is the
+// system's work for each stat. The helpers block every signal, so that
+// signals reach the program's own thread; they end before this returns.
+const uint32_t takeAheadFrom = 2048;
+const uint32_t takeAheadChunk = 512;
+
+struct TakeAhead {
+    const LiveSearch* s;
+    FcbName pattern;
+    std::vector<Taken>* out;
+    std::atomic<uint32_t> next{0};
+
+    void work() {
+        const uint32_t n = s->listing->size();
+        for (;;) {
+            uint32_t from = next.fetch_add(takeAheadChunk);
+            if (from >= n) return;
+            uint32_t to = from + takeAheadChunk < n ? from + takeAheadChunk : n;
+            for (uint32_t i = from; i < to; ++i) {
+                if (!fcbMatches(pattern, s->listing->fcb(i))) continue;
+                struct stat st;
+                if (::fstatat(s->dirFd, s->listing->hostName(i), &st, 0) == 0) (*out)[i] = taken(st);
+            }
+        }
+    }
+};
+
+void* takeAheadHelper(void* job) {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    static_cast<TakeAhead*>(job)->work();
+    return nullptr;
+}
+
+void takeAhead(LiveSearch& s, const FcbName& pattern) {
+    if (s.dirFd < 0 || s.listing->size() < takeAheadFrom) return;
+    unsigned helpers = std::thread::hardware_concurrency();
+    helpers = helpers > 4 ? 3 : helpers > 1 ? helpers - 1 : 0;
+    if (helpers == 0) return;
+    s.taken.assign(s.listing->size(), Taken{0, 0, 0, 0});
+    s.takenFor = pattern;
+    TakeAhead job;
+    job.s = &s;
+    job.pattern = pattern;
+    job.out = &s.taken;
+    pthread_t threads[3];
+    unsigned started = 0;
+    for (; started < helpers; ++started)
+        if (pthread_create(&threads[started], nullptr, takeAheadHelper, &job) != 0) break;
+    job.work();
+    for (unsigned k = 0; k < started; ++k) pthread_join(threads[k], nullptr);
+}
+
 // Looks from state.next on for the next entry that matches and is admitted,
 // fills the record and moves state.next past it. 0 or 18.
 int advance(const LiveSearch& s, SearchState& state, SearchRecord& record) {
@@ -124,19 +200,32 @@ int advance(const LiveSearch& s, SearchState& state, SearchRecord& record) {
         uint32_t i = state.next;
         const FcbName name = i < offset ? fcbForm(i == 0 ? "." : "..") : s.listing->fcb(i - offset);
         if (!fcbMatches(state.pattern, name)) continue;
-        // One stat per entry gives the record and the attributes.
-        struct stat st;
-        int r = i == 0 && offset   ? ::stat(s.dir.c_str(), &st)
-                : i == 1 && offset ? ::stat(s.parent.c_str(), &st)
-                : s.dirFd >= 0     ? ::fstatat(s.dirFd, s.listing->hostName(i - offset), &st, 0)
-                                   : ::stat(joinHost(s.dir, s.listing->hostName(i - offset)).c_str(), &st);
-        if (r != 0) continue;  // gone, or a dangling link
-        uint8_t attr = attributesOf(st);
-        if (!admitted(attr, state.attrMask)) continue;
-        record.attr = attr;
-        record.time = packedTime(st.st_mtime);
-        record.size = S_ISDIR(st.st_mode) ? 0 : int32_t(st.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : st.st_size);
-        record.name.assign(dosName(name).c_str());
+        Taken t;
+        if (i >= offset && !s.taken.empty() && std::memcmp(s.takenFor.ch, state.pattern.ch, 11) == 0) {
+            t = s.taken[i - offset];
+        } else {
+            // One stat per entry gives the record and the attributes.
+            struct stat st;
+            int r = i == 0 && offset   ? ::stat(s.dir.c_str(), &st)
+                    : i == 1 && offset ? ::stat(s.parent.c_str(), &st)
+                    : s.dirFd >= 0     ? ::fstatat(s.dirFd, s.listing->hostName(i - offset), &st, 0)
+                                       : ::stat(joinHost(s.dir, s.listing->hostName(i - offset)).c_str(), &st);
+            t = r == 0 ? taken(st) : Taken{0, 0, 0, 0};
+        }
+        if (!t.found) continue;  // gone, or a dangling link
+        if (!admitted(t.attr, state.attrMask)) continue;
+        record.attr = t.attr;
+        record.time = t.time;
+        record.size = t.size;
+        // "NAME.EXT" from the FCB form, as dosName gives it.
+        char z[13];
+        int n = 0;
+        for (int k = 0; k < 8 && name.ch[k] != ' '; ++k) z[n++] = name.ch[k];
+        if (name.ch[8] != ' ') {
+            z[n++] = '.';
+            for (int k = 8; k < 11 && name.ch[k] != ' '; ++k) z[n++] = name.ch[k];
+        }
+        record.name.assign(z, n);
         ++state.next;
         if (exact) state.next = count;
         std::memcpy(record.reserved, &state, sizeof state);
@@ -178,6 +267,7 @@ int dosFindFirst(const char* path, uint8_t attrMask, SearchRecord& record) {
     state.attrMask = attrMask;
     state.next = 0;
     state.id = s.id;
+    if (std::memchr(state.pattern.ch, '?', 11)) takeAhead(s, state.pattern);
     int e = advance(s, state, record);
     if (e) s.end();
     return e;

@@ -35,6 +35,7 @@ void failService(const std::string& key, int error, int skip, int count) {
 void clearFailures() { failures.clear(); }
 
 bool injectedFailure(const char* key, int& error) {
+    if (failures.empty()) return false;
     auto it = failures.find(key);
     if (it == failures.end()) return false;
     Failure& f = it->second;

@@ -97,7 +97,11 @@ bool validMcb(uint16_t mcbSeg) {
 }
 
 void layOut() {
-    std::memset(memory, 0, sizeof memory);
+    // The memory starts out zero; cleared again only once used, so that a
+    // program touches only the pages it uses.
+    static bool used = false;
+    if (used) std::memset(memory, 0, sizeof memory);
+    used = true;
     uint16_t env = uint16_t(firstMcb + 1);
     psp = uint16_t(env + environmentParagraphs + 1);
     setMcb(firstMcb, 'M', psp, environmentParagraphs);

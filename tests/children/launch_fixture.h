@@ -101,6 +101,8 @@ struct LaunchMachine {
         notesFile = c + "/../notes.txt";
         std::remove(notesFile.c_str());
         plan = Plan();
+        // The child's log and requests; a test adds its own steps with
+        // m.config.alsoSetUp.
         m.config.setUp = [this] {
             setenv("TARVELLO_CHILD_LOG", log.c_str(), 1);
             setenv("TARVELLO_CHILD_DO", actions.c_str(), 1);

@@ -11,8 +11,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "common/filelist.h"
 #include "configurator/configurator.h"
 #include "menu/startup.h"
+#include "settings/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -106,6 +110,47 @@ std::string ScreenText::dump() const {
         s += n + row(r) + "|\n";
     }
     return s;
+}
+
+std::string padded(const std::string& text) {
+    if (text.size() > 80) {
+        ADD_FAILURE() << "the expected text of a row is " << text.size() << " characters, over the 80 of a row: \""
+                      << text << "\"";
+        return text;
+    }
+    return text + std::string(80 - text.size(), ' ');
+}
+
+std::string attrRuns(std::initializer_list<std::pair<int, uint8_t>> runs) {
+    std::string a;
+    for (auto& r : runs) a.append(size_t(r.first), char(r.second));
+    return a;
+}
+
+void expectRow(const ScreenText& s, int r, const std::string& text, const std::string& attrs) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    EXPECT_EQ(s.row(r), padded(text));
+    std::string got = s.attrs(r);
+    if (got == attrs) return;
+    std::string diff;
+    if (attrs.size() != got.size()) diff = " the expected attributes are " + std::to_string(attrs.size()) + ", not 80;";
+    for (size_t c = 0; c < got.size() && c < attrs.size(); ++c)
+        if (got[c] != attrs[c]) {
+            char b[48];
+            std::snprintf(b, sizeof b, " col %zu: %02X not %02X;", c + 1, uint8_t(got[c]), uint8_t(attrs[c]));
+            diff += b;
+        }
+    ADD_FAILURE() << "attributes differ:" << diff << "\n" << s.dump();
+}
+
+// ---- Configuration --------------------------------------------------------
+
+void Config::alsoSetUp(std::function<void()> step) {
+    std::function<void()> before = std::move(setUp);
+    setUp = [before, step] {
+        if (before) before();
+        step();
+    };
 }
 
 // ---- The scripted front end (runs in the program's process) ---------------
@@ -414,12 +459,7 @@ RunResult Machine::run(ProgramMain program, const std::string& commandLine) {
 RunResult Machine::runTrx(const std::string& commandLine) { return run(trxMain, commandLine); }
 RunResult Machine::runCfgtr(const std::string& commandLine) { return run(cfgtrMain, commandLine); }
 
-}  // namespace testing_machine
-
-#include "menu/filelist.h"
-#include "settings/settings.h"
-
-namespace testing_machine {
+// ---- The machine in the test's own process --------------------------------
 
 namespace {
 class DirectFrontend : public host::Frontend {

@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/machine.h"
@@ -68,6 +70,15 @@ struct ScreenText {
     std::string dump() const;
 };
 
+// A row's expected text: the text and blanks to 80 characters. A text longer
+// than a row fails the test and comes back whole, so the row differs too.
+std::string padded(const std::string& text);
+// A row's expected attributes, given as runs of (count, attribute).
+std::string attrRuns(std::initializer_list<std::pair<int, uint8_t>> runs);
+// Compares a whole row, text then attributes; differing attributes are told
+// column by column, with the screen.
+void expectRow(const ScreenText& s, int r, const std::string& text, const std::string& attrs);
+
 struct RunResult {
     int exitCode = -1;
     bool dry = false;        // the script ran dry while the program waited
@@ -92,6 +103,8 @@ struct Config {
     // Runs in the program's process after the machine is set up, before the
     // program starts: for machine settings the test machine has no field for.
     std::function<void()> setUp;
+    // Adds a set-up step after those setUp holds already.
+    void alsoSetUp(std::function<void()> step);
     // Runs in the program's process when the program ends, by any way, for a
     // look at the machine's state that an end without exit procedures leaves.
     std::function<void()> atEnd;
@@ -129,11 +142,6 @@ private:
     std::vector<std::pair<char, std::string>> currentDirs_;
 };
 
-}  // namespace testing_machine
-
-#endif
-
-namespace testing_machine {
 // Puts the simulated machine into its start state in the test's own process,
 // with the given drives mounted, for tests that call core operations directly.
 // The front end answers every wait at once and ends the program by throwing.
@@ -141,4 +149,7 @@ void directMachine(const std::vector<std::pair<char, std::string>>& mounts, char
                    const std::vector<std::pair<char, std::string>>& currentDirs);
 // Zero-fills the program-wide records of the core, as at program load.
 void freshCoreState();
+
 }  // namespace testing_machine
+
+#endif
