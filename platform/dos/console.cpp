@@ -9,22 +9,22 @@
 namespace {
 const uint16_t videoSegment = 0xB800;
 uint8_t attr = 0x07;
-int column = 1, row = 1;  // the cursor while text is written; the BIOS keeps it
 int pendingScan = -1;     // scan code of an extended key whose 0 was read
 int idleState;            // 0 untried, 1 the host releases time slices, 2 it does not
 
-// The BIOS keeps the cursor of page 0 at 0040:0050 (column, row). Read
-// before every use, since a child may have moved it.
+// The BIOS keeps the cursor of page 0 at 0040:0050 (column, row); the
+// teletype moves it while text is written. Read before every use, since a
+// child may have moved it.
 void readBiosCursor() {
-    column = farByte(0x40, 0x50) + 1;
-    row = farByte(0x40, 0x51) + 1;
-    if (column > screenColumns) column = screenColumns;
-    if (row > screenRows) row = screenRows;
+    teletypeColumn = farByte(0x40, 0x50) + 1;
+    teletypeRow = farByte(0x40, 0x51) + 1;
+    if (teletypeColumn > screenColumns) teletypeColumn = screenColumns;
+    if (teletypeRow > screenRows) teletypeRow = screenRows;
 }
 
 void setBiosCursor() {
     Regs r = regs(0x0200);
-    r.dx = uint16_t(((row - 1) << 8) | (column - 1));
+    r.dx = uint16_t(((teletypeRow - 1) << 8) | (teletypeColumn - 1));
     dosInt(0x10, &r);
 }
 
@@ -55,7 +55,7 @@ void idle() {
 
 void consoleStart() {
     readBiosCursor();
-    attr = farByte(videoSegment, uint16_t(cellOffset(column, row) + 1)) & 0x7F;
+    attr = farByte(videoSegment, uint16_t(cellOffset(teletypeColumn, teletypeRow) + 1)) & 0x7F;
 }
 
 uint8_t textAttr() { return attr; }
@@ -63,24 +63,24 @@ void setTextAttr(uint8_t a) { attr = a; }
 
 void clearScreen() {
     fillCells(0, screenColumns * screenRows, attr);
-    column = row = 1;
+    teletypeColumn = teletypeRow = 1;
     setBiosCursor();
 }
 
 void gotoXY(int c, int r) {
     if (c < 1 || c > screenColumns || r < 1 || r > screenRows) return;
-    column = c;
-    row = r;
+    teletypeColumn = c;
+    teletypeRow = r;
     setBiosCursor();
 }
 
 int whereX() {
     readBiosCursor();
-    return column;
+    return teletypeColumn;
 }
 int whereY() {
     readBiosCursor();
-    return row;
+    return teletypeRow;
 }
 
 void consolePutCell(int c, int r, uint8_t ch, uint8_t a) {
@@ -102,7 +102,7 @@ void consoleScrollUp(uint8_t a) {
 void writeText(const char* s, int n) {
     if (n <= 0) return;
     readBiosCursor();
-    teletypeWrite(s, n, column, row, attr);
+    teletypeWrite(s, n, attr);
     setBiosCursor();
 }
 

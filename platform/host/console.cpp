@@ -100,7 +100,11 @@ void consoleScrollUp(uint8_t a) {
 void writeText(const char* s, int n) {
     if (n <= 0) return;
     if (!full && frontend()) frontend()->lineText(s, n, attr);
-    teletypeWrite(s, n, theScreen.cursorColumn, theScreen.cursorRow, attr);
+    teletypeColumn = theScreen.cursorColumn;
+    teletypeRow = theScreen.cursorRow;
+    teletypeWrite(s, n, attr);
+    theScreen.cursorColumn = teletypeColumn;
+    theScreen.cursorRow = teletypeRow;
     changed();
 }
 

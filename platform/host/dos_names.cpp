@@ -1,6 +1,6 @@
 // DOS names for host directory entries: the FCB form that the directory
-// search compares, the short aliases of names that do not fit 8.3, and the
-// kept listings of host directories.
+// search compares, the short aliases of names that do not fit 8.3, the kept
+// listings of host directories, and the parsing of a name into an FCB.
 #include "platform/host/dos_names.h"
 
 #include <dirent.h>
@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/host/internal.h"
+#include "platform/memory.h"
 
 namespace host {
 
@@ -520,3 +521,45 @@ void forgetListings() {
 }
 
 }  // namespace host
+
+// 29h: a file name from a command tail parsed into a file control block.
+namespace {
+bool separator(unsigned char c) { return c == ' ' || c == '\t' || std::strchr(":.;,=+", c) != nullptr; }
+bool terminator(unsigned char c) {
+    return c < 0x20 || c == ' ' || c == '\t' || std::strchr(":.;,=+/\"[]<>|", c) != nullptr;
+}
+}  // namespace
+
+FarPtr dosParseFcb(FarPtr text, FarPtr fcb) {
+    unsigned char* f = host::resolveFar(fcb.seg, fcb.off, 12);
+    // The parser reads up to the first terminator; a command tail is at most
+    // 128 bytes and ends with 0Dh.
+    uint16_t i = 0;
+    auto at = [&](uint16_t k) { return *host::resolveFar(text.seg, uint16_t(text.off + k), 1); };
+    while (separator(at(i))) ++i;
+    f[0] = 0;
+    std::memset(f + 1, ' ', 11);
+    unsigned char c0 = at(i);
+    if (((c0 | 0x20) >= 'a' && (c0 | 0x20) <= 'z') && at(uint16_t(i + 1)) == ':') {
+        f[0] = uint8_t((c0 | 0x20) - 'a' + 1);
+        i = uint16_t(i + 2);
+    }
+    auto field = [&](unsigned char* out, int width) {
+        int n = 0;
+        while (!terminator(at(i))) {
+            unsigned char c = at(i);
+            if (c == '*') {
+                while (n < width) out[n++] = '?';
+            } else if (n < width) {
+                out[n++] = (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c;
+            }
+            ++i;
+        }
+    };
+    field(f + 1, 8);
+    if (at(i) == '.') {
+        ++i;
+        field(f + 9, 3);
+    }
+    return FarPtr{uint16_t(text.off + i), text.seg};
+}

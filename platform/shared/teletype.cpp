@@ -2,31 +2,33 @@
 
 #include "platform/console.h"
 
+int teletypeColumn = 1, teletypeRow = 1;
+
 namespace {
-void lineFeed(int& row, uint8_t attr) {
-    if (row == screenRows)
+void lineFeed(uint8_t attr) {
+    if (teletypeRow == screenRows)
         consoleScrollUp(attr);
     else
-        ++row;
+        ++teletypeRow;
 }
 }  // namespace
 
-void teletypeWrite(const char* s, int n, int& column, int& row, uint8_t attr) {
+void teletypeWrite(const char* s, int n, uint8_t attr) {
     for (int i = 0; i < n; ++i) {
         uint8_t ch = uint8_t(s[i]);
         switch (ch) {
-        case 13: column = 1; continue;
-        case 10: lineFeed(row, attr); continue;
+        case 13: teletypeColumn = 1; continue;
+        case 10: lineFeed(attr); continue;
         case 7: continue;
         case 8:
-            if (column > 1) --column;
+            if (teletypeColumn > 1) --teletypeColumn;
             continue;
         default: break;
         }
-        consolePutCell(column, row, ch, attr);
-        if (++column > screenColumns) {
-            column = 1;
-            lineFeed(row, attr);
+        consolePutCell(teletypeColumn, teletypeRow, ch, attr);
+        if (++teletypeColumn > screenColumns) {
+            teletypeColumn = 1;
+            lineFeed(attr);
         }
     }
 }

@@ -5,11 +5,14 @@
 
 #include <stdint.h>
 
-// Writes n characters at column, row (moved on) in attribute attr: 13 to
+// The cursor that the teletype moves, column and row from 1.
+extern int teletypeColumn, teletypeRow;
+
+// Writes n characters at the cursor (moved on) in attribute attr: 13 to
 // column 1, 10 one row down, 8 one column left (not past column 1), 7 not
 // shown, every other code a character; past the last column on the next row,
 // below the last row the screen scrolls up one row.
-void teletypeWrite(const char* s, int n, int& column, int& row, uint8_t attr);
+void teletypeWrite(const char* s, int n, uint8_t attr);
 
 // The console's two services under it.
 void consolePutCell(int column, int row, uint8_t ch, uint8_t attr);

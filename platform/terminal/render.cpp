@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/sequences.h"
 
 namespace terminal {
 
@@ -50,6 +51,10 @@ std::string colourParams(int c, bool background, ColourDepth depth) {
     return buf;
 }
 
+std::string attrColours(uint8_t attr, ColourDepth depth) {
+    return "\x1b[0;" + colourParams(attr & 15, false, depth) + ";" + colourParams(attr >> 4, true, depth) + "m";
+}
+
 void Renderer::moveTo(std::string& out, int column, int row) {
     if (column == atColumn && row == atRow) return;
     char buf[32];
@@ -65,8 +70,7 @@ void Renderer::moveTo(std::string& out, int column, int row) {
         std::snprintf(buf, sizeof buf, "\x1b[%dH", row + 1);
         out += buf;
     } else {
-        std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, column + 1);
-        out += buf;
+        out += sequence::cursorAt(row + 1, column + 1);
     }
     atColumn = column;
     atRow = row;
@@ -94,7 +98,9 @@ std::string Renderer::update(const host::Cell (&cells)[25][80], int mouseColumn,
     bool all = !valid;
     if (all) {
         // Default colours for the area beyond the 80 x 25 picture.
-        out += "\x1b[0m\x1b[H\x1b[2J";
+        out += sequence::plainColours;
+        out += sequence::cursorHome;
+        out += sequence::clearAll;
         fore = back = -1;
         atColumn = atRow = 0;
         valid = true;

@@ -22,6 +22,9 @@ ColourDepth colourDepthFor(const char* term, const char* colorterm);
 // The SGR parameters (without CSI and "m") that select PC colour 0 to 15 as
 // foreground or background.
 std::string colourParams(int pcColour, bool background, ColourDepth depth);
+// The sequence that sets the terminal's colours to a PC attribute (foreground
+// in the low four bits, background in the high four), from its defaults.
+std::string attrColours(uint8_t attr, ColourDepth depth);
 
 class Renderer {
 public:

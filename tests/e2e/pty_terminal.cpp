@@ -14,31 +14,22 @@
 
 #include <vterm.h>
 
+#include "tests/e2e/pc_colours.h"
+
 namespace e2e {
 
 namespace {
 
-const uint8_t vga[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
-// xterm 256-colour numbers standing for the PC colours.
-const int cube[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
-// ANSI colour number (red first) to PC colour (blue first).
-const int fromAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
 int pcColour(const VTermColor& c, bool background) {
     if (background ? VTERM_COLOR_IS_DEFAULT_BG(&c) : VTERM_COLOR_IS_DEFAULT_FG(&c)) return -1;
-    if (VTERM_COLOR_IS_INDEXED(&c)) {
-        if (c.indexed.idx < 16) return fromAnsi[c.indexed.idx];
-        for (int k = 0; k < 16; ++k)
-            if (cube[k] == c.indexed.idx) return k;
-        return -2;
-    }
-    for (int k = 0; k < 16; ++k)
-        if (c.rgb.red == vga[k][0] && c.rgb.green == vga[k][1] && c.rgb.blue == vga[k][2]) return k;
-    return -2;
+    int k;
+    if (!VTERM_COLOR_IS_INDEXED(&c))
+        k = pcForRgb(c.rgb.red, c.rgb.green, c.rgb.blue);
+    else if (c.indexed.idx < 16)
+        k = pcForAnsi[c.indexed.idx];
+    else
+        k = pcForXterm256(c.indexed.idx);
+    return k >= 0 ? k : -2;
 }
 
 std::string raw(const VTermColor& c, bool background) {

@@ -9,6 +9,7 @@
 
 #include "platform/host/machine.h"
 #include "platform/terminal/render.h"
+#include "tests/e2e/pc_colours.h"
 
 using host::Cell;
 using host::makeCell;
@@ -16,14 +17,6 @@ using terminal::ColourDepth;
 using terminal::Renderer;
 
 namespace {
-
-const uint8_t vga[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
-const int cube[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
-const int fromAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 struct Emulator {
     Emulator() {
@@ -40,16 +33,9 @@ struct Emulator {
         return c;
     }
     int pc(const VTermColor& c, ColourDepth depth) {
-        if (depth == ColourDepth::ansi16) return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16 ? fromAnsi[c.indexed.idx] : -1;
-        if (depth == ColourDepth::xterm256) {
-            for (int k = 0; k < 16; ++k)
-                if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == cube[k]) return k;
-            return -1;
-        }
-        for (int k = 0; k < 16; ++k)
-            if (VTERM_COLOR_IS_RGB(&c) && c.rgb.red == vga[k][0] && c.rgb.green == vga[k][1] && c.rgb.blue == vga[k][2])
-                return k;
-        return -1;
+        if (depth == ColourDepth::ansi16) return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16 ? e2e::pcForAnsi[c.indexed.idx] : -1;
+        if (depth == ColourDepth::xterm256) return VTERM_COLOR_IS_INDEXED(&c) ? e2e::pcForXterm256(c.indexed.idx) : -1;
+        return VTERM_COLOR_IS_RGB(&c) ? e2e::pcForRgb(c.rgb.red, c.rgb.green, c.rgb.blue) : -1;
     }
     uint32_t ch(int column, int row) { return cell(column, row).chars[0]; }
     VTerm* vt;

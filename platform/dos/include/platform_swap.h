@@ -3,6 +3,9 @@
 // segment, and run with CS = DS = SS there: every operation is inline
 // assembly or a helper of the resident section, so that between the copy-out
 // and the copy-back nothing above the resident section is called or read.
+// The DOS build finds this header by its include path in place of the host's
+// (platform/host/include): primitives that must be inlined cannot be chosen
+// at link time like the other platform services.
 #ifndef TARVELLO_PLATFORM_SWAP_H
 #define TARVELLO_PLATFORM_SWAP_H
 

@@ -1,5 +1,9 @@
 // What the swap routine may call, on the simulated machine: the ordinary
 // platform services, since nothing is placed in a resident section here.
+// This is the one platform header chosen per target by include path (this
+// folder for the host libraries, platform/dos/include for the DOS build),
+// not at link time: the DOS routine needs its primitives inlined into the
+// resident section.
 #ifndef TARVELLO_PLATFORM_SWAP_H
 #define TARVELLO_PLATFORM_SWAP_H
 

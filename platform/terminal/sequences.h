@@ -1,0 +1,41 @@
+// The escape sequences the front end sends, each named once (xterm's
+// numbering; the Linux console and the other xterm-like terminals take the
+// same).
+#ifndef TARVELLO_TERMINAL_SEQUENCES_H
+#define TARVELLO_TERMINAL_SEQUENCES_H
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace terminal::sequence {
+
+// The terminal's own default colours and intensity.
+inline constexpr std::string_view plainColours = "\x1b[0m";
+inline constexpr std::string_view cursorHome = "\x1b[H";
+inline constexpr std::string_view clearAll = "\x1b[2J";
+// Automatic margins: off, so that writing column 80 of row 25 does not scroll.
+inline constexpr std::string_view marginsOn = "\x1b[?7h";
+inline constexpr std::string_view marginsOff = "\x1b[?7l";
+inline constexpr std::string_view cursorShown = "\x1b[?25h";
+// The alternate screen with the cursor saved on the way in and put back on
+// the way out; the second form enters without saving it again.
+inline constexpr std::string_view alternateEnter = "\x1b[?1049h";
+inline constexpr std::string_view alternateLeave = "\x1b[?1049l";
+inline constexpr std::string_view alternateReenter = "\x1b[?1047h";
+// Mouse reporting: clicks, drags and all motion, in the SGR form; switched
+// off in the reverse order.
+inline constexpr std::string_view mouseReportsOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+inline constexpr std::string_view mouseReportsOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+
+// The cursor to a cell, 1-based; a row beyond the terminal's last means the
+// last.
+inline std::string cursorAt(int row, int column) {
+    char at[32];
+    std::snprintf(at, sizeof at, "\x1b[%d;%dH", row, column);
+    return at;
+}
+
+}  // namespace terminal::sequence
+
+#endif
