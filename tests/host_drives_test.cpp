@@ -364,6 +364,17 @@ TEST_F(HostDrives, CurrentDriveAndDirectories) {
     }
     touch(c_ + "/work/pics/CAT.GIF");
     EXPECT_EQ(search("C:*.GIF"), (std::vector<std::string>{"CAT.GIF"}));
+    // The current directory taken away on the host: paths through it no
+    // longer lead anywhere; put back under another name that has the same
+    // DOS name, they lead there.
+    fs::rename(c_ + "/work", c_ + "/moved");
+    int error = 0;
+    EXPECT_TRUE(search("C:*.GIF", attrAny, &error).empty());
+    EXPECT_EQ(error, 3);
+    fs::create_directories(c_ + "/Work/pics");
+    touch(c_ + "/Work/pics/DOG.GIF");
+    EXPECT_EQ(search("C:*.GIF"), (std::vector<std::string>{"DOG.GIF"}));
+    EXPECT_EQ(host::hostPath("C:DOG.GIF"), c_ + "/Work/pics/DOG.GIF");
 }
 
 // Runs f with the process in dir, back in the old working directory afterwards.

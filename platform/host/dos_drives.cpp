@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -22,6 +23,11 @@ struct Drive {
     std::string root;                     // host directory
     std::vector<std::string> currentDir;  // DOS names from the root, upper case
     bool fromHostCwd = false;             // current directory still to be read from the host
+    // The host directory of each level from the root to the current
+    // directory, once a walk found them (empty: not known). Paths through
+    // the current directory start there instead of looking each level up
+    // again, which lists every parent whose entries keep changing.
+    mutable std::vector<std::string> currentHostDirs;
 };
 std::map<char, Drive> drives;
 char currentDrive = 'C';
@@ -80,6 +86,7 @@ void readHostCwd(Drive& d) {
     std::string cwd = buffer;
     std::vector<std::string> elements;
     std::string host = d.root;
+    std::vector<std::string> hostDirs{host};
     bool ok = true;
     for (const std::string& comp : splitDos(cwd)) {
         if (comp.empty()) continue;
@@ -91,9 +98,12 @@ void readHostCwd(Drive& d) {
         }
         elements.push_back(dosName(listing->fcb(uint32_t(i))));
         host = joinHost(host, comp);
+        hostDirs.push_back(host);
     }
+    d.currentHostDirs.clear();
     if (ok && joinDos(elements).size() <= maxDirLength) {
         d.currentDir = elements;
+        d.currentHostDirs = hostDirs;
     } else {
         d.root = cwd;
         d.currentDir.clear();
@@ -113,7 +123,15 @@ Drive* findDrive(char letter) {
 int walk(const Drive& d, const std::vector<std::string>& elements, std::vector<std::string>& dirs,
          size_t& reached) {
     dirs.assign(1, d.root);
-    for (reached = 0; reached < elements.size(); ++reached) {
+    reached = 0;
+    const size_t depth = d.currentDir.size();
+    bool throughCurrent = elements.size() >= depth && std::equal(d.currentDir.begin(), d.currentDir.end(), elements.begin());
+    if (throughCurrent && d.currentHostDirs.size() == depth + 1 && isDirectory(d.currentHostDirs.back())) {
+        dirs = d.currentHostDirs;
+        reached = depth;
+    }
+    for (; reached < elements.size(); ++reached) {
+        if (throughCurrent && reached == depth && d.currentHostDirs.size() != depth + 1) d.currentHostDirs = dirs;
         const std::string& e = elements[reached];
         if (e == ".") continue;
         if (e == "..") {
@@ -127,6 +145,7 @@ int walk(const Drive& d, const std::vector<std::string>& elements, std::vector<s
         if (!isDirectory(next)) return 3;
         dirs.push_back(next);
     }
+    if (throughCurrent && reached == depth && d.currentHostDirs.size() != depth + 1) d.currentHostDirs = dirs;
     return 0;
 }
 
@@ -191,7 +210,10 @@ void setCurrentDir(char letter, const std::string& dosDir) {
         }
         elements.push_back(normalElement(e));
     }
-    if (joinDos(elements).size() <= maxDirLength) d->currentDir = elements;
+    if (joinDos(elements).size() <= maxDirLength) {
+        d->currentDir = elements;
+        d->currentHostDirs.clear();
+    }
 }
 
 int resolveDirectoryPart(const std::string& dosPath, ResolvedPath& out) {
