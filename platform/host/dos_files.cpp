@@ -207,6 +207,17 @@ int creation(const char* name, uint8_t attr, std::string& p, mode_t& perm) {
     return 0;
 }
 
+// The step both creates begin with: the host path and permissions of the
+// name, then an exclusive create (never through a link) that keeps the kept
+// listing up to date. fd is -1, errno set, when the create failed.
+int createExclusive(const char* name, uint8_t attr, std::string& p, mode_t& perm, int& fd) {
+    if (int e = creation(name, attr, p, perm)) return e;
+    DirChange change = beginChange(p);
+    fd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
+    if (fd >= 0) endChange(change, true);
+    return 0;
+}
+
 int handOut(int fd, const char* name, uint16_t& handle) {
     int result = newHandle(fd, handle);
     if (result == 0) handleDrive[handle] = driveOf(name);
@@ -219,13 +230,11 @@ int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
     if (injectedFailure("21:3C", injected)) return injected;
     std::string p;
     mode_t perm;
-    if (int e = creation(name, attr, p, perm)) return e;
-    bool privateFile = (attr & (attrHidden | attrSystem)) != 0;
+    int fd;
     // A new file is made with O_EXCL; an existing one is truncated, but only a
     // plain file that is not read-only, and never through a link.
-    DirChange change = beginChange(p);
-    int fd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
-    if (fd >= 0) endChange(change, true);
+    if (int e = createExclusive(name, attr, p, perm, fd)) return e;
+    bool privateFile = (attr & (attrHidden | attrSystem)) != 0;
     if (fd < 0 && errno == EEXIST) {
         struct stat st;
         if (lstat(p.c_str(), &st) != 0) return dosError(errno);
@@ -254,14 +263,12 @@ int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle) {
     if (injectedFailure("21:5B", injected)) return injected;
     std::string p;
     mode_t perm;
-    if (int e = creation(name, attr, p, perm)) return e;
-    bool privateFile = (attr & (attrHidden | attrSystem)) != 0;
+    int fd;
     // Whatever holds the name, a link (even a dangling one) included, makes
     // the create fail: the new file is always this program's own.
-    DirChange change = beginChange(p);
-    int fd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
+    if (int e = createExclusive(name, attr, p, perm, fd)) return e;
     if (fd < 0) return errno == EEXIST ? 80 : dosError(errno);
-    endChange(change, true);
+    bool privateFile = (attr & (attrHidden | attrSystem)) != 0;
     // The umask may have taken bits away; a private file gets its mode back.
     // Then what the descriptor holds is checked, not the name: a plain file
     // of one link, owned by this user, private when asked.
