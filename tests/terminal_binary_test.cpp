@@ -28,6 +28,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Waits up to 10 s for the program to end, then kills it; exitCode is set
+// only for a normal end.
+void waitForExit(pid_t pid, int& exitCode) {
+    int status = 0;
+    for (int i = 0; i < 1000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (WIFEXITED(status)) exitCode = WEXITSTATUS(status);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+}
+
 struct Spawned {
     int exitCode = -1;  // -1 when it did not end by itself
     std::string out;
@@ -60,20 +75,7 @@ Spawned runTrx(const std::string& dir, const std::vector<std::string>& args, con
     close(in[0]);
     if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
     }
-    int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 1000 && !ended; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            ended = true;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    } else if (WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    }
+    waitForExit(pid, result.exitCode);
     close(in[1]);
     close(outFd);
     std::ifstream f(outName, std::ios::binary);
@@ -232,20 +234,7 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
         if (write(in[1], "x", 1) != 1) {
         }
     }
-    int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 1000 && !ended; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            ended = true;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    } else if (WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    }
+    waitForExit(pid, result.exitCode);
     close(in[1]);
     close(outFd);
     auto slurp = [](const std::string& name) {
