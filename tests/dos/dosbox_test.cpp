@@ -37,6 +37,7 @@ std::string padded(const std::string& s) { return s + std::string(80 - s.size(),
 void expectSameScreen(const dosbox::Screen& dos, const testing_machine::ScreenText& host,
                       bool mouseCursor = false) {
     ASSERT_TRUE(dos.valid());
+    mouseCursor = mouseCursor && dosbox::hasMouse();
     for (int r = 1; r <= 25; ++r) {
         SCOPED_TRACE("row " + std::to_string(r));
         EXPECT_EQ(dos.row(r), host.row(r));
@@ -82,6 +83,7 @@ TEST_F(DosBuild, SwapSpaceOfAShortRunIsGivenBack) {
         {"swap file over an old SWAP.$$$", false, true},
     };
     for (const Case& c : cases) {
+        if (c.ems && !dosbox::hasEms()) continue;
         SCOPED_TRACE(c.name);
         Session s;
         s.ems = c.ems;
@@ -177,7 +179,7 @@ TEST_F(DosBuild, MenuOfADirectoryIsTheHostsMenu) {
 
     // DOSBox has a mouse driver: the menu shows the mouse key bar and cursor.
     testing_machine::Machine host;
-    host.config.mouse = true;
+    host.config.mouse = dosbox::hasMouse();
     host.mount('C');
     host.setCurrent('C');
     for (const char* n : names) host.writeFile('C', n, "x");
@@ -213,7 +215,7 @@ TEST_F(DosBuild, HelpScreenAndPreviewAreTheHosts) {
         << r.snapshots[2].dump();
 
     testing_machine::Machine host;
-    host.config.mouse = true;
+    host.config.mouse = dosbox::hasMouse();
     host.mount('C');
     host.setCurrent('C');
     for (const char* n : {"ALPHA.TXT", "BETA.TXT"}) host.writeFile('C', n, "x");
@@ -303,6 +305,7 @@ void expectChildrenForTheMarkedFiles(Session& s) {
 
 TEST_F(DosBuild, EnterRunsTheChildForEachMarkedFileInListOrder) {
     for (bool ems : {true, false}) {
+        if (ems && !dosbox::hasEms()) continue;
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");
         Session s;
         s.ems = ems;
@@ -342,6 +345,7 @@ TEST_F(DosBuild, ATailLongerThanDosTakesIsCutAt126) {
 
 TEST_F(DosBuild, MissingProgramRunsNothingAndTheMenuComesBack) {
     for (bool ems : {true, false}) {
+        if (ems && !dosbox::hasEms()) continue;
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");
         Session s;
         s.ems = ems;
@@ -362,6 +366,7 @@ TEST_F(DosBuild, MissingProgramRunsNothingAndTheMenuComesBack) {
 
 TEST_F(DosBuild, SwapFileOnlyWithoutEmsAndGoneAfterEscape) {
     for (bool ems : {true, false}) {
+        if (ems && !dosbox::hasEms()) continue;
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");
         Session s;
         s.ems = ems;
@@ -427,6 +432,7 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         {"EMS pages freed", true, "/EMSFREE", 253},
     };
     for (const Case& c : cases) {
+        if (c.ems && !dosbox::hasEms()) continue;
         SCOPED_TRACE(c.name);
         Session s;
         s.ems = c.ems;
@@ -455,7 +461,8 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
 TEST_F(DosBuild, ADeletedSwapFileStillComesBackThroughItsHandle) {
     // DOSBox keeps the bytes of a deleted file for the handle that has it
     // open: the memory comes back whole, the menu with it, and the next run
-    // works.
+    // works. FreeDOS gives the file's clusters back at the delete.
+    if (dosbox::engine() == dosbox::Engine::freedos) GTEST_SKIP() << "DOSBox only";
     Session s;
     s.ems = false;
     menuOfThree(s);
@@ -531,7 +538,7 @@ TEST_F(DosBuild, ConfigFileWithLfLineEndsGivesItsMenu) {
     EXPECT_NE(r.snapshots[0].dump().find("Lf Menu"), std::string::npos) << r.snapshots[0].dump();
 
     testing_machine::Machine host;
-    host.config.mouse = true;
+    host.config.mouse = dosbox::hasMouse();
     host.mount('C');
     host.setCurrent('C');
     host.writeFile('C', "CONFIG.TR", config);
@@ -611,6 +618,7 @@ TEST_F(DosBuild, TrxStartedAgainFromItsShellComesBackAsItWas) {
     // same directory, runs a child and ends; EXIT brings the first menu back
     // cell for cell, and its next run works.
     for (bool ems : {true, false}) {
+        if (ems && !dosbox::hasEms()) continue;
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");
         Session s;
         s.ems = ems;
@@ -630,7 +638,7 @@ TEST_F(DosBuild, TrxStartedAgainFromItsShellComesBackAsItWas) {
         s.line("EXIT");
         s.key(dosbox::pauseMark);
         s.key(dosbox::keyEscape);
-        Outcome r = s.run("TRX.EXE", "/FA.TXT /CZ:\\COMMAND.COM /IN");
+        Outcome r = s.run("TRX.EXE", "/FA.TXT /C" + dosbox::shellPath() + " /IN");
         ASSERT_EQ(r.failure, "");
         EXPECT_EQ(r.exitCode, 0);
         std::vector<std::string> lines = childLines(s);
@@ -714,10 +722,13 @@ TEST_F(DosBuild, FeedWritesOnlyWhileDosIsFree) {
     // critical-error flag, set by hand). The screen copies taken meanwhile
     // reach the disk only once DOS is free: at DOS's idle call INT 28h, at
     // the timer tick; each shows the screen of the moment the key was asked
-    // for, not of the moment it was written.
+    // for, not of the moment it was written. FreeDOS runs a call made with
+    // the critical-error flag set on a stack of its own, InDOS left alone:
+    // the flag set by hand is no state of its.
+    if (dosbox::engine() == dosbox::Engine::freedos) GTEST_SKIP() << "DOSBox only";
     Session s;
     s.snapshot();
-    s.type("kp");
+    s.type("kpx");
     s.snapshot();
     s.type("k");
     Outcome r = s.run("CHILD.EXE", "/BUSY");
@@ -730,6 +741,78 @@ TEST_F(DosBuild, FeedWritesOnlyWhileDosIsFree) {
     EXPECT_EQ(r.snapshots[0].ch(1, 1), 'A');
     EXPECT_EQ(r.snapshots[1].ch(1, 1), 'B');
     EXPECT_EQ(r.finalScreen.ch(1, 1), 'C');
+}
+
+// What only the FreeDOS engine does: the QEMU monitor types keys and
+// resets the machine, a second floppy is B:, and C: stays a disk from run
+// to run.
+class FreeDos : public DosBuild {
+protected:
+    void SetUp() override {
+        if (dosbox::engine() != dosbox::Engine::freedos) GTEST_SKIP() << "FreeDOS only";
+        DosBuild::SetUp();
+    }
+};
+
+TEST_F(FreeDos, KeysTypedThroughTheMonitorReachDos) {
+    // The script is empty: FEED lets the BIOS answer, and the keys come
+    // from the monitor once the batch has come this far (keys typed while
+    // the machine boots are lost); the run ends when they are used up.
+    Session s;
+    s.before = {"ECHO ready"};
+    s.waitFor("ready");
+    for (const char* k : {"shift-h", "i", "ret"}) s.sendKey(k);
+    Outcome r = s.run("CHILD.EXE", "/KEYS");
+    EXPECT_TRUE(r.dry);
+    EXPECT_FALSE(r.timedOut);
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+    EXPECT_EQ(lines[1], "[Hi]");
+    EXPECT_EQ(r.diskCheck, "");
+}
+
+TEST_F(FreeDos, FloppyBIsReadAndItsFilesCopied) {
+    Session s;
+    std::string floppy = s.dir() + ".b.img";
+    std::string cmd = "mkfs.fat -C '" + floppy + "' 1440 >/dev/null && echo floppy > '" + floppy +
+                      ".txt' && MTOOLSRC=/dev/null mcopy -i '" + floppy + "' '" + floppy + ".txt' ::/X.TXT";
+    ASSERT_EQ(std::system(("PATH=$PATH:/usr/sbin:/sbin; " + cmd).c_str()), 0);
+    s.floppyB = floppy;
+    s.before = {"COPY B:\\X.TXT C:\\Y.TXT"};
+    Outcome r = s.run("TRX.EXE", "/ver");
+    std::remove(floppy.c_str());
+    std::remove((floppy + ".txt").c_str());
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(s.readFile("Y.TXT"), "floppy\n");
+}
+
+TEST_F(FreeDos, AResetWhileAChildRunsLeavesTheDiskToTheNextRun) {
+    // The child waits for a line when the monitor resets the machine: the
+    // swap file stays behind on C:, and the next boot's TRX runs beside it.
+    Session s;
+    menuOfThree(s);
+    s.key(dosbox::keyEnter);
+    s.type("qz");
+    s.waitFor("qz");
+    s.resetMachine();
+    Outcome r = s.run("TRX.EXE", std::string(threeFiles) + " /2/KEYS");
+    EXPECT_TRUE(r.reset);
+    EXPECT_EQ(r.exitCode, -1);
+    EXPECT_EQ(r.diskCheck, "");
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_EQ(lines.size(), 1u) << s.readFile("CHILD.LOG");
+    EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y /KEYS ");
+    EXPECT_TRUE(s.exists("SWAP.$$$"));
+
+    s.keys.clear();
+    s.monitor.clear();
+    r = s.run("TRX.EXE", "/ver");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_FALSE(r.reset);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.finalScreen.row(1), padded("Tarvello  v 1.40"));
+    EXPECT_TRUE(s.exists("SWAP.$$$"));
+    EXPECT_FALSE(s.exists("SWAP1.$$$"));
 }
 
 // What only DOSBox-X can set up: other processors, another DOS version, XMS

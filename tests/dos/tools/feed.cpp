@@ -7,9 +7,10 @@
 // makes the next look at the keyboard (01h) find no key; FFFDh and a count
 // make the looks find none until the BIOS timer (0040:006Ch) has counted that
 // many ticks from the first of them. When the script is used up, the keyboard
-// answers again, and the empty file DRY is created the first time a program
-// asks for a key then. Files are written only while DOS is free (see
-// feed16.S). FEED.EXE /DUMP name ends the script (what is due is written, no
+// answers again, and the empty file DRY is created (and "D" written to port
+// E9h) the first time a program asks for a key then. Looks at the keyboard
+// that DOS makes itself see the keys but take no marks (see feed16.S).
+// Files are written only while DOS is free. FEED.EXE /DUMP name ends the script (what is due is written, no
 // DRY follows), copies the text screen to name and ends.
 #include "platform/dos/regs.h"
 #include "platform/memory.h"

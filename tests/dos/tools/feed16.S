@@ -94,6 +94,8 @@ feedHandler:
         pushw   %bx
         movw    %cs:dataSegmentWord, %bx
         movw    %bx, %ds
+        call    dosBusy
+        jnz     .LdosPeek
         call    dumps
         movw    feedPos, %bx
         cmpw    feedCount, %bx
@@ -101,11 +103,12 @@ feedHandler:
         shlw    $1, %bx
         movw    feedKeys(%bx), %ax
         cmpw    $0xFFFE, %ax
-        jne     1f
+        jne     .LpeekWait
         incw    feedPos                 # a pause: this one look finds no key
         jmp     .LnoKey
-1:      cmpw    $0xFFFD, %ax
-        jne     3f
+.LpeekWait:
+        cmpw    $0xFFFD, %ax
+        jne     .LkeyWaits
         pushw   %es                     # a wait: no key for the next word's timer ticks
         pushw   %dx
         movw    $0x40, %dx
@@ -125,7 +128,7 @@ feedHandler:
         popw    %bx
         popw    %ds
         jmp     .Lpeek
-3:
+.LkeyWaits:
         popw    %bx
         popw    %ds
         pushw   %bp
@@ -142,24 +145,82 @@ feedHandler:
         popw    %bp
         iret
 
-.Lnone:
-        cmpb    $0, feedDry
-        jne     1f
-        movb    $1, feedDry
-        movb    $1, feedDryDue
-        movb    $0, %bl
-        call    writeDue
+# DOS itself looks (dosBusy): FreeDOS looks for Ctrl-C at its calls, and
+# while it waits for a key it looks between its idle calls (INT 28h). Such
+# a look sees the keys but takes no mark: a pause or a screen copy is for a
+# program's own look, or for DOS's idle call (DOS found no key: it waits),
+# and the end of the script is no sign that anything waits. A wait counts
+# its ticks whoever looks.
+.LdosPeek:
+        movw    feedPos, %bx
+        cmpw    feedCount, %bx
+        jae     1f
+        shlw    $1, %bx
+        movw    feedKeys(%bx), %ax
+        cmpw    $0xFFFD, %ax
+        je      .LpeekWait
+        jb      .LkeyWaits
+        jmp     .LnoKey
 1:      popw    %bx
         popw    %ds
         jmp     .Lchain
 
+.Lnone:
+        call    runDry
+        popw    %bx
+        popw    %ds
+        jmp     .Lchain
+
+# The script is used up and something waits for a key: DRY is due, once,
+# and "D" goes to port E9h at once for a machine that cannot watch the
+# disk (QEMU's debug console; elsewhere the write goes nowhere). DS = data.
+runDry:
+        cmpb    $0, feedDry
+        jne     1f
+        movb    $1, feedDry
+        movb    $1, feedDryDue
+        pushw   %ax
+        movb    $'D', %al
+        outb    %al, $0xE9
+        popw    %ax
+        movb    $0, %bl
+        call    writeDue
+1:      ret
+
+# ZF clear when DOS is in a call: InDOS or the critical-error flag set
+# (FreeDOS leaves InDOS alone for a call made while the flag is set).
+# DS = data.
+dosBusy:
+        pushw   %es
+        pushw   %di
+        lesw    feedInDos, %di
+        cmpb    $0, %es:(%di)
+        jne     1f
+        movw    feedCritical, %di
+        cmpb    $0, %es:(%di)
+1:      popw    %di
+        popw    %es
+        ret
+
 # INT 28h: DOS waits for a key and may be called for anything above 0Ch.
+# Its look found no key: the screen copies at the head are taken, a pause
+# there is over, and with the script used up DOS waits in vain.
 idleHandler:
         pushw   %ds
         pushw   %bx
         movw    %cs:dataSegmentWord, %bx
         movw    %bx, %ds
-        movb    $1, %bl
+        call    dumps
+        movw    feedPos, %bx
+        cmpw    feedCount, %bx
+        jb      1f
+        call    runDry
+        jmp     2f
+1:      shlw    $1, %bx
+        cmpw    $0xFFFE, feedKeys(%bx)
+        jne     2f
+        incw    feedPos
+2:      movb    $1, %bl
         call    writeDue
         popw    %bx
         popw    %ds
