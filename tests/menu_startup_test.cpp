@@ -68,11 +68,12 @@ TEST(MenuStartup, EscapeLeavesTheScreenClearedInTheStartingColours) {
 
 namespace {
 
-// 14 words of 8 characters with their blanks, and one of 5: 117 characters.
+// The shell's blank, 14 words of 8 characters with their blanks, and one of
+// 4 with its blank: 117 characters.
 std::string words117() {
-    std::string t;
+    std::string t = " ";
     for (int i = 0; i < 14; ++i) t += "/FX.TXT ";
-    return t + "/TAB ";
+    return t + "/TA ";
 }
 
 // The host cut a longer command line at DOS's 126 characters in silence,
@@ -93,7 +94,7 @@ TEST(MenuStartup, ACommandLineCutAt126CharactersIsToldAndWhere) {
         {"a word cut, more after it", words117() + cutWord + " /PN", lead + ", mid-word: \"/FC:\\TMP\\\" is read"},
         {"cut after a whole word", words117() + "/CRUN.EXE /PN", lead + ": from \"/PN\" on nothing is read"},
         {"cut at the blank after a word", words117() + "/CRUN.EX /PN /IN", lead + ": from \"/PN\" on nothing is read"},
-        {"one long word", std::string(130, 'F'), lead + ", mid-word: \"" + std::string(126, 'F') + "\" is read"},
+        {"one long word", " " + std::string(130, 'F'), lead + ", mid-word: \"" + std::string(125, 'F') + "\" is read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
