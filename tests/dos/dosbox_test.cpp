@@ -387,6 +387,47 @@ TEST_F(DosBuild, ALongCommandLineIsCutWhereDosCutsItOnBothBuilds) {
     EXPECT_EQ(fields[3], expected);
 }
 
+TEST_F(DosBuild, PastFiveHundredFilesALineSaysSoBeforeTheMenu) {
+    // The line and its wait are the host's; up to 500 files the menu comes
+    // first. Up from the first entry shows the fifth page: 481 to 500.
+    for (int files : {700, 500}) {
+        SCOPED_TRACE(files);
+        Session s;
+        testing_machine::Machine host;
+        host.mount('C');
+        host.setCurrent('C');
+        for (int i = 1; i <= files; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "N%03d.TXT", i);
+            s.writeFile(name, "");
+            host.writeFile('C', name, "");
+        }
+        bool notice = files > 500;
+        s.snapshot();
+        if (notice) s.key(dosbox::keySpace);
+        s.key(dosbox::keyUp);
+        s.snapshot();
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", "/F*.TXT /CCHILD.EXE");
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        ASSERT_EQ(r.snapshots.size(), 2u);
+        if (notice) {
+            host.script.snapshot().key(' ').key(27);
+            testing_machine::RunResult h = host.runTrx("/F*.TXT /CCHILD.EXE");
+            ASSERT_TRUE(h.ok()) << h.failure;
+            ASSERT_EQ(h.snapshots.size(), 1u);
+            expectSameScreen(r.snapshots[0], h.snapshots[0]);
+            EXPECT_EQ(r.snapshots[0].row(1).substr(0, 41), "700 files found; the first 500 are listed");
+        } else {
+            EXPECT_EQ(r.snapshots[0].row(2).substr(0, 1), "N") << r.snapshots[0].dump();
+        }
+        const dosbox::Screen& last = r.snapshots[1];
+        EXPECT_EQ(last.row(21).substr(0, 1), "N") << last.dump();
+        EXPECT_EQ(last.row(2).substr(13, 12), std::string(12, ' ')) << last.dump();
+    }
+}
+
 TEST_F(DosBuild, MissingProgramRunsNothingAndTheMenuComesBack) {
     for (bool ems : {true, false}) {
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");
