@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/host/coverage.h"
 #include "platform/runtime.h"
 #include "platform/terminal/internal.h"
 #include "platform/terminal/sequences.h"
@@ -184,6 +185,7 @@ void endProcess(int code) {
         sigemptyset(&set);
         sigaddset(&set, sig);
         ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        dumpCoverage();
         ::raise(sig);
     }
     std::exit(code);
