@@ -147,6 +147,13 @@ unsigned emsCalls();
 //   TARVELLO_MACHINE_VECTORS   "system" when the program gave its interrupt
 //                              vectors back before the run, else "program".
 
+// For tests, kept across reset(): how long a child is given to end after a
+// request to end the program was passed on to it, before it is killed (5000
+// ms unless set), and a hook that every step of the machine's long work calls
+// first (none unless set), so that a test can make that work last.
+void setChildKillGraceMs(long ms);
+void setWorkStepHook(void (*hook)());
+
 // Fault injection, for tests: the DOS, EMS or other service named by key
 // (for example "21:3F" for INT 21h function 3Fh, "67:44" for EMS map) fails
 // with error after skip successful calls, for count calls (-1: from then on).

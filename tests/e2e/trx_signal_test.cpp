@@ -1,7 +1,9 @@
 // Signals that end TRX where it polls no key: during long work (a scan of a
 // large directory, the reading of a long configuration file) and while a
 // child runs. Every end is orderly: the swap file is removed, the terminal
-// given back, and the shell told of the signal.
+// given back, and the shell told of the signal. The long work and the child
+// that ignores the signal use slow_trx: trx whose every step of long work is
+// slowed, and which kills a child 1 s (not 5 s) after passing a signal on.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -31,11 +33,13 @@ struct Dir : e2e::TempDir {
 };
 
 std::string trx() { return e2e::buildDir() + "/trx"; }
+std::string slowTrx() { return e2e::buildDir() + "/slow_trx"; }
 
-// 100,000 empty files; CONFIG.TR searches them ten times over.
+// 200 empty files; CONFIG.TR searches them ten times over: with slow_trx's
+// 2 ms a step, at least 4 s of work after the swap file is made.
 void manyFiles(const Dir& d) {
     char name[32];
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 200; ++i) {
         std::snprintf(name, sizeof name, "/F%06d.DAT", i);
         int fd = ::open((d.path + name).c_str(), O_CREAT | O_WRONLY, 0644);
         if (fd >= 0) ::close(fd);
@@ -65,7 +69,7 @@ TEST(TrxSignals, LongWorkEndsAtOnceInOrder) {
         std::function<void(const Dir&)> prepare;
     };
     const Work works[] = {
-        {"a scan of 100,000 files", manyFiles},
+        {"a slowed scan of 200 files", manyFiles},
         {"a configuration file of 1 GB", longConfigFile},
     };
     for (const Work& w : works) {
@@ -74,7 +78,7 @@ TEST(TrxSignals, LongWorkEndsAtOnceInOrder) {
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
             SCOPED_TRACE(std::string(w.what) + ", signal " + std::to_string(sig));
             PtyTerminal t;
-            t.start({trx()}, d.path);
+            t.start({slowTrx()}, d.path);
             // The swap file is made before the work starts.
             ASSERT_TRUE(waitForFile(d, "SWAP.$$$", 5000));
             t.signal(sig);
@@ -104,13 +108,13 @@ TEST(TrxSignals, TermOrHangUpDuringAChildIsPassedOnAndTrxEndsInOrder) {
         const char* what;
         int sig;
         const char* child;
-        bool childGetsIt;  // the child acts on the signal; otherwise it is killed 5 s later
+        bool childGetsIt;  // the child acts on the signal; otherwise it is killed 1 s later
         int withinMs;
     };
     const Case cases[] = {
         {"TERM, the child ends on it", SIGTERM, endsOnSignal, true, 2000},
         {"HUP, the child ends on it", SIGHUP, endsOnSignal, true, 2000},
-        {"TERM, the child ignores it", SIGTERM, ignoresSignals, false, 8000},
+        {"TERM, the child ignores it", SIGTERM, ignoresSignals, false, 3000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,7 +124,7 @@ TEST(TrxSignals, TermOrHangUpDuringAChildIsPassedOnAndTrxEndsInOrder) {
         d.write("CHILD", c.child);
         ::chmod((d.path + "/CHILD").c_str(), 0755);
         PtyTerminal t;
-        t.start({trx()}, d.path);
+        t.start({slowTrx()}, d.path);
         ASSERT_TRUE(t.waitForText("A.TXT"));
         t.send("\r");
         ASSERT_TRUE(waitForFile(d, "CHILD.PID", 5000));
@@ -128,7 +132,7 @@ TEST(TrxSignals, TermOrHangUpDuringAChildIsPassedOnAndTrxEndsInOrder) {
         pid_t child = pid_t(std::atoi(d.read("CHILD.PID").c_str()));
         ASSERT_GT(child, 0);
         t.signal(c.sig);
-        if (!c.childGetsIt) EXPECT_EQ(t.waitExit(1000), -1) << "the child is given its time";
+        if (!c.childGetsIt) EXPECT_EQ(t.waitExit(500), -1) << "the child is given its time";
         EXPECT_EQ(t.waitExit(c.withinMs), 128 + c.sig);
         EXPECT_EQ(d.has("GOT.SIG"), c.childGetsIt);
         EXPECT_TRUE(::kill(child, 0) != 0 && errno == ESRCH) << "the child is gone";
