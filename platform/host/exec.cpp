@@ -122,19 +122,28 @@ long msSince(const timespec& start) {
 // Waits for the child's end. A request to end the program (TERM, HUP) that
 // comes meanwhile is passed on to the child, and a child that has not ended
 // the grace later (5 s) is killed; the program itself ends once its image is
-// back. The wait wakes when the child ends (through a process descriptor,
-// where the kernel has them), when a signal arrives, and at least every 100 ms.
+// back. A child that stops (Ctrl-Z) stops the program too, so that the shell
+// gets its prompt back; once continued the child is continued as well. The
+// wait wakes when the child ends (through a process descriptor, where the
+// kernel has them), when a signal arrives, and at least every 100 ms.
 void waitForChild(pid_t pid) {
     int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
     int passedOn = 0;
     timespec passedAt{};
     for (;;) {
         int status;
-        pid_t r = waitpid(pid, &status, WNOHANG);
+        pid_t r = waitpid(pid, &status, WNOHANG | WUNTRACED);
+        if (r == pid && WIFSTOPPED(status)) {
+            if (frontend()) frontend()->childStopped(WSTOPSIG(status));
+            kill(pid, SIGCONT);
+            continue;
+        }
         if (r == pid || (r < 0 && errno != EINTR)) break;
         int sig = frontend() ? frontend()->endRequest() : 0;
         if (sig && !passedOn) {
+            // A stopped child must run to act on it.
             kill(pid, sig);
+            kill(pid, SIGCONT);
             passedOn = sig;
             clock_gettime(CLOCK_MONOTONIC, &passedAt);
         }

@@ -55,6 +55,9 @@ public:
     // While a child runs: the host signal that asked the program to end, to
     // be passed on to the child; 0 while there is none.
     virtual int endRequest() { return 0; }
+    // The child was stopped by sig: the program stops with it, and returns
+    // here once it is continued.
+    virtual void childStopped(int /*sig*/) {}
     // The program ends with this exit code (0 to 255). Must not return.
     [[noreturn]] virtual void programEnd(int code) = 0;
 };

@@ -141,6 +141,59 @@ TEST(TrxSignals, TermOrHangUpDuringAChildIsPassedOnAndTrxEndsInOrder) {
     }
 }
 
+// A child stopped in an interactive shell (Ctrl-Z, or a stop signal sent
+// to it alone) stops TRX too: the prompt comes back, the job is listed as
+// stopped, fg continues both and the menu comes back when the child ends.
+TEST(TrxSignals, AStoppedChildStopsTrxAndFgContinuesBoth) {
+    struct Case {
+        const char* what;
+        bool typed;  // Ctrl-Z typed; otherwise SIGSTOP sent to the child
+    };
+    const Case cases[] = {{"Ctrl-Z", true}, {"SIGSTOP to the child", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        d.write("CONFIG.TR", "/F*.TXT\r\n/CCHILD.EXE\r\n");
+        d.write("A.TXT", "a");
+        d.write("CHILD", "#!/bin/sh\necho $$ > CHILD.PID\necho CHILD RUNS\nread x\necho \"CHILD GOT $x\" > GOT.TXT\n");
+        ::chmod((d.path + "/CHILD").c_str(), 0755);
+        PtyTerminal t;
+        t.start({"/bin/bash", "--norc", "--noprofile", "-i"}, d.path, {"PS1=READY> ", "TRX=" + trx()});
+        ASSERT_TRUE(t.waitForText("READY> "));
+        t.send("\"$TRX\"\r");
+        ASSERT_TRUE(t.waitForText("A.TXT"));
+        t.send("\r");
+        ASSERT_TRUE(t.waitForText("CHILD RUNS"));
+        ASSERT_TRUE(waitForFile(d, "CHILD.PID", 5000));
+        size_t before = t.received.size();
+        if (c.typed)
+            t.send("\x1a");
+        else
+            ::kill(pid_t(std::atoi(d.read("CHILD.PID").c_str())), SIGSTOP);
+        EXPECT_TRUE(t.waitFor([&] { return t.received.find("READY> ", before) != std::string::npos; }, 1000))
+            << "the prompt is back within a second";
+        before = t.received.size();
+        t.send("jobs\r");
+        EXPECT_TRUE(t.waitFor([&] { return t.received.find("Stopped", before) != std::string::npos; }));
+        t.send("fg\r");
+        t.settle(200);
+        t.send("yes\r");
+        EXPECT_TRUE(t.waitFor([&] { return d.read("GOT.TXT") == "CHILD GOT yes\n"; })) << "the child went on";
+        EXPECT_TRUE(t.waitFor([&] { return t.altScreen && t.contains("A.TXT"); })) << "the menu is back";
+        before = t.received.size();
+        t.send("\x1b");
+        ASSERT_TRUE(t.waitFor([&] { return t.received.find("READY> ", before) != std::string::npos; }));
+        // The list the job was started in ended with the stop: fg gives the
+        // job's code.
+        before = t.received.size();
+        t.send("echo \"code $?\"\r");
+        EXPECT_TRUE(t.waitFor([&] { return t.received.find("code 0", before) != std::string::npos; }));
+        t.send("exit\r");
+        EXPECT_EQ(t.waitExit(), 0);
+        EXPECT_FALSE(d.has("SWAP.$$$"));
+    }
+}
+
 // A terminal that has stopped taking output (a frozen window, a stalled
 // connection) does not hold off an end: TRX, blocked with a picture half
 // sent, ends in order on the signal.
