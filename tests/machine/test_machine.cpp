@@ -16,6 +16,7 @@
 #include "common/filelist.h"
 #include "configurator/configurator.h"
 #include "menu/startup.h"
+#include "platform/host/coverage.h"
 #include "settings/settings.h"
 
 namespace fs = std::filesystem;
@@ -228,6 +229,7 @@ public:
         }
         ::close(fd_);
         std::fflush(nullptr);
+        dumpCoverage();
         _exit(code & 0xFF);
     }
 
