@@ -139,6 +139,8 @@ TEST_F(MenuRun, AFileNameWithoutItsPathReachesTheChildAsTheHostName) {
          {"HOST/Long File Name.txt"}},
         {"a parameter word that names the file", "Long File Name.txt", " /FPLAIN.TXT /IN /2LONGFI~1.TXT",
          " PLAIN.TXT LONGFI~1.TXT ", {"PLAIN.TXT", "Long File Name.txt"}},
+        {"a specification with \"/\" as the separator", "Long File Name.txt", " /F/LONGFI~1.TXT",
+         " C:\\LONGFI~1.TXT ", {"HOST/Long File Name.txt"}},
         {"words not written as DOS writes names stay", "lower.txt", " /FPLAIN.TXT /IN /2lower.txt /2-x /2LOWER",
          " PLAIN.TXT lower.txt -x LOWER ", {"PLAIN.TXT", "lower.txt", "-x", "LOWER"}},
     };
