@@ -527,9 +527,36 @@ void endChange(const DirChange& c, bool created) {
     k.provisionalUntil = nowNs() + provisionalFor;
 }
 
+namespace {
+// Noted listings, the most recent first; a few directories are enough for
+// the specifications of one menu.
+const size_t maxListed = 32;
+std::vector<std::pair<std::string, std::shared_ptr<const DirListing>>> listed;
+}  // namespace
+
+void noteListed(const std::string& hostDir, const std::shared_ptr<const DirListing>& listing, bool wildcards) {
+    auto it = std::find_if(listed.begin(), listed.end(), [&hostDir](const auto& l) { return l.first == hostDir; });
+    if (it != listed.end()) {
+        if (!wildcards) return;
+        listed.erase(it);
+    }
+    listed.insert(listed.begin(), {hostDir, listing});
+    if (listed.size() > maxListed) listed.pop_back();
+}
+
+bool listedHostName(const std::string& hostDir, const std::string& element, std::string& hostName) {
+    auto it = std::find_if(listed.begin(), listed.end(), [&hostDir](const auto& l) { return l.first == hostDir; });
+    if (it == listed.end()) return false;
+    int i = it->second->find(element);
+    if (i < 0) return false;
+    hostName = it->second->hostName(uint32_t(i));
+    return true;
+}
+
 void forgetListings() {
     kept.clear();
     remembered.clear();
+    listed.clear();
 }
 
 }  // namespace host
