@@ -3,6 +3,7 @@
 #include "configurator/configurator.h"
 
 #include "common/params.h"
+#include "common/version.h"
 #include "configurator/internal.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
@@ -15,16 +16,16 @@ namespace {
 void handleConfigVersionRequest() {
     if (!isVersionRequest()) return;
     setForeground(15);
-    writeLine("Config Tarvello 1.0");
+    writeLine("Config Tarvello " CFGTR_VERSION);
     writeLine("Released on Sep 1992.");
-    writeLine("TRX 1.40 Release");
+    writeLine("TRX " TRX_VERSION " Release");
     writeLine("No Edit Yet");
     haltProgram(0);
 }
 
 [[noreturn]] void showConfigUsage() {
     setTextAttr(15);
-    writeLine("Thank you for using Config Tarvello 1.0");
+    writeLine("Thank you for using Config Tarvello " CFGTR_VERSION);
     writeLine("");
     writeLine("USAGE:     CFGTR");
     writeLine("");

@@ -1,4 +1,5 @@
 // Writing the answers and the colours as CONFIG.TR, one switch a line.
+#include "common/version.h"
 #include "configurator/internal.h"
 #include "platform/dos.h"
 #include "settings/reading.h"
@@ -47,7 +48,7 @@ void colourLine(Text255& line, int slot, uint8_t colour) {
 
 int writeAll(uint16_t handle) {
     Text255 line;
-    line.assign(";This configuration file written by Config Tarvello 1.0 Sep 1992");
+    line.assign(";This configuration file written by Config Tarvello " CFGTR_VERSION " Sep 1992");
     int e = writeConfigLine(handle, line);
     for (int i = 1; e == 0 && i <= answerIndex && i <= answerListSize; ++i) {
         const char* sw = switchOf(answerList[i].kind);

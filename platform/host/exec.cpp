@@ -37,6 +37,8 @@ namespace host {
 namespace {
 // Memory a child needs besides its segment prefix: a .COM program gets 64 KB.
 enum : uint16_t { childMinimumParagraphs = 0x1000 };
+// How long a child is given to end after a request passed on to it.
+long childKillGraceMs = 5000;
 
 std::string upper(std::string s) {
     for (auto& c : s)
@@ -119,27 +121,35 @@ long msSince(const timespec& start) {
 
 // Waits for the child's end. A request to end the program (TERM, HUP) that
 // comes meanwhile is passed on to the child, and a child that has not ended
-// 5 s later is killed; the program itself ends once its image is back. The
+// the grace later (5 s) is killed; the program itself ends once its image is
+// back. A child that stops (Ctrl-Z) stops the program too, so that the shell
+// gets its prompt back; once continued the child is continued as well. The
 // wait wakes when the child ends (through a process descriptor, where the
 // kernel has them), when a signal arrives, and at least every 100 ms.
 void waitForChild(pid_t pid) {
-    const long killAfterMs = 5000;
     int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
     int passedOn = 0;
     timespec passedAt{};
     for (;;) {
         int status;
-        pid_t r = waitpid(pid, &status, WNOHANG);
+        pid_t r = waitpid(pid, &status, WNOHANG | WUNTRACED);
+        if (r == pid && WIFSTOPPED(status)) {
+            if (frontend()) frontend()->childStopped(WSTOPSIG(status));
+            kill(pid, SIGCONT);
+            continue;
+        }
         if (r == pid || (r < 0 && errno != EINTR)) break;
         int sig = frontend() ? frontend()->endRequest() : 0;
         if (sig && !passedOn) {
+            // A stopped child must run to act on it.
             kill(pid, sig);
+            kill(pid, SIGCONT);
             passedOn = sig;
             clock_gettime(CLOCK_MONOTONIC, &passedAt);
         }
         long waitMs = pidfd >= 0 ? 100 : 20;
         if (passedOn) {
-            long left = killAfterMs - msSince(passedAt);
+            long left = childKillGraceMs - msSince(passedAt);
             if (left <= 0) {
                 kill(pid, SIGKILL);
                 while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -187,6 +197,8 @@ void honourRequests(int fd, uint16_t& keep) {
     }
 }
 }  // namespace
+
+void setChildKillGraceMs(long ms) { childKillGraceMs = ms; }
 
 }  // namespace host
 

@@ -14,6 +14,7 @@ struct Failure {
 };
 std::map<std::string, Failure> failures;
 Frontend* currentFrontend = nullptr;
+void (*workStepHook)() = nullptr;
 }  // namespace
 
 void reset() {
@@ -51,7 +52,10 @@ bool injectedFailure(const char* key, int& error) {
 
 void setFrontend(Frontend* f) { currentFrontend = f; }
 
+void setWorkStepHook(void (*hook)()) { workStepHook = hook; }
+
 void workStep() {
+    if (workStepHook) workStepHook();
     if (currentFrontend && imageInPlace()) currentFrontend->working();
 }
 Frontend* frontend() { return currentFrontend; }

@@ -80,8 +80,10 @@ void handleEndOrStop();
 int endSignal();
 // True once after each change of the window's size.
 bool takeResize();
-// While a child runs, Ctrl-C is the child's.
+// While a child runs, Ctrl-C is the child's, and a stop is the child's too.
 void setChildRunning(bool running);
+// The child was stopped by sig: the program stops as well, until continued.
+void stopWithChild(int sig);
 // Ends the program with 128 + sig; its exit procedures run. With reraise the
 // process then ends by the signal itself.
 [[noreturn]] void endNow(int sig, bool reraise);

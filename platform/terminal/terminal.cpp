@@ -160,6 +160,8 @@ public:
         mouse.awaitingRead = false;
     }
 
+    void childStopped(int sig) override { stopWithChild(sig); }
+
     void lineText(const char* s, int n, uint8_t attr) override;
     void enterFullScreen() override;
     void beforeChild() override;
@@ -351,6 +353,13 @@ void TerminalFrontend::applyMouse() {
 }
 
 void TerminalFrontend::beforeChild() {
+    // The terminal shows the simulated screen before every run, also when
+    // its cells have not changed since the last child's output was left
+    // standing (that child only wrote text, and the next run clears again).
+    if (tty.screen.holdAfterChild) {
+        tty.screen.holdAfterChild = false;
+        tty.screen.dirty = true;
+    }
     paint();
     if (tty.screen.taken) releaseScreen(false);
     plainLineColours();
@@ -421,6 +430,12 @@ void start(int argc, char** argv, LastScreen last) {
     openStandardDescriptors();
     host::reset();
     host::setFrontend(&theFrontend);
+    // The Linux forms of the two requests, alone on the command line, are
+    // the DOS ones.
+    static char usage[] = "/?", version[] = "/ver";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) argv[1] = usage;
+    if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0))
+        argv[1] = version;
     host::setCommandTailFromArgs(argc, argv);
     theFrontend.init(last);
 }

@@ -268,7 +268,9 @@ TEST(TerminalFrontend, LastScreenStaysWhenTheProgramAsksForIt) {
     EXPECT_EQ(t.row(1).substr(0, 5), "PROBE");
     EXPECT_EQ(t.fore(1, 1), 15);
     EXPECT_EQ(t.back(1, 1), 1);
-    EXPECT_EQ(t.cursorRow(), 26) << "the shell goes on below the picture";
+    // The shell goes on where the program left its cursor: after the key
+    // line on row 10.
+    EXPECT_EQ(t.cursorRow(), 10);
     expectTerminalGivenBack(t);
 }
 
