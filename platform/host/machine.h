@@ -80,7 +80,8 @@ void setCurrentDir(char letter, const std::string& dosDir);
 // is not mounted.
 std::string hostPath(const std::string& dosPath);
 
-// The command tail: arguments joined by single blanks, at most 126 characters.
+// The command tail as DOS keeps it at 80h of the segment prefix: at most 126
+// characters. From the arguments: each word after a blank, the first too.
 void setCommandTail(const std::string& tail);
 void setCommandTailFromArgs(int argc, char** argv);
 // When the last tail set was longer than DOS's 126 characters: one line that

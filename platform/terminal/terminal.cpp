@@ -42,6 +42,9 @@ namespace {
 // An idle program sleeps until input arrives, a signal comes, or the clock's
 // second changes (the menu counts idle seconds); while a mouse change waits
 // for the program to read the one before, it looks again after this long.
+// The first idle poll after work (a changed screen, a child's end) only
+// looks: the program may have more ready (the next marked file, the saver
+// again), which a sleep would hold up.
 const int pendingMs = 20;
 // How long the rest of an escape sequence may take to arrive before a lone
 // Escape counts as the Escape key.
@@ -89,6 +92,8 @@ public:
 
     void idle() override {
         input.pollsSinceIdle = 0;
+        bool rest = !workSinceIdle;
+        workSinceIdle = false;
         // A program that goes from one idle poll to the next without reading
         // the mouse (switched off, or a screen that waits for a key) is not
         // reading it: button changes are not held for it, so that a click
@@ -101,7 +106,7 @@ public:
             // ever arrive, so the program ends as on a hang-up.
             endNow(SIGHUP, false);
         }
-        readInput(mouse.events.empty() ? msToNextSecond() : pendingMs);
+        readInput(!rest ? 0 : mouse.events.empty() ? msToNextSecond() : pendingMs);
         deliver();
         handleSignals();
     }
@@ -137,7 +142,10 @@ public:
         }
     }
 
-    void screenChanged() override { tty.screen.dirty = true; }
+    void screenChanged() override {
+        tty.screen.dirty = true;
+        workSinceIdle = true;
+    }
 
     void working() override { handleEndOrStop(); }
 
@@ -169,6 +177,7 @@ private:
 
     KeyFeed input;
     MouseFeed mouse;
+    bool workSinceIdle = false;  // the screen changed or a child ran since the last idle poll
 };
 
 void TerminalFrontend::init(LastScreen last) {
@@ -366,6 +375,7 @@ void TerminalFrontend::beforeChild() {
 }
 
 void TerminalFrontend::afterChild() {
+    workSinceIdle = true;
     setChildRunning(false);
     setRaw(true);
     input.decoder.clear();

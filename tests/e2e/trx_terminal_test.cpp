@@ -86,7 +86,7 @@ TEST(TrxTerminal, ACutCommandLineIsToldInOneLineFirst) {
         PtyTerminal t(100, 30);
         std::vector<std::string> argv = {trx()};
         for (int i = 0; i < 14; ++i) argv.push_back("/FX.TXT");
-        argv.push_back("/TAB");
+        argv.push_back("/TA");  // with the shell's blank before the first word: 117
         argv.push_back(c.last);
         t.start(argv, d.path);
         const std::string error = "Command Not specified [Press any key to continue]";

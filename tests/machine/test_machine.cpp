@@ -386,7 +386,8 @@ RunResult Machine::run(ProgramMain program, const std::string& commandLine) {
         for (auto& m : mounts_) host::mount(m.first, m.second);
         host::setCurrentDrive(currentDrive_);
         for (auto& d : currentDirs_) host::setCurrentDir(d.first, d.second);
-        host::setCommandTail(commandLine);
+        // The shell's blank before the first word, as DOS passes the tail.
+        host::setCommandTail(commandLine.empty() ? commandLine : " " + commandLine);
         host::mouse().installed = config.mouse;
         static ScriptedFrontend* fe;
         fe = new ScriptedFrontend(script, config, fds[1]);
