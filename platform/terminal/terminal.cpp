@@ -438,6 +438,7 @@ void start(int argc, char** argv, LastScreen last) {
         argv[1] = version;
     host::setCommandTailFromArgs(argc, argv);
     theFrontend.init(last);
+    host::programStarts();
 }
 
 }  // namespace terminal
