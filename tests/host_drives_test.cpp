@@ -643,3 +643,44 @@ TEST_F(HostDrivesListing, ASearchOfThousandsOfEntriesReportsEveryRecordAsASmallO
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the front end's calls between the steps of long work.
+struct WorkCounter : host::Frontend {
+    void idle() override {}
+    uint32_t nowMs() override { return 0; }
+    void delay(uint16_t) override {}
+    void working() override { ++calls; }
+    [[noreturn]] void programEnd(int) override { throw 0; }
+    long calls = 0;
+};
+
+// A directory of long names is sorted three times over while it is listed:
+// those sorts, too, look for a request to end the program as they go, not
+// only the reading and the naming, once per entry each (a million names
+// sort for longer than half a second).
+TEST_F(HostDrivesListing, TheSortsOfALongListingLookForAnEndAsTheyGo) {
+    const long count = 20000;
+    for (long i = 0; i < count; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/a long host name %06ld.text", (i * 7919) % count);
+        int fd = ::open((dir_ + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    testing_machine::directMachine({{'C', dir_}}, 'C', {});
+    WorkCounter counter;
+    host::Frontend* before = host::frontend();
+    host::setFrontend(&counter);
+    SearchRecord r;
+    int e = dosFindFirst("C:\\*.*", attrAny, r);
+    host::setFrontend(before);
+    ASSERT_EQ(e, 0);
+    // Reading and naming: one call per entry each (and the search's first
+    // step); the sorts' own calls come on top: each sort of 20,000 names
+    // makes some 300,000 comparisons.
+    EXPECT_GE(counter.calls - 2 * count, 3 * 40) << counter.calls;
+}
+
+}  // namespace

@@ -16,6 +16,7 @@ uint8_t attr = 0x07;
 bool full = false;
 std::deque<uint16_t> keys;
 int pendingScan = -1;  // scan code of an extended key whose 0 was read
+bool keyBeforeEnd = false;
 
 void changed() {
     if (frontend()) frontend()->screenChanged();
@@ -44,6 +45,7 @@ void resetConsole() {
     full = false;
     keys.clear();
     pendingScan = -1;
+    keyBeforeEnd = false;
 }
 
 Screen& screen() { return theScreen; }
@@ -56,6 +58,8 @@ bool pushKey(uint16_t biosKey) {
 }
 
 int keysWaiting() { return int(keys.size()) + (pendingScan >= 0 ? 1 : 0); }
+
+bool waitingForKeyBeforeEnd() { return keyBeforeEnd; }
 
 }  // namespace host
 
@@ -137,6 +141,12 @@ uint8_t readKey() {
     uint8_t ch = uint8_t(k & 0xFF);
     if (ch == 0) pendingScan = k >> 8;
     return ch;
+}
+
+void waitKeyBeforeEnd() {
+    keyBeforeEnd = true;
+    readKey();
+    keyBeforeEnd = false;
 }
 
 void delayMs(uint16_t ms) {

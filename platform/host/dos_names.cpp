@@ -229,6 +229,18 @@ std::string parentOf(const std::string& p) {
     return cut == std::string::npos || cut == 0 ? "/" : p.substr(0, cut);
 }
 
+// std::sort that acts on the program's end and stop requests as it goes
+// (every 4096th comparison): the sort of a million names takes longer than
+// a signal may wait.
+template <class It, class Less>
+void sortWorking(It first, It last, Less less) {
+    uint32_t comparisons = 0;
+    std::sort(first, last, [&comparisons, &less](const auto& a, const auto& b) {
+        if ((++comparisons & 4095) == 0) workStep();
+        return less(a, b);
+    });
+}
+
 }  // namespace
 
 // Builds the DOS listing from the host names. Names that fit 8.3 claim their
@@ -269,7 +281,7 @@ struct ListingBuilder {
     static void name(DirListing& l, AliasMemory& mem) {
         auto& es = l.entries_;
         const char* names = l.names_.data();
-        std::sort(es.begin(), es.end(), [names](const DirListing::Entry& a, const DirListing::Entry& b) {
+        sortWorking(es.begin(), es.end(), [names](const DirListing::Entry& a, const DirListing::Entry& b) {
             if (fcbLess(a.fcb, b.fcb)) return true;
             if (fcbLess(b.fcb, a.fcb)) return false;
             return std::strcmp(names + a.name, names + b.name) < 0;
@@ -292,8 +304,8 @@ struct ListingBuilder {
         }
         FcbSet taken(es.size() + needAlias.size());
         for (const auto& e : es) taken.insert(e.fcb);
-        std::sort(needAlias.begin(), needAlias.end(),
-                  [names](uint32_t a, uint32_t b) { return std::strcmp(names + a, names + b) < 0; });
+        sortWorking(needAlias.begin(), needAlias.end(),
+                    [names](uint32_t a, uint32_t b) { return std::strcmp(names + a, names + b) < 0; });
         std::vector<uint32_t> fresh;
         for (uint32_t n : needAlias) {
             const FcbName* r = mem.find(names + n);
@@ -336,12 +348,12 @@ struct ListingBuilder {
             now.items.push_back(AliasMemory::Item{e.fcb, 0, uint32_t(now.names.size())});
             now.names.insert(now.names.end(), n, n + std::strlen(n) + 1);
         }
-        std::sort(now.items.begin(), now.items.end(), [&now](const AliasMemory::Item& a, const AliasMemory::Item& b) {
+        sortWorking(now.items.begin(), now.items.end(), [&now](const AliasMemory::Item& a, const AliasMemory::Item& b) {
             return std::strcmp(now.names.data() + a.name, now.names.data() + b.name) < 0;
         });
         mem = std::move(now);
-        std::sort(es.begin(), es.end(),
-                  [](const DirListing::Entry& a, const DirListing::Entry& b) { return fcbLess(a.fcb, b.fcb); });
+        sortWorking(es.begin(), es.end(),
+                    [](const DirListing::Entry& a, const DirListing::Entry& b) { return fcbLess(a.fcb, b.fcb); });
     }
 
     static size_t lowerBound(const DirListing& l, const FcbName& f) {
@@ -522,9 +534,36 @@ void endChange(const DirChange& c, bool created) {
     k.provisionalUntil = nowNs() + provisionalFor;
 }
 
+namespace {
+// Noted listings, the most recent first; a few directories are enough for
+// the specifications of one menu.
+const size_t maxListed = 32;
+std::vector<std::pair<std::string, std::shared_ptr<const DirListing>>> listed;
+}  // namespace
+
+void noteListed(const std::string& hostDir, const std::shared_ptr<const DirListing>& listing, bool wildcards) {
+    auto it = std::find_if(listed.begin(), listed.end(), [&hostDir](const auto& l) { return l.first == hostDir; });
+    if (it != listed.end()) {
+        if (!wildcards) return;
+        listed.erase(it);
+    }
+    listed.insert(listed.begin(), {hostDir, listing});
+    if (listed.size() > maxListed) listed.pop_back();
+}
+
+bool listedHostName(const std::string& hostDir, const std::string& element, std::string& hostName) {
+    auto it = std::find_if(listed.begin(), listed.end(), [&hostDir](const auto& l) { return l.first == hostDir; });
+    if (it == listed.end()) return false;
+    int i = it->second->find(element);
+    if (i < 0) return false;
+    hostName = it->second->hostName(uint32_t(i));
+    return true;
+}
+
 void forgetListings() {
     kept.clear();
     remembered.clear();
+    listed.clear();
     startUnderWay = false;
 }
 

@@ -106,6 +106,10 @@ bool fullScreen();
 // is full.
 bool pushKey(uint16_t biosKey);
 int keysWaiting();
+// Whether the program waits for the key that ends a report: a front end
+// that can get no more input answers it with Enter (the program then ends
+// with the report's code) instead of ending the program as on a hang-up.
+bool waitingForKeyBeforeEnd();
 
 // Mouse driver state.
 struct MouseState {
