@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host/machine.h"
 #include "tests/machine/test_machine.h"
@@ -506,6 +507,33 @@ TEST_F(HostDrivesListing, TheProgramsOwnCreateAndDeleteShowInTheNextSearch) {
     EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"LATER.TXT", "NEW.TXT", "QUARTE~1.TXT"}));
     ASSERT_EQ(dosDelete("C:\\NEW.TXT"), 0);
     EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"LATER.TXT", "QUARTE~1.TXT"}));
+}
+
+// A directory that was changed just before the program started (a download
+// under way, the swap file of the TRX before) is listed once for the whole
+// start: every search and every absent name of the start is answered from
+// that listing. From the program's first wait for input on, such a
+// directory is listed anew by each search until its times have settled.
+TEST_F(HostDrivesListing, ADirectoryChangedJustBeforeTheStartIsListedOnceForIt) {
+    for (const char* n : {"A.TXT", "B.TXT", "long name.txt"}) std::ofstream(dir_ + "/" + n) << "x";
+    testing_machine::directMachine({{'C', dir_}}, 'C', {});
+    host::programStarts();
+    unsigned long before = host::directoryListings();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT", "LONGNA~1.TXT"}));
+        EXPECT_TRUE(search("C:\\NONE.TXT", 0).empty());
+        EXPECT_EQ(host::hostPath("C:\\LONGNA~1.TXT"), dir_ + "/long name.txt");
+    }
+    EXPECT_EQ(host::directoryListings() - before, 1u);
+    // A change during the start shows in the directory's times: listed anew.
+    std::ofstream(dir_ + "/C.TXT") << "x";
+    EXPECT_EQ(search("C:\\*.TXT", 0), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "LONGNA~1.TXT"}));
+    EXPECT_EQ(host::directoryListings() - before, 2u);
+    EXPECT_FALSE(keyPressed());  // the first wait for input ends the start
+    before = host::directoryListings();
+    search("C:\\*.*", 0);
+    search("C:\\*.*", 0);
+    EXPECT_EQ(host::directoryListings() - before, 2u);
 }
 
 // Putting a file in the place of another is the program's own change too:

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "platform/console.h"
+#include "platform/host/dos_names.h"
 #include "platform/host/internal.h"
 #include "platform/host/machine.h"
 #include "platform/shared/teletype.h"
@@ -118,6 +119,7 @@ bool keyPressed() {
     // A key that arrives while the machine idles is seen by the next poll, as
     // a key typed after the program looked: a single check for a left-over
     // key never takes one that the user types later.
+    endStartListings();
     if (frontend()) frontend()->idle();
     return false;
 }
@@ -125,7 +127,9 @@ bool keyPressed() {
 uint8_t readKey() {
     while (!hasKey()) {
         pump();
-        if (!hasKey() && frontend()) frontend()->idle();
+        if (hasKey()) break;
+        endStartListings();
+        if (frontend()) frontend()->idle();
     }
     if (pendingScan >= 0) {
         uint8_t s = uint8_t(pendingScan);

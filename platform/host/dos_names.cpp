@@ -171,6 +171,9 @@ struct Kept {
     // another program's change in the same clock tick would not show in the
     // directory's times, so the listing is taken anew once this time passed.
     int64_t provisionalUntil;
+    // Taken during the start while the directory's times were still recent:
+    // kept for the rest of the start only.
+    bool startOnly;
 };
 std::unordered_map<std::string, Kept> kept;
 uint64_t useCounter = 0;
@@ -182,6 +185,8 @@ const size_t maxKept = 64;
 const int64_t settleFine = 100 * 1000000LL;
 const int64_t settleCoarse = 2 * 1000000000LL;
 const int64_t provisionalFor = 1000000000LL;
+bool startUnderWay = false;
+unsigned long listingsTaken = 0;
 
 int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
@@ -446,6 +451,7 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
         return k->listing;
     }
     int64_t listedAt = nowNs();
+    ++listingsTaken;
     auto l = std::make_shared<DirListing>();
     if (!ListingBuilder::read(hostDir, st.st_size, *l)) return nullptr;
     // Keyed by path and inode, so that a directory made anew under an old
@@ -459,7 +465,7 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
     // moves when the modification time is set back by hand.
     int64_t settle = (st.st_mtim.tv_nsec || st.st_ctim.tv_nsec) ? settleFine : settleCoarse;
     bool settled = nanoseconds(st.st_mtim) + settle < listedAt && nanoseconds(st.st_ctim) + settle < listedAt;
-    if (settled) {
+    if (settled || startUnderWay) {
         if (kept.size() >= maxKept) {
             auto oldest = kept.begin();
             for (auto k = kept.begin(); k != kept.end(); ++k)
@@ -471,6 +477,7 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
         k.listing = l;
         k.lastUse = ++useCounter;
         k.provisionalUntil = 0;
+        k.startOnly = !settled;
     }
     return l;
 }
@@ -557,6 +564,22 @@ void forgetListings() {
     kept.clear();
     remembered.clear();
     listed.clear();
+    startUnderWay = false;
+}
+
+void beginStartListings() { startUnderWay = true; }
+
+unsigned long directoryListings() { return listingsTaken; }
+
+void endStartListings() {
+    if (!startUnderWay) return;
+    startUnderWay = false;
+    for (auto k = kept.begin(); k != kept.end();) {
+        if (k->second.startOnly)
+            k = kept.erase(k);
+        else
+            ++k;
+    }
 }
 
 }  // namespace host

@@ -98,6 +98,14 @@ bool listedHostName(const std::string& hostDir, const std::string& element, std:
 // listing (a machine reset).
 void forgetListings();
 
+// The program's start (see programStarts): from beginStartListings on, a
+// listing is kept even when the directory changed just before it was
+// taken; endStartListings, at the program's first wait for input or its
+// first child, drops those again, so that from then on such a directory is
+// listed anew as before.
+void beginStartListings();
+void endStartListings();
+
 // A DOS path resolved on the drives.
 struct ResolvedPath {
     char drive = 0;                      // 'A'..'Z'

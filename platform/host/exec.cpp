@@ -246,6 +246,7 @@ int dosExec(FarPtr path, FarPtr paramBlock) {
     const unsigned char* tail = resolveFar(tailAt.seg, tailAt.off, 128);
     std::string tailText(reinterpret_cast<const char*>(tail + 1), tail[0] > 126 ? 126 : tail[0]);
 
+    endStartListings();
     // From here on the memory above the program is the child's: EXEC may
     // load part of a program before it finds that it cannot run it.
     if (!giveMemoryToChild(childMinimumParagraphs)) return 8;

@@ -456,6 +456,7 @@ void start(int argc, char** argv, LastScreen last) {
         argv[1] = version;
     host::setCommandTailFromArgs(argc, argv);
     theFrontend.init(argc > 0 ? argv[0] : nullptr, last);
+    host::programStarts();
 }
 
 }  // namespace terminal
