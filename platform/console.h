@@ -49,6 +49,11 @@ uint8_t readKey();
 // buffer is not looked at: one key left there is taken as any other.
 void discardBreaks();
 
+// Waits for the key a report asks for before the program ends ("[Press any
+// key to continue]"), as readKey does. Where no key can come any more (on
+// the host: standard input at its end) the wait ends at once.
+void waitKeyBeforeEnd();
+
 // Reads one line with echo and the console's line editing (Backspace removes
 // the last character from the line and the screen, also back across the wrap
 // onto the row above; Enter ends). At most max characters are kept; the line

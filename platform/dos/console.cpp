@@ -191,6 +191,8 @@ void setCursorHidden(bool hidden) {
     cursorHidden = hidden;
 }
 
+void waitKeyBeforeEnd() { readKey(); }
+
 // INT 15h 86h waits CX:DX microseconds; where the BIOS lacks it, the timer
 // tick count at 0040:006Ch (18.2 a second) is watched instead.
 void delayMs(uint16_t ms) {

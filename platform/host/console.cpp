@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "platform/console.h"
+#include "platform/host/dos_names.h"
 #include "platform/host/internal.h"
 #include "platform/host/machine.h"
 #include "platform/shared/teletype.h"
@@ -15,6 +16,7 @@ uint8_t attr = 0x07;
 bool full = false;
 std::deque<uint16_t> keys;
 int pendingScan = -1;  // scan code of an extended key whose 0 was read
+bool keyBeforeEnd = false;
 
 void changed() {
     if (frontend()) frontend()->screenChanged();
@@ -44,6 +46,7 @@ void resetConsole() {
     full = false;
     keys.clear();
     pendingScan = -1;
+    keyBeforeEnd = false;
 }
 
 Screen& screen() { return theScreen; }
@@ -56,6 +59,8 @@ bool pushKey(uint16_t biosKey) {
 }
 
 int keysWaiting() { return int(keys.size()) + (pendingScan >= 0 ? 1 : 0); }
+
+bool waitingForKeyBeforeEnd() { return keyBeforeEnd; }
 
 }  // namespace host
 
@@ -115,6 +120,7 @@ bool keyPressed() {
     // A key that arrives while the machine idles is seen by the next poll, as
     // a key typed after the program looked: a single check for a left-over
     // key never takes one that the user types later.
+    endStartListings();
     if (frontend()) frontend()->idle();
     return false;
 }
@@ -122,7 +128,9 @@ bool keyPressed() {
 uint8_t readKey() {
     while (!hasKey()) {
         pump();
-        if (!hasKey() && frontend()) frontend()->idle();
+        if (hasKey()) break;
+        endStartListings();
+        if (frontend()) frontend()->idle();
     }
     if (pendingScan >= 0) {
         uint8_t s = uint8_t(pendingScan);
@@ -141,6 +149,12 @@ uint8_t readKey() {
 void discardBreaks() {}
 
 void setCursorHidden(bool hidden) { theScreen.cursorHidden = hidden; }
+
+void waitKeyBeforeEnd() {
+    keyBeforeEnd = true;
+    readKey();
+    keyBeforeEnd = false;
+}
 
 void delayMs(uint16_t ms) {
     if (frontend()) frontend()->delay(ms);
