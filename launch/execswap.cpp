@@ -116,6 +116,7 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     a.execBlock.fcb2 = residentFar(a.fcb2);
 
     a.resultCode = static_cast<uint16_t>(residentExec(residentFar(a.programPath), residentFar(&a.execBlock)));
+    residentIgnoreBreaks();
 
     // A child that deleted the swap file (and perhaps gave its clusters to a
     // file of its own) leaves a handle that must never be closed: a close,

@@ -61,6 +61,8 @@ inline int residentFileTransfer(bool out, uint16_t handle, FarPtr buffer, uint16
     return out ? dosWriteFar(handle, buffer, count, done) : dosReadFar(handle, buffer, count, done);
 }
 inline int residentDuplicate(uint16_t handle, uint16_t& duplicate) { return dosDuplicate(handle, duplicate); }
+// The simulated machine has no Ctrl-C check inside DOS calls.
+inline void residentIgnoreBreaks() {}
 inline void residentClose(uint16_t handle) { dosClose(handle); }
 
 // The swap file's identity on the simulated machine: the host file that the
