@@ -103,6 +103,7 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     a.execBlock.fcb2 = residentFar(a.fcb2);
 
     a.resultCode = static_cast<uint16_t>(residentExec(residentFar(a.programPath), residentFar(&a.execBlock)));
+    residentIgnoreBreaks();
 
     // A read or map that fails, and also a swap file or EMS page that a
     // child changed: only the check value shows the latter.

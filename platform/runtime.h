@@ -47,8 +47,8 @@ int programFileName(char* dosPath, int max);
 
 // Exchanges the interrupt vectors that the run time took over at start-up with
 // the values they had before: around a child, which must find DOS's own. The
-// DOS build takes over 00h (divide error), 23h (Ctrl-C) and 24h (critical
-// error); the host machine takes none: it records which side is in force (so
+// DOS build takes over 00h (divide error), 1Bh (Ctrl-Break), 23h (Ctrl-C) and
+// 24h (critical error); the host machine takes none: it records which side is in force (so
 // tests see the exchange on both sides of a run), and taking them over again
 // after a child is where it checks the program's memory image.
 void swapVectors();

@@ -16,4 +16,11 @@ residentEnter:
 .LfarReturn:
         .long   0
 
+# INT 23h from the child's end until the program takes its vectors over
+# again: DOS with BREAK ON checks for Ctrl-C at every call, and the system's
+# handler would end the program while its memory comes back.
+        .globl residentIgnoreBreak
+residentIgnoreBreak:
+        iret
+
         .section .note.GNU-stack,"",@progbits

@@ -25,6 +25,7 @@ void resetRuntime() {
 bool vectorsAreGivenBack() { return vectorsGivenBack; }
 
 [[noreturn]] static void end(int code) {
+    setCursorHidden(false);
     if (frontend()) frontend()->programEnd(code & 0xFF);
     std::exit(code & 0xFF);
 }

@@ -268,8 +268,9 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
     // code from ERRORLEVEL, the screen from SCREEN.COM.
     bool before386 = x && (cpu == "8086" || cpu == "286");
     std::string batch = "@echo off\r\n";
+    std::string line = program + (tail.empty() ? "" : " " + tail) + "\r\n";
     if (before386) {
-        batch += "SCREEN\r\n" + program + (tail.empty() ? "" : " " + tail) + "\r\n";
+        batch += "SCREEN\r\n" + line;
         // The shell opens a redirection even when IF is false: one ECHO
         // for each code, reached by GOTO from the highest code down.
         for (int code = 255; code >= 0; --code)
@@ -281,7 +282,7 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
         const char* mouseSwitch[] = {"", "/NOMOUSE ", "/NODRIVER ", "/ENGINE "};
         batch += std::string("FEED ") + mouseSwitch[int(mouse)] + "KEYS.BIN\r\n";
         for (auto& b : before) batch += b + "\r\n";
-        batch += "RUN RC.TXT " + program + (tail.empty() ? "" : " " + tail) + "\r\n";
+        batch += viaShell ? line : "RUN RC.TXT " + line;
         for (auto& a : after) batch += a + "\r\n";
         batch += "FEED /DUMP FINAL.BIN\r\n";
     }
@@ -313,6 +314,10 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
         if (!exists(name)) break;
         Screen s;
         s.cells = readFile(name);
+        if (s.cells.size() == 4002) {
+            s.cursorShape = uint8_t(s.cells[4000]) | uint8_t(s.cells[4001]) << 8;
+            s.cells.resize(4000);
+        }
         result.snapshots.push_back(s);
     }
     result.finalScreen.cells = readFile("FINAL.BIN");

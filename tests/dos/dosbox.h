@@ -21,7 +21,8 @@ const char* engineName();  // "dosbox" or "dosbox-x"
 
 // The text screen as B800:0000 holds it: character and attribute per cell.
 struct Screen {
-    std::string cells;  // 4000 bytes
+    std::string cells;     // 4000 bytes
+    int cursorShape = -1;  // a snapshot's: CH start line, CL end line; 2000h none
     bool valid() const { return cells.size() == 4000; }
     uint8_t ch(int column, int row) const { return uint8_t(cells[((row - 1) * 80 + column - 1) * 2]); }
     uint8_t attr(int column, int row) const { return uint8_t(cells[((row - 1) * 80 + column - 1) * 2 + 1]); }
@@ -84,6 +85,11 @@ public:
     // the engine's own driver.
     enum class Mouse { scripted, none, noDriver, engine };
     Mouse mouse = Mouse::scripted;
+    // The program started from the batch line by the shell, which builds its
+    // command tail, in place of RUN.EXE's EXEC (whose own words take room).
+    // No exit code is recorded then: DOSBox-X's shell looks at the keyboard
+    // in the IF lines that would read ERRORLEVEL, after the script's end.
+    bool viaShell = false;
     int timeLimitSeconds = 30;
     std::vector<uint16_t> keys;
     void key(uint16_t biosKey) { keys.push_back(biosKey); }

@@ -209,6 +209,18 @@ RESIDENT_INLINE int residentExec(FarPtr path, FarPtr paramBlock) {
     return ax;
 }
 
+extern "C" void residentIgnoreBreak();
+
+// 25h 23h: from the child's end on, a Ctrl-C that DOS finds while the
+// memory comes back is ignored (resident16.S); the program's own handler
+// comes back with its vectors.
+RESIDENT_INLINE void residentIgnoreBreaks() {
+    asm volatile("movw $0x2523, %%ax\n\tint $0x21"
+                 :
+                 : "d"(uint16_t(uintptr_t(residentIgnoreBreak)))
+                 : "ax", "memory", "cc");
+}
+
 // 4Ch at once: no exit procedure runs.
 [[noreturn]] RESIDENT_INLINE void residentTerminate(uint8_t code) {
     for (;;) asm volatile("int $0x21" : : "a"(uint16_t(0x4C00 | code)) : "memory");

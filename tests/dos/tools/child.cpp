@@ -2,7 +2,8 @@
 // C:\CHILD.LOG: its command tail in brackets, the largest free memory block in
 // bytes (INT 21h 48h with BX = FFFFh) and whether SWAP.$$$ exists in the
 // current directory, the size of its parent's memory block in bytes, the
-// free EMS pages ("ems=-" without a driver), the current directory; and
+// free EMS pages ("ems=-" without a driver), the cursor shape it got
+// ("cursor=0607", 4 hex digits), the current directory; and
 // then fills the largest free block with CCh, as a real child may. Requests
 // in the tail: "/TRUNC" truncates SWAP.$$$, "/OVERWRITE" writes 512 zero
 // bytes over its start, "/DELETE" deletes it; "/EMSFREE" frees the EMS pages
@@ -135,6 +136,11 @@ extern "C" [[noreturn]] void dosProgramStart() {
         k += decimal(emsFreePages, line + k);
     else
         line[k++] = '-';
+    // The cursor shape at 0040:0060 (start line high, end line low) in hex.
+    const char* cu = " cursor=";
+    for (int i = 0; cu[i]; ++i) line[k++] = cu[i];
+    uint16_t shape = farWord(0x40, 0x60);
+    for (int shift = 12; shift >= 0; shift -= 4) line[k++] = "0123456789ABCDEF"[(shape >> shift) & 15];
     const char* di = " dir=\\";
     for (int i = 0; di[i]; ++i) line[k++] = di[i];
     for (int i = 0; dir[i] && i < 63; ++i) line[k++] = dir[i];

@@ -3,21 +3,22 @@
 // resident and answers INT 16h from a script of 16-bit BIOS key codes (scan
 // code high, character low) read from keyfile, and INT 33h as a two-button
 // mouse driven by the same script (mouse16.S). The code FFFFh copies the text
-// screen (B800:0000, 4000 bytes of character and attribute) at the moment a
-// program asks for a key; the copies go to SCR00.BIN, SCR01.BIN, ... in the
-// current directory. The code FFFEh makes the next look at the keyboard (01h)
-// find no key; FFFDh and a count make the looks find none until the BIOS
-// timer (0040:006Ch) has counted that many ticks from the first of them.
-// Mouse steps: FFFCh x y moves the pointer (virtual pixels), FFFBh buttons
-// presses them (bit 0 left, 1 right, 2 middle), FFFAh lets them go once a
-// status call has seen the press (see step in feed16.S for when each is
-// taken). When the script is used up, the keyboard answers again, and the
-// empty file DRY is created the first time a program asks for a key then.
-// Files are written only while DOS is free (see feed16.S). /NOMOUSE: the
-// driver answers that there is no mouse; /NODRIVER: vector 33h is set to 0,
-// as with no driver loaded; /ENGINE: INT 33h is left to the machine's own
-// driver. FEED.EXE /DUMP name ends the script (what is due is written, no
-// DRY follows), copies the text screen to name and ends.
+// screen (B800:0000, 4000 bytes of character and attribute, then the cursor
+// shape, the word at 0040:0060) at the moment a program asks for a key; the
+// copies go to SCR00.BIN, SCR01.BIN, ... in the current directory. The code
+// FFFEh makes the next look at the keyboard (01h) find no key; FFFDh and a
+// count make the looks find none until the BIOS timer (0040:006Ch) has
+// counted that many ticks from the first of them. Mouse steps: FFFCh x y
+// moves the pointer (virtual pixels), FFFBh buttons presses them (bit 0
+// left, 1 right, 2 middle), FFFAh lets them go once a status call has seen
+// the press (see step in feed16.S for when each is taken). When the script
+// is used up, the keyboard answers again, and the empty file DRY is created
+// the first time a program asks for a key then. Files are written only while
+// DOS is free (see feed16.S). /NOMOUSE: the driver answers that there is no
+// mouse; /NODRIVER: vector 33h is set to 0, as with no driver loaded;
+// /ENGINE: INT 33h is left to the machine's own driver. FEED.EXE /DUMP name
+// ends the script (what is due is written, no DRY follows), copies the text
+// screen to name and ends.
 #include "platform/dos/regs.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
@@ -35,7 +36,7 @@ uint16_t feedWaitStart;
 uint16_t feedInDos[2];
 uint16_t feedCritical;
 // Screen copies not yet written, and DRY not yet created.
-uint8_t feedShots[4 * 4000];  // as FEED_SHOTS in feed16.S
+uint8_t feedShots[4 * 4002];  // as FEED_SHOTS and FEED_SHOT_BYTES in feed16.S
 uint16_t feedShotCount;
 uint8_t feedDryDue;
 uint8_t feedWriting;
