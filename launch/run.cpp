@@ -46,6 +46,7 @@ void runProgram(const Text255& program, const Text255& parameters) {
     bool dirKnown = dosCurrentDir(0, dir + 3) == 0;
     keepSwapFileName();
     execWithSwap(program, tail);
+    renewLostSwapFile();
     dosSetCurrentDrive(drive);
     if (dirKnown) dosChangeDir(dir);
     swapVectors();

@@ -53,4 +53,19 @@ int programFileName(char* dosPath, int max);
 // after a child is where it checks the program's memory image.
 void swapVectors();
 
+// What tells this running program from every other, for the owner record of
+// its swap file: a machine byte ('D' DOS, 'H' the simulated machine of a
+// host) and eight bytes. DOS: the segment prefix, then the offset and value
+// of tag, which the call gives a value of this start and which must lie in
+// the part of the program that stays in memory while a child runs; the host:
+// the process id and the process's start time.
+enum { programIdBytes = 9 };
+void programIdentity(uint32_t& tag, uint8_t (&id)[programIdBytes]);
+// Whether the program that id names is proved gone: an id of this machine
+// whose program does not run now. DOS: the memory block at that segment
+// prefix is not a program's own block whose tag holds that value; the host:
+// no process of that id started at that time. An id of the other machine
+// proves nothing: false.
+bool programGone(const uint8_t (&id)[programIdBytes]);
+
 #endif

@@ -143,3 +143,39 @@ int programFileName(char* dosPath, int max) {
 }
 
 void swapVectors() { exchangeVectors(); }
+
+void programIdentity(uint32_t& tag, uint8_t (&id)[programIdBytes]) {
+    // The BIOS tick count of the start: another start at the same segment
+    // prefix (after a reset, say) has another tag.
+    uint16_t psp = pspSegmentWord;
+    tag = (uint32_t(farWord(0x40, 0x6E)) << 16 | farWord(0x40, 0x6C)) ^ 0x5452580Dul;
+    uint16_t at = offsetOf(&tag);
+    uint8_t record[programIdBytes] = {'D',
+                                      uint8_t(psp),
+                                      uint8_t(psp >> 8),
+                                      uint8_t(at),
+                                      uint8_t(at >> 8),
+                                      uint8_t(tag),
+                                      uint8_t(tag >> 8),
+                                      uint8_t(tag >> 16),
+                                      uint8_t(tag >> 24)};
+    for (int i = 0; i < programIdBytes; ++i) id[i] = record[i];
+}
+
+bool programGone(const uint8_t (&id)[programIdBytes]) {
+    if (id[0] != 'D') return false;
+    uint16_t psp = uint16_t(id[1] | id[2] << 8), at = uint16_t(id[3] | id[4] << 8);
+    // This program's own segment prefix names no other running program.
+    if (psp == pspSegmentWord) return true;
+    // The memory control block below the prefix: 'M' or 'Z', owned by the
+    // prefix itself (a program's own block), large enough to hold the tag
+    // (the prefix, then the data segment from offset 0).
+    uint16_t mcb = uint16_t(psp - 1);
+    uint8_t kind = farByte(mcb, 0);
+    if ((kind != 'M' && kind != 'Z') || farWord(mcb, 1) != psp) return true;
+    if (uint32_t(farWord(mcb, 3)) * 16 < 0x100ul + at + 4) return true;
+    uint16_t data = uint16_t(psp + 0x10);
+    for (int i = 0; i < 4; ++i)
+        if (farByte(data, uint16_t(at + i)) != id[5 + i]) return true;
+    return false;
+}

@@ -491,19 +491,25 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
     // The memory cannot come back whole: TRX ends at once with the code and
     // one line, without a hang, its swap file deleted and its EMS pages
     // given back (a program after it finds as many free pages as one
-    // before it).
+    // before it). A swap file that the child changed may no longer be
+    // provably TRX's own (its directory entry differs, unless the change
+    // fell in the same two seconds and kept the size): then it is neither
+    // closed nor deleted, and the next start takes it back by its owner
+    // record, or leaves it (emptied, it has none).
     struct Case {
         const char* name;
         bool ems;
         const char* request;
         int exitCode;
+        const char* left;  // the file that may be left behind, and that
+        const char* leftAfterRestart;  // is left after the next start
     } cases[] = {
-        {"resident child, EMS", true, "/TSR", 255},
-        {"resident child, swap file", false, "/TSR", 255},
-        {"swap file truncated", false, "/TRUNC", 254},
-        {"swap file written over", false, "/OVERWRITE", 254},
-        {"EMS pages written over", true, "/EMSWRITE", 253},
-        {"EMS pages freed", true, "/EMSFREE", 253},
+        {"resident child, EMS", true, "/TSR", 255, nullptr, nullptr},
+        {"resident child, swap file", false, "/TSR", 255, nullptr, nullptr},
+        {"swap file truncated", false, "/TRUNC", 254, "SWAP.$$$", "SWAP.$$$"},
+        {"swap file written over", false, "/OVERWRITE", 254, "SWAP.$$$", nullptr},
+        {"EMS pages written over", true, "/EMSWRITE", 253, nullptr, nullptr},
+        {"EMS pages freed", true, "/EMSFREE", 253, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,7 +533,18 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         EXPECT_EQ(r.finalScreen.row(1),
                   padded(fatalLine(c.exitCode)))
             << r.finalScreen.dump();
-        EXPECT_FALSE(anySwapFile(s));
+        EXPECT_FALSE(s.exists("SWAP1.$$$"));
+        if (!c.left) {
+            EXPECT_FALSE(s.exists("SWAP.$$$"));
+            continue;
+        }
+        s.before.clear();
+        s.after.clear();
+        s.keys.clear();
+        Outcome again = s.run("TRX.EXE", "/ver");
+        EXPECT_EQ(again.exitCode, 0);
+        EXPECT_EQ(s.exists("SWAP.$$$"), c.leftAfterRestart != nullptr);
+        EXPECT_FALSE(s.exists("SWAP1.$$$"));
     }
 }
 
