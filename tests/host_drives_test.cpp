@@ -652,8 +652,10 @@ struct WorkCounter : host::Frontend {
     uint32_t nowMs() override { return 0; }
     void delay(uint16_t) override {}
     void working() override { ++calls; }
+    bool endPending() override { return ending; }
     [[noreturn]] void programEnd(int) override { throw 0; }
     long calls = 0;
+    bool ending = false;
 };
 
 // A directory of long names is sorted three times over while it is listed:
@@ -681,6 +683,34 @@ TEST_F(HostDrivesListing, TheSortsOfALongListingLookForAnEndAsTheyGo) {
     // step); the sorts' own calls come on top: each sort of 20,000 names
     // makes some 300,000 comparisons.
     EXPECT_GE(counter.calls - 2 * count, 3 * 40) << counter.calls;
+}
+
+// The stats a large search takes ahead on helper threads stop at a request
+// to end the program, and the request is acted on once the helpers are
+// done. Where the program goes on all the same (its end already under
+// way), the search reports every entry as it would have.
+TEST_F(HostDrivesListing, ATakeAheadCutShortByAnEndStillReportsEveryEntry) {
+    const int count = 5000;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/N%05d.TXT", i);
+        std::ofstream(dir_ + name) << std::string(size_t(i % 5), 'x');
+    }
+    testing_machine::directMachine({{'C', dir_}}, 'C', {});
+    WorkCounter counter;
+    counter.ending = true;
+    host::Frontend* before = host::frontend();
+    host::setFrontend(&counter);
+    int found = 0, sizesRight = 0;
+    SearchRecord r;
+    for (int e = dosFindFirst("C:\\*.TXT", attrAny, r); e == 0; e = dosFindNext(r)) {
+        ++found;
+        sizesRight += r.size == std::atoi(zname(r).substr(1, 5).c_str()) % 5;
+    }
+    host::setFrontend(before);
+    EXPECT_EQ(found, count);
+    EXPECT_EQ(sizesRight, count);
+    EXPECT_GE(counter.calls, 1);
 }
 
 }  // namespace

@@ -126,6 +126,8 @@ Taken taken(const struct stat& st) {
 // ahead, on several processors at once: most of a scan's time is the
 // system's work for each stat. The helpers block every signal, so that
 // signals reach the program's own thread; they end before this returns.
+// A request to end the program stops the work after the chunks under way,
+// and is acted on once the helpers are done.
 const uint32_t takeAheadFrom = 2048;
 const uint32_t takeAheadChunk = 512;
 
@@ -134,10 +136,17 @@ struct TakeAhead {
     FcbName pattern;
     std::vector<Taken>* out;
     std::atomic<uint32_t> next{0};
+    bool abandoned = false;
 
-    void work() {
+    // mine: the program's own thread, which looks for an end between chunks.
+    void work(bool mine) {
         const uint32_t n = s->listing->size();
         for (;;) {
+            if (mine && frontend() && frontend()->endPending()) {
+                next.store(n);
+                abandoned = true;
+                return;
+            }
             uint32_t from = next.fetch_add(takeAheadChunk);
             if (from >= n) return;
             uint32_t to = from + takeAheadChunk < n ? from + takeAheadChunk : n;
@@ -154,7 +163,7 @@ void* takeAheadHelper(void* job) {
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
-    static_cast<TakeAhead*>(job)->work();
+    static_cast<TakeAhead*>(job)->work(false);
     return nullptr;
 }
 
@@ -173,8 +182,11 @@ void takeAhead(LiveSearch& s, const FcbName& pattern) {
     unsigned started = 0;
     for (; started < helpers; ++started)
         if (pthread_create(&threads[started], nullptr, takeAheadHelper, &job) != 0) break;
-    job.work();
+    job.work(true);
     for (unsigned k = 0; k < started; ++k) pthread_join(threads[k], nullptr);
+    workStep();
+    // Not ended after all: the search takes each stat itself.
+    if (job.abandoned) std::vector<Taken>().swap(s.taken);
 }
 
 // Looks from state.next on for the next entry that matches and is admitted,
