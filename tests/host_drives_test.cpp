@@ -639,6 +639,29 @@ TEST_F(HostDrivesListing, ASearchOfThousandsOfEntriesReportsEveryRecordAsASmallO
         EXPECT_EQ(subdir, c.subdir);
         EXPECT_EQ(hidden, c.hidden);
     }
+    // Two searches at once, one left half-way while the other runs to its
+    // end, and a third started over the first's helpers: each gets every
+    // entry once, in the listing's order.
+    auto names = [](SearchRecord& r, int upTo, std::vector<std::string>& out) {
+        int e = 0;
+        for (int k = 0; (upTo < 0 || k < upTo) && e == 0; ++k) {
+            out.push_back(zname(r));
+            e = dosFindNext(r);
+        }
+        return e;
+    };
+    SearchRecord a, b, c;
+    std::vector<std::string> inA, inB, inC;
+    ASSERT_EQ(dosFindFirst("C:\\*.*", 0, a), 0);
+    EXPECT_EQ(names(a, 10, inA), 0);
+    ASSERT_EQ(dosFindFirst("C:\\*.*", 0, b), 0);
+    names(b, -1, inB);
+    EXPECT_EQ(names(a, -1, inA), 18);
+    ASSERT_EQ(dosFindFirst("C:\\N*.TXT", 0, c), 0);
+    EXPECT_EQ(names(c, 5, inC), 0);
+    EXPECT_EQ(inA, inB);
+    EXPECT_EQ(inA.size(), size_t(count - 1 + 1));  // N00007.TXT hidden, OTHER.DAT
+    EXPECT_TRUE(std::is_sorted(inA.begin(), inA.end())) << inA.front();
     fs::permissions(dir_ + "/N00005.TXT", fs::perms::owner_all);
 }
 
@@ -652,10 +675,8 @@ struct WorkCounter : host::Frontend {
     uint32_t nowMs() override { return 0; }
     void delay(uint16_t) override {}
     void working() override { ++calls; }
-    bool endPending() override { return ending; }
     [[noreturn]] void programEnd(int) override { throw 0; }
     long calls = 0;
-    bool ending = false;
 };
 
 // A directory of long names is sorted three times over while it is listed:
@@ -683,34 +704,6 @@ TEST_F(HostDrivesListing, TheSortsOfALongListingLookForAnEndAsTheyGo) {
     // step); the sorts' own calls come on top: each sort of 20,000 names
     // makes some 300,000 comparisons.
     EXPECT_GE(counter.calls - 2 * count, 3 * 40) << counter.calls;
-}
-
-// The stats a large search takes ahead on helper threads stop at a request
-// to end the program, and the request is acted on once the helpers are
-// done. Where the program goes on all the same (its end already under
-// way), the search reports every entry as it would have.
-TEST_F(HostDrivesListing, ATakeAheadCutShortByAnEndStillReportsEveryEntry) {
-    const int count = 5000;
-    for (int i = 0; i < count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/N%05d.TXT", i);
-        std::ofstream(dir_ + name) << std::string(size_t(i % 5), 'x');
-    }
-    testing_machine::directMachine({{'C', dir_}}, 'C', {});
-    WorkCounter counter;
-    counter.ending = true;
-    host::Frontend* before = host::frontend();
-    host::setFrontend(&counter);
-    int found = 0, sizesRight = 0;
-    SearchRecord r;
-    for (int e = dosFindFirst("C:\\*.TXT", attrAny, r); e == 0; e = dosFindNext(r)) {
-        ++found;
-        sizesRight += r.size == std::atoi(zname(r).substr(1, 5).c_str()) % 5;
-    }
-    host::setFrontend(before);
-    EXPECT_EQ(found, count);
-    EXPECT_EQ(sizesRight, count);
-    EXPECT_GE(counter.calls, 1);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct Screen {
     Cell cells[25][80];
     int cursorColumn;  // 1-based
     int cursorRow;
+    bool cursorHidden;  // the text cursor switched off (a terminal shows none in full screen)
 };
 
 // What the machine asks of whoever drives it: a terminal, or a test script.
@@ -52,10 +53,6 @@ public:
     // is in place, so that a request to end the program is acted on also
     // where no key is polled.
     virtual void working() {}
-    // Whether the program has been asked to end, without acting on it: for
-    // work shared with helper threads, which are stopped before working()
-    // ends the program.
-    virtual bool endPending() { return false; }
     // While a child runs: the host signal that asked the program to end, to
     // be passed on to the child; 0 while there is none.
     virtual int endRequest() { return 0; }

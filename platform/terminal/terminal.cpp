@@ -154,8 +154,6 @@ public:
 
     void working() override { handleEndOrStop(); }
 
-    bool endPending() override { return endSignal() != 0 && !tty.end.underWay; }
-
     int endRequest() override {
         int sig = endSignal();
         return sig == SIGTERM || sig == SIGHUP ? sig : 0;
