@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "platform/console.h"
+#include "platform/host/dos_names.h"
 #include "platform/host/internal.h"
 #include "platform/host/machine.h"
 #include "platform/shared/teletype.h"
@@ -15,6 +16,7 @@ uint8_t attr = 0x07;
 bool full = false;
 std::deque<uint16_t> keys;
 int pendingScan = -1;  // scan code of an extended key whose 0 was read
+bool keyBeforeEnd = false;
 
 void changed() {
     if (frontend()) frontend()->screenChanged();
@@ -39,10 +41,12 @@ void resetConsole() {
         for (auto& c : row) c = makeCell(' ', 0x07);
     theScreen.cursorColumn = 1;
     theScreen.cursorRow = 1;
+    theScreen.cursorHidden = false;
     attr = 0x07;
     full = false;
     keys.clear();
     pendingScan = -1;
+    keyBeforeEnd = false;
 }
 
 Screen& screen() { return theScreen; }
@@ -55,6 +59,8 @@ bool pushKey(uint16_t biosKey) {
 }
 
 int keysWaiting() { return int(keys.size()) + (pendingScan >= 0 ? 1 : 0); }
+
+bool waitingForKeyBeforeEnd() { return keyBeforeEnd; }
 
 }  // namespace host
 
@@ -114,6 +120,7 @@ bool keyPressed() {
     // A key that arrives while the machine idles is seen by the next poll, as
     // a key typed after the program looked: a single check for a left-over
     // key never takes one that the user types later.
+    endStartListings();
     if (frontend()) frontend()->idle();
     return false;
 }
@@ -121,7 +128,9 @@ bool keyPressed() {
 uint8_t readKey() {
     while (!hasKey()) {
         pump();
-        if (!hasKey() && frontend()) frontend()->idle();
+        if (hasKey()) break;
+        endStartListings();
+        if (frontend()) frontend()->idle();
     }
     if (pendingScan >= 0) {
         uint8_t s = uint8_t(pendingScan);
@@ -130,9 +139,21 @@ uint8_t readKey() {
     }
     uint16_t k = keys.front();
     keys.pop_front();
+    if (k == 0) return 3;  // the BIOS's word for Ctrl-Break
     uint8_t ch = uint8_t(k & 0xFF);
     if (ch == 0) pendingScan = k >> 8;
     return ch;
+}
+
+// Breaks reach the machine only as keys: nothing else notes them.
+void discardBreaks() {}
+
+void setCursorHidden(bool hidden) { theScreen.cursorHidden = hidden; }
+
+void waitKeyBeforeEnd() {
+    keyBeforeEnd = true;
+    readKey();
+    keyBeforeEnd = false;
 }
 
 void delayMs(uint16_t ms) {

@@ -93,17 +93,20 @@ void aliasParts(const std::string& name, std::string& base, std::string& ext) {
 
 int fcbCompare(const FcbName& a, const FcbName& b) { return std::memcmp(a.ch, b.ch, 11); }
 
-// The order of fcbCompare by two integer comparisons, for the sort.
-bool fcbLess(const FcbName& a, const FcbName& b) {
+// The order of fcbCompare by two integer comparisons, for the sorts:
+// negative, zero or positive.
+inline __attribute__((always_inline)) int fcbOrder(const FcbName& a, const FcbName& b) {
     uint64_t a0, b0;
     std::memcpy(&a0, a.ch, 8);
     std::memcpy(&b0, b.ch, 8);
-    if (a0 != b0) return __builtin_bswap64(a0) < __builtin_bswap64(b0);
+    if (a0 != b0) return __builtin_bswap64(a0) < __builtin_bswap64(b0) ? -1 : 1;
     auto tail = [](const FcbName& f) {
         return uint32_t(uint8_t(f.ch[8])) << 16 | uint32_t(uint8_t(f.ch[9])) << 8 | uint8_t(f.ch[10]);
     };
-    return tail(a) < tail(b);
+    uint32_t ta = tail(a), tb = tail(b);
+    return ta == tb ? 0 : ta < tb ? -1 : 1;
 }
+bool fcbLess(const FcbName& a, const FcbName& b) { return fcbOrder(a, b) < 0; }
 
 // The aliases of one host directory, by host name: an alias, once seen, stays
 // with its host name for the life of the machine (as a short name stored on
@@ -171,6 +174,9 @@ struct Kept {
     // another program's change in the same clock tick would not show in the
     // directory's times, so the listing is taken anew once this time passed.
     int64_t provisionalUntil;
+    // Taken during the start while the directory's times were still recent:
+    // kept for the rest of the start only.
+    bool startOnly;
 };
 std::unordered_map<std::string, Kept> kept;
 uint64_t useCounter = 0;
@@ -182,6 +188,8 @@ const size_t maxKept = 64;
 const int64_t settleFine = 100 * 1000000LL;
 const int64_t settleCoarse = 2 * 1000000000LL;
 const int64_t provisionalFor = 1000000000LL;
+bool startUnderWay = false;
+unsigned long listingsTaken = 0;
 
 int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
@@ -224,6 +232,18 @@ std::string parentOf(const std::string& p) {
     return cut == std::string::npos || cut == 0 ? "/" : p.substr(0, cut);
 }
 
+// std::sort that acts on the program's end and stop requests as it goes
+// (every 4096th comparison): the sort of a million names takes longer than
+// a signal may wait.
+template <class It, class Less>
+void sortWorking(It first, It last, Less less) {
+    uint32_t comparisons = 0;
+    std::sort(first, last, [&comparisons, &less](const auto& a, const auto& b) {
+        if ((++comparisons & 4095) == 0) workStep();
+        return less(a, b);
+    });
+}
+
 }  // namespace
 
 // Builds the DOS listing from the host names. Names that fit 8.3 claim their
@@ -261,25 +281,36 @@ struct ListingBuilder {
         return true;
     }
 
+    // One sort of the names that fit 8.3, by FCB name and, of names that
+    // differ only in case, by host name; then the few names that need an
+    // alias are named, sorted among themselves and merged in.
     static void name(DirListing& l, AliasMemory& mem) {
         auto& es = l.entries_;
         const char* names = l.names_.data();
-        std::sort(es.begin(), es.end(), [names](const DirListing::Entry& a, const DirListing::Entry& b) {
-            if (fcbLess(a.fcb, b.fcb)) return true;
-            if (fcbLess(b.fcb, a.fcb)) return false;
-            return std::strcmp(names + a.name, names + b.name) < 0;
-        });
-        // Names still to be aliased stand first; of names that differ only in
-        // case the first in byte order keeps the 8.3 name.
         std::vector<uint32_t> needAlias;
         size_t w = 0;
         for (size_t i = 0; i < es.size(); ++i) {
-            if (es[i].alias || (w > 0 && fcbCompare(es[w - 1].fcb, es[i].fcb) == 0))
+            if (es[i].alias)
                 needAlias.push_back(es[i].name);
             else
                 es[w++] = es[i];
         }
         es.resize(w);
+        sortWorking(es.begin(), es.end(), [names](const DirListing::Entry& a, const DirListing::Entry& b) {
+            int c = fcbOrder(a.fcb, b.fcb);
+            return c != 0 ? c < 0 : std::strcmp(names + a.name, names + b.name) < 0;
+        });
+        // Of names that differ only in case the first in byte order keeps the
+        // 8.3 name; the others need an alias.
+        w = 0;
+        for (size_t i = 0; i < es.size(); ++i) {
+            if (w > 0 && fcbCompare(es[w - 1].fcb, es[i].fcb) == 0)
+                needAlias.push_back(es[i].name);
+            else
+                es[w++] = es[i];
+        }
+        es.resize(w);
+        const size_t plain = w;
         if (needAlias.empty()) {
             mem.items.clear();
             mem.names.clear();
@@ -287,8 +318,8 @@ struct ListingBuilder {
         }
         FcbSet taken(es.size() + needAlias.size());
         for (const auto& e : es) taken.insert(e.fcb);
-        std::sort(needAlias.begin(), needAlias.end(),
-                  [names](uint32_t a, uint32_t b) { return std::strcmp(names + a, names + b) < 0; });
+        sortWorking(needAlias.begin(), needAlias.end(),
+                    [names](uint32_t a, uint32_t b) { return std::strcmp(names + a, names + b) < 0; });
         std::vector<uint32_t> fresh;
         for (uint32_t n : needAlias) {
             const FcbName* r = mem.find(names + n);
@@ -331,12 +362,13 @@ struct ListingBuilder {
             now.items.push_back(AliasMemory::Item{e.fcb, 0, uint32_t(now.names.size())});
             now.names.insert(now.names.end(), n, n + std::strlen(n) + 1);
         }
-        std::sort(now.items.begin(), now.items.end(), [&now](const AliasMemory::Item& a, const AliasMemory::Item& b) {
+        sortWorking(now.items.begin(), now.items.end(), [&now](const AliasMemory::Item& a, const AliasMemory::Item& b) {
             return std::strcmp(now.names.data() + a.name, now.names.data() + b.name) < 0;
         });
         mem = std::move(now);
-        std::sort(es.begin(), es.end(),
-                  [](const DirListing::Entry& a, const DirListing::Entry& b) { return fcbLess(a.fcb, b.fcb); });
+        auto byFcb = [](const DirListing::Entry& a, const DirListing::Entry& b) { return fcbLess(a.fcb, b.fcb); };
+        sortWorking(es.begin() + ptrdiff_t(plain), es.end(), byFcb);
+        std::inplace_merge(es.begin(), es.begin() + ptrdiff_t(plain), es.end(), byFcb);
     }
 
     static size_t lowerBound(const DirListing& l, const FcbName& f) {
@@ -434,6 +466,7 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
         return k->listing;
     }
     int64_t listedAt = nowNs();
+    ++listingsTaken;
     auto l = std::make_shared<DirListing>();
     if (!ListingBuilder::read(hostDir, st.st_size, *l)) return nullptr;
     // Keyed by path and inode, so that a directory made anew under an old
@@ -447,7 +480,7 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
     // moves when the modification time is set back by hand.
     int64_t settle = (st.st_mtim.tv_nsec || st.st_ctim.tv_nsec) ? settleFine : settleCoarse;
     bool settled = nanoseconds(st.st_mtim) + settle < listedAt && nanoseconds(st.st_ctim) + settle < listedAt;
-    if (settled) {
+    if (settled || startUnderWay) {
         if (kept.size() >= maxKept) {
             auto oldest = kept.begin();
             for (auto k = kept.begin(); k != kept.end(); ++k)
@@ -459,6 +492,7 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
         k.listing = l;
         k.lastUse = ++useCounter;
         k.provisionalUntil = 0;
+        k.startOnly = !settled;
     }
     return l;
 }
@@ -515,9 +549,52 @@ void endChange(const DirChange& c, bool created) {
     k.provisionalUntil = nowNs() + provisionalFor;
 }
 
+namespace {
+// Noted listings, the most recent first; a few directories are enough for
+// the specifications of one menu.
+const size_t maxListed = 32;
+std::vector<std::pair<std::string, std::shared_ptr<const DirListing>>> listed;
+}  // namespace
+
+void noteListed(const std::string& hostDir, const std::shared_ptr<const DirListing>& listing, bool wildcards) {
+    auto it = std::find_if(listed.begin(), listed.end(), [&hostDir](const auto& l) { return l.first == hostDir; });
+    if (it != listed.end()) {
+        if (!wildcards) return;
+        listed.erase(it);
+    }
+    listed.insert(listed.begin(), {hostDir, listing});
+    if (listed.size() > maxListed) listed.pop_back();
+}
+
+bool listedHostName(const std::string& hostDir, const std::string& element, std::string& hostName) {
+    auto it = std::find_if(listed.begin(), listed.end(), [&hostDir](const auto& l) { return l.first == hostDir; });
+    if (it == listed.end()) return false;
+    int i = it->second->find(element);
+    if (i < 0) return false;
+    hostName = it->second->hostName(uint32_t(i));
+    return true;
+}
+
 void forgetListings() {
     kept.clear();
     remembered.clear();
+    listed.clear();
+    startUnderWay = false;
+}
+
+void beginStartListings() { startUnderWay = true; }
+
+unsigned long directoryListings() { return listingsTaken; }
+
+void endStartListings() {
+    if (!startUnderWay) return;
+    startUnderWay = false;
+    for (auto k = kept.begin(); k != kept.end();) {
+        if (k->second.startOnly)
+            k = kept.erase(k);
+        else
+            ++k;
+    }
 }
 
 }  // namespace host

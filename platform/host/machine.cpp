@@ -1,8 +1,10 @@
 // Start state of the simulated machine, the front end, injected failures.
 #include "platform/host/machine.h"
 
+#include <cstdlib>
 #include <map>
 
+#include "platform/host/dos_names.h"
 #include "platform/host/internal.h"
 #include "platform/runtime.h"
 
@@ -14,6 +16,7 @@ struct Failure {
 };
 std::map<std::string, Failure> failures;
 Frontend* currentFrontend = nullptr;
+void (*workStepHook)() = nullptr;
 }  // namespace
 
 void reset() {
@@ -26,6 +29,18 @@ void reset() {
     resetEms();
     resetCommandTail();
     failures.clear();
+}
+
+void programStarts() { beginStartListings(); }
+
+void installUserDrivers() {
+    long emsPages = 256;
+    if (const char* v = std::getenv("TARVELLO_EMS")) {
+        char* end;
+        long n = std::strtol(v, &end, 10);
+        if (*v && !*end && n >= 0 && n <= 2048) emsPages = n;
+    }
+    if (emsPages > 0) installEms(uint16_t(emsPages));
 }
 
 void failService(const std::string& key, int error, int skip, int count) {
@@ -51,7 +66,10 @@ bool injectedFailure(const char* key, int& error) {
 
 void setFrontend(Frontend* f) { currentFrontend = f; }
 
+void setWorkStepHook(void (*hook)()) { workStepHook = hook; }
+
 void workStep() {
+    if (workStepHook) workStepHook();
     if (currentFrontend && imageInPlace()) currentFrontend->working();
 }
 Frontend* frontend() { return currentFrontend; }

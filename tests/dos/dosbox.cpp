@@ -60,7 +60,8 @@ std::string config(const std::string& dir, const Session& s) {
         "[sdl]\nfullscreen=false\noutput=surface\n"
         "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
         "[render]\nframeskip=0\n"
-        "[cpu]\ncore=" + (s.core.empty() ? std::string("normal") : s.core) + "\ncycles=max\n";
+        "[cpu]\ncore=" + (s.core.empty() ? std::string("normal") : s.core) +
+        "\ncycles=" + (s.cycles.empty() ? std::string("max") : s.cycles) + "\n";
     if (x && !s.cpu.empty()) c += "cputype=" + s.cpu + "\n";
     c += "[mixer]\nnosound=true\n"
          "[speaker]\npcspeaker=false\ntandy=off\n"
@@ -243,6 +244,12 @@ void Session::type(const std::string& text) {
     for (unsigned char c : text) keys.push_back(c == ' ' ? keySpace : uint16_t(c));
 }
 
+void Session::mouseTo(int column, int row) {
+    keys.push_back(mouseMoveMark);
+    keys.push_back(uint16_t((column - 1) * 8 + 7));
+    keys.push_back(uint16_t((row - 1) * 8 + 7));
+}
+
 void Session::line(const std::string& text) {
     type(text);
     keys.push_back(keyEnter);
@@ -265,8 +272,9 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
     // code from ERRORLEVEL, the screen from SCREEN.COM.
     bool before386 = x && (cpu == "8086" || cpu == "286");
     std::string batch = "@echo off\r\n";
+    std::string line = program + (tail.empty() ? "" : " " + tail) + "\r\n";
     if (before386) {
-        batch += "SCREEN\r\n" + program + (tail.empty() ? "" : " " + tail) + "\r\n";
+        batch += "SCREEN\r\n" + line;
         // The shell opens a redirection even when IF is false: one ECHO
         // for each code, reached by GOTO from the highest code down.
         for (int code = 255; code >= 0; --code)
@@ -275,9 +283,10 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
             batch += ":E" + std::to_string(code) + "\r\nECHO " + std::to_string(code) + " >RC.TXT\r\nGOTO DONE\r\n";
         batch += ":DONE\r\nSCREEN FINAL.BIN\r\n";
     } else {
-        batch += "FEED KEYS.BIN\r\n";
+        const char* mouseSwitch[] = {"", "/NOMOUSE ", "/NODRIVER ", "/ENGINE "};
+        batch += std::string("FEED ") + mouseSwitch[int(mouse)] + "KEYS.BIN\r\n";
         for (auto& b : before) batch += b + "\r\n";
-        batch += "RUN RC.TXT " + program + (tail.empty() ? "" : " " + tail) + "\r\n";
+        batch += viaShell ? line : "RUN RC.TXT " + line;
         for (auto& a : after) batch += a + "\r\n";
         batch += "FEED /DUMP FINAL.BIN\r\n";
     }
@@ -320,6 +329,10 @@ Outcome Session::collect(Outcome& result) {
         if (!exists(name)) break;
         Screen s;
         s.cells = readFile(name);
+        if (s.cells.size() == 4002) {
+            s.cursorShape = uint8_t(s.cells[4000]) | uint8_t(s.cells[4001]) << 8;
+            s.cells.resize(4000);
+        }
         result.snapshots.push_back(s);
     }
     result.finalScreen.cells = readFile("FINAL.BIN");
@@ -342,7 +355,7 @@ const char* engineName(Engine e) {
 const char* engineName() { return engineName(engine()); }
 
 bool hasEms() { return engine() != Engine::freedos; }
-bool hasMouse() { return engine() != Engine::freedos; }
+bool hasOwnMouseDriver() { return engine() != Engine::freedos; }
 std::string shellPath() { return engine() == Engine::freedos ? "A:\\COMMAND.COM" : "Z:\\COMMAND.COM"; }
 
 std::string scenario;

@@ -1,6 +1,7 @@
 // Runs the DOS build on a DOS engine: a temporary directory as C: with the
-// programs and the files a test puts there, keys answered from a script by
-// FEED.EXE (with copies of the text screen at chosen moments), the exit code
+// programs and the files a test puts there, keys and the mouse answered from
+// a script by FEED.EXE (with copies of the text screen at chosen moments;
+// FEED's INT 33h driver stands in for the engine's own), the exit code
 // recorded by RUN.EXE, and the screen copied at the end. Three engines:
 // Debian's DOSBox 0.74, DOSBox-X (WebAssembly under Node.js, see dosboxx.js)
 // and FreeDOS under QEMU (see freedos.h), chosen for the whole test program
@@ -28,14 +29,16 @@ Engine engine();
 const char* engineName();  // "dosbox", "dosbox-x" or "freedos"
 const char* engineName(Engine e);
 // What the engine's DOS has: EMS (FreeDOS's floppy loads no EMS driver), a
-// mouse driver (DOSBox's are built in), and where its COMMAND.COM is.
+// mouse driver of its own (FreeDOS's floppy loads none; FEED's serves every
+// engine), and where its COMMAND.COM is.
 bool hasEms();
-bool hasMouse();
+bool hasOwnMouseDriver();
 std::string shellPath();
 
 // The text screen as B800:0000 holds it: character and attribute per cell.
 struct Screen {
-    std::string cells;  // 4000 bytes
+    std::string cells;     // 4000 bytes
+    int cursorShape = -1;  // a snapshot's: CH start line, CL end line; 2000h none
     bool valid() const { return cells.size() == 4000; }
     uint8_t ch(int column, int row) const { return uint8_t(cells[((row - 1) * 80 + column - 1) * 2]); }
     uint8_t attr(int column, int row) const { return uint8_t(cells[((row - 1) * 80 + column - 1) * 2 + 1]); }
@@ -57,6 +60,9 @@ enum : uint16_t {
     snapshotMark = 0xFFFF,
     pauseMark = 0xFFFE,  // the next look at the keyboard finds no key
     waitMark = 0xFFFD,
+    mouseMoveMark = 0xFFFC,  // then x and y in virtual pixels
+    mousePressMark = 0xFFFB,  // then the buttons
+    mouseReleaseMark = 0xFFFA,
 };
 
 struct Outcome {
@@ -92,6 +98,19 @@ public:
     std::string core;
     std::string dosVersion;
     bool xmsUmb = false;
+    // [cpu] cycles: "" for max; "fixed N" makes the program's own work take
+    // the same emulated time however fast the host is.
+    std::string cycles;
+    // INT 33h: FEED's two-button mouse, moved by the script; FEED's driver
+    // answering that there is no mouse; no driver at all (vector 33h 0); or
+    // the engine's own driver.
+    enum class Mouse { scripted, none, noDriver, engine };
+    Mouse mouse = Mouse::scripted;
+    // The program started from the batch line by the shell, which builds its
+    // command tail, in place of RUN.EXE's EXEC (whose own words take room).
+    // No exit code is recorded then: DOSBox-X's shell looks at the keyboard
+    // in the IF lines that would read ERRORLEVEL, after the script's end.
+    bool viaShell = false;
     int timeLimitSeconds = 30;
     std::vector<uint16_t> keys;
     void key(uint16_t biosKey) { keys.push_back(biosKey); }
@@ -103,6 +122,22 @@ public:
     void waitTicks(uint16_t ticks) {
         keys.push_back(waitMark);
         keys.push_back(ticks);
+    }
+    // The mouse steps, taken as the test machine takes them: a move and a
+    // press when the program looks at the keyboard and finds nothing (a
+    // press takes that whole look), a release once a status call has seen
+    // the press. The pointer goes to the last virtual pixel of the cell, so
+    // that a scale or a rounding that is off shows.
+    void mouseTo(int column, int row);
+    void press(uint16_t buttons) {
+        keys.push_back(mousePressMark);
+        keys.push_back(buttons);
+    }
+    void release() { keys.push_back(mouseReleaseMark); }
+    void click(uint16_t buttons, int column, int row) {
+        mouseTo(column, row);
+        press(buttons);
+        release();
     }
 
     // Runs program (TRX.EXE, CFGTR.EXE, ...) with the command tail, after the

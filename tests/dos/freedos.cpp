@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -170,6 +171,8 @@ std::vector<std::string> entries(const std::string& dir) {
     std::vector<std::string> names;
     std::error_code e;
     for (const auto& entry : std::filesystem::directory_iterator(dir, e)) names.push_back(entry.path().filename());
+    // In the order of their names, as DOSBox lists a mounted folder.
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -1,6 +1,7 @@
 # The interrupt handlers of FEED.EXE. INT 16h: functions 00h/10h (read) and
 # 01h/11h (peek) take keys from the script, FEh ends the script, the BIOS
-# answers the rest. INT 28h and INT 08h write what is due.
+# answers the rest. INT 28h and INT 08h write what is due. The mouse driver
+# (mouse16.S) reads its steps from the same script, through step.
 #
 # The keyboard is also read from inside DOS: the shell and programs that read
 # through INT 21h (01h, 0Ah, 3Fh on CON) come here with DOS in the middle of a
@@ -14,6 +15,7 @@
 # Only 8086 instructions: these run under whatever processor the machine has.
         .code16
         .set    FEED_SHOTS, 4           # as feed.cpp
+        .set    FEED_SHOT_BYTES, 4002   # the screen, then the cursor shape
         .set    FEED_STACK_BYTES, 256
         .text
         .globl feedHandler, idleHandler, timerHandler
@@ -65,25 +67,11 @@ feedHandler:
         pushw   %bx
         movw    %cs:dataSegmentWord, %bx
         movw    %bx, %ds
-2:      call    dumps
-        movw    feedPos, %bx
-        cmpw    feedCount, %bx
-        jae     1f
-        shlw    $1, %bx
-        cmpw    $0xFFFE, feedKeys(%bx)
-        jne     3f
-        incw    feedPos                 # a read waits past a pause
-        jmp     2b
-3:      cmpw    $0xFFFD, feedKeys(%bx)
-        jne     1f
-        addw    $2, feedPos             # and past a wait
-        movb    $0, feedWaiting
-        jmp     2b
-1:      movw    feedPos, %bx
-        cmpw    feedCount, %bx
-        jae     .Lnone
+        movb    $0, %al
+        call    step
+        cmpb    $2, %al
+        je      .Lnone
         incw    feedPos
-        shlw    $1, %bx
         movw    feedKeys(%bx), %ax
         popw    %bx
         popw    %ds
@@ -94,41 +82,16 @@ feedHandler:
         pushw   %bx
         movw    %cs:dataSegmentWord, %bx
         movw    %bx, %ds
+        movb    $1, %al
         call    dosBusy
-        jnz     .LdosPeek
-        call    dumps
-        movw    feedPos, %bx
-        cmpw    feedCount, %bx
-        jae     .Lnone
-        shlw    $1, %bx
+        jz      1f
+        movb    $3, %al                 # DOS looks itself (see step)
+1:      call    step
+        cmpb    $2, %al
+        je      .LpeekOver
+        cmpb    $1, %al
+        je      .LnoKey
         movw    feedKeys(%bx), %ax
-        cmpw    $0xFFFE, %ax
-        jne     .LpeekWait
-        incw    feedPos                 # a pause: this one look finds no key
-        jmp     .LnoKey
-.LpeekWait:
-        cmpw    $0xFFFD, %ax
-        jne     .LkeyWaits
-        pushw   %es                     # a wait: no key for the next word's timer ticks
-        pushw   %dx
-        movw    $0x40, %dx
-        movw    %dx, %es
-        movw    %es:0x6C, %dx
-        cmpb    $0, feedWaiting
-        jne     4f
-        movb    $1, feedWaiting
-        movw    %dx, feedWaitStart
-4:      subw    feedWaitStart, %dx
-        cmpw    feedKeys+2(%bx), %dx
-        popw    %dx
-        popw    %es
-        jb      .LnoKey
-        movb    $0, feedWaiting
-        addw    $2, feedPos
-        popw    %bx
-        popw    %ds
-        jmp     .Lpeek
-.LkeyWaits:
         popw    %bx
         popw    %ds
         pushw   %bp
@@ -145,23 +108,10 @@ feedHandler:
         popw    %bp
         iret
 
-# DOS itself looks (dosBusy): FreeDOS looks for Ctrl-C at its calls, and
-# while it waits for a key it looks between its idle calls (INT 28h). Such
-# a look sees the keys but takes no mark: a pause or a screen copy is for a
-# program's own look, or for DOS's idle call (DOS found no key: it waits),
-# and the end of the script is no sign that anything waits. A wait counts
-# its ticks whoever looks.
-.LdosPeek:
-        movw    feedPos, %bx
-        cmpw    feedCount, %bx
-        jae     1f
-        shlw    $1, %bx
-        movw    feedKeys(%bx), %ax
-        cmpw    $0xFFFD, %ax
-        je      .LpeekWait
-        jb      .LkeyWaits
-        jmp     .LnoKey
-1:      popw    %bx
+.LpeekOver:                             # the end of the script is no sign
+        call    dosBusy                 # that anything waits when DOS looks
+        jz      .Lnone
+        popw    %bx
         popw    %ds
         jmp     .Lchain
 
@@ -241,6 +191,117 @@ timerHandler:
         popw    %ds
         iret
 
+# Takes the steps at the head of the script that are due, up to the first
+# that is not. AL says who looks: 0 a key read (00h/10h), 1 a key peek
+# (01h/11h), 2 a mouse read (INT 33h 03h), 3 a peek by DOS itself (InDOS or
+# the critical-error flag set). FreeDOS looks for Ctrl-C at its calls, and
+# while it waits for a key it looks between its idle calls (INT 28h): such a
+# look sees a key but takes no step but the end of a wait, as a mouse read
+# (taken by DOS's looks, the pauses let keys arrive early; DOS's idle call
+# takes them, see idleHandler). A peek is the program being idle:
+# it takes screen copies, pauses and waits, mouse moves and presses, as the
+# test machine takes its steps when the program finds no input; a press
+# takes the whole look. A read waits past everything but a key. A mouse read
+# takes only what is due by then: the end of a wait, a release once a read
+# has seen the press. Returns AL = 0: a key at the head, BX its offset in
+# feedKeys; 1: no key this time; 2: the script is over. AH is kept, so is
+# every register but AL and BX. DS = data.
+        .globl  step
+step:
+        pushw   %dx
+.Sloop:
+        cmpb    $2, %al
+        jae     1f
+        pushw   %ax
+        call    dumps
+        popw    %ax
+1:      movw    feedPos, %bx
+        cmpw    feedCount, %bx
+        jae     .Sover
+        shlw    $1, %bx
+        movw    feedKeys(%bx), %dx
+        cmpw    $0xFFFA, %dx
+        jb      .Skey
+        je      .Srelease
+        cmpw    $0xFFFC, %dx
+        jb      .Spress
+        je      .Smove
+        cmpw    $0xFFFE, %dx
+        jb      .Swait
+        je      .Spause
+        jmp     .Sno                    # a screen copy waits for a look at the keyboard
+.Skey:
+        cmpb    $2, %al
+        je      .Sno
+        movb    $0, %al
+        jmp     .Sret
+.Spause:
+        cmpb    $2, %al
+        jae     .Sno
+        incw    feedPos
+        cmpb    $0, %al
+        je      .Sloop                  # a read waits past a pause
+        jmp     .Sno                    # this one look finds no key
+.Swait:                                 # no key for the next word's timer ticks
+        cmpb    $0, %al
+        jne     2f
+        movb    $0, feedWaiting         # a read waits past a wait
+        addw    $2, feedPos
+        jmp     .Sloop
+2:      pushw   %es
+        movw    $0x40, %dx
+        movw    %dx, %es
+        movw    %es:0x6C, %dx
+        popw    %es
+        cmpb    $0, feedWaiting
+        jne     3f
+        movb    $1, feedWaiting
+        movw    %dx, feedWaitStart
+3:      subw    feedWaitStart, %dx
+        cmpw    feedKeys+2(%bx), %dx
+        jb      .Sno
+        movb    $0, feedWaiting
+        addw    $2, feedPos
+        jmp     .Sloop
+.Smove:                                 # FFFCh x y: the mouse moves, in virtual pixels
+        cmpb    $2, %al
+        jae     .Sno
+        pushw   %ax
+        movw    feedKeys+2(%bx), %ax
+        movw    feedKeys+4(%bx), %dx
+        call    mouseMoveTo
+        popw    %ax
+        addw    $3, feedPos
+        jmp     .Sloop
+.Spress:                                # FFFBh buttons
+        cmpb    $2, %al
+        jae     .Sno
+        movw    feedKeys+2(%bx), %dx
+        movw    %dx, mouseButtons
+        movw    mouseReads, %dx
+        movw    %dx, mouseReadsAtPress
+        addw    $2, feedPos
+        cmpb    $0, %al
+        je      .Sloop
+        jmp     .Sno
+.Srelease:                              # FFFAh: once a mouse read has seen the press
+        cmpb    $0, %al
+        je      4f
+        movw    mouseReads, %dx
+        cmpw    mouseReadsAtPress, %dx
+        je      .Sno
+4:      movw    $0, mouseButtons
+        incw    feedPos
+        jmp     .Sloop
+.Sover:
+        movb    $2, %al
+        jmp     .Sret
+.Sno:
+        movb    $1, %al
+.Sret:
+        popw    %dx
+        ret
+
 # Copies the screen for every FFFFh at the head of the script, then writes
 # what is due if DOS is free. DS = data.
 dumps:
@@ -262,7 +323,7 @@ dumps:
         pushw   %ds
         popw    %es
         movw    feedShotCount, %ax
-        movw    $4000, %cx
+        movw    $FEED_SHOT_BYTES, %cx
         mulw    %cx
         addw    $feedShots, %ax
         movw    %ax, %di
@@ -273,6 +334,10 @@ dumps:
         movw    $2000, %cx
         cld
         rep movsw
+        movw    $0x40, %ax              # then the cursor shape, 0040:0060
+        movw    %ax, %ds
+        movw    $0x60, %si
+        movsw
         popw    %ds
         incw    feedShotCount           # counted once whole: a tick may write it
         popw    %es
@@ -334,7 +399,7 @@ writeDue:
         jc      4f
         movw    %ax, %bx
         movw    %si, %ax
-        movw    $4000, %cx
+        movw    $FEED_SHOT_BYTES, %cx
         mulw    %cx
         addw    $feedShots, %ax
         movw    %ax, %dx
