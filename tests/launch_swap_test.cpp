@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "tests/children/launch_fixture.h"
+#include "tests/screens.h"
 
 using namespace launch_fixture;
 
@@ -30,10 +31,7 @@ void launchWithExitNote() {
 }
 
 // The one line of a fatal end.
-std::string fatalLine(int code) {
-    const char* reason = code == 253 ? " from EMS" : code == 254 ? " from the swap file" : ", its block is in use";
-    return "TRX: memory could not be restored" + std::string(reason) + " (" + std::to_string(code) + ")";
-}
+std::string fatalLine(int code) { return screens::lines("trx-memory-ends")[size_t(code - 253)]; }
 
 std::string swapSearch() {
     SearchRecord r;

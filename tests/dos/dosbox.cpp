@@ -364,6 +364,10 @@ std::string shellPath() { return engine() == Engine::freedos ? "A:\\COMMAND.COM"
 
 std::string scenario;
 
+void skipRun() {
+    if (!scenario.empty()) runName();
+}
+
 std::string screensDir(Engine e) {
     std::string dir = setting("TRX_DOS_SCREENS");
     if (dir.empty()) return "";

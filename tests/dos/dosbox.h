@@ -179,6 +179,9 @@ std::string unavailable();
 // (.final.shell when the test's own batch lines ran after the program).
 extern std::string scenario;
 std::string screensDir(Engine e);  // "" without TRX_DOS_SCREENS
+// A run the engine cannot make (one with EMS where there is none) keeps its
+// number: the runs after it are named as on the other engines.
+void skipRun();
 
 }  // namespace dosbox
 
