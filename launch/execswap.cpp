@@ -8,11 +8,21 @@
 
 RESIDENT_DATA ResidentSwapArea residentSwapArea = {"EMMXXXX0"};
 
+// A build without the check of the swap-back, for the benchmark that
+// measures what the check costs.
+#ifndef TRX_SWAP_CHECK
+#define TRX_SWAP_CHECK 1
+#endif
+
 namespace {
 
 enum : uint16_t {
     emsBlock = 16384,   // one EMS page, mapped into physical page 0
     fileBlock = 32768,  // one DOS read or write
+    // EXEC's file control blocks go where DOS put the program's own, in its
+    // segment prefix, which stays in memory; the program no longer needs them.
+    fcb1InPrefix = 0x5C,
+    fcb2InPrefix = 0x6C,
 };
 
 // The line of each fatal end: the common start, then the reason and the
@@ -56,7 +66,7 @@ RESIDENT_CODE bool moveRegion(bool out) {
     else if (residentSeekStart(a.fileHandle) != 0)
         return false;
     FarPtr region = residentSavedStart();
-    uint16_t sum = 0;
+    uint32_t sum = 0;
     bool moved = true;
     for (uint16_t n = 0; a.bytesLeft != 0; ++n) {
         uint16_t count = a.bytesLeft > blockBytes ? blockBytes : static_cast<uint16_t>(a.bytesLeft);
@@ -69,13 +79,14 @@ RESIDENT_CODE bool moveRegion(bool out) {
             moved = residentFileTransfer(out, a.fileHandle, region, count, done) == 0 && done == count;
             if (!moved) break;
         }
-        sum = residentCheckSum(region, count, sum);
+        if (TRX_SWAP_CHECK) sum = residentCheckSum(region, count, sum);
         a.bytesLeft -= count;
         region.seg = static_cast<uint16_t>(region.seg + blockBytes / 16);
     }
     if (ems) residentEmsRestoreMap(a.emsHandle);
+    if (!moved) return false;
     if (out) a.checkValue = sum;
-    return moved && sum == a.checkValue;
+    return sum == a.checkValue;
 }
 
 // Runs on the private stack, so that nothing in the saved region changes
@@ -97,10 +108,10 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     // The child gets a copy of the program's environment.
     a.execBlock.environment = residentPeekWord(a.pspSegment, 0x2C);
     a.execBlock.commandTail = residentFar(a.commandTail);
-    FarPtr rest = residentParseFcb(residentFar(a.commandTail + 1), residentFar(a.fcb1));
-    residentParseFcb(rest, residentFar(a.fcb2));
-    a.execBlock.fcb1 = residentFar(a.fcb1);
-    a.execBlock.fcb2 = residentFar(a.fcb2);
+    FarPtr fcb1 = {fcb1InPrefix, a.pspSegment}, fcb2 = {fcb2InPrefix, a.pspSegment};
+    residentParseFcb(residentParseFcb(residentFar(a.commandTail + 1), fcb1), fcb2);
+    a.execBlock.fcb1 = fcb1;
+    a.execBlock.fcb2 = fcb2;
 
     a.resultCode = static_cast<uint16_t>(residentExec(residentFar(a.programPath), residentFar(&a.execBlock)));
 

@@ -44,15 +44,13 @@ struct __attribute__((packed)) ResidentSwapArea {
     int32_t bytesLeft;         // 018h still to copy in the current direction
     uint32_t callerStack;      // 01Ch SS in the high word, SP in the low word
     uint16_t blockParagraphs;  // 020h the block's size before the shrink
-    uint16_t checkValue;       // 022h of the saved region as it went out
-    uint8_t commandTail[128];  // 024h count, up to 126 characters, 0Dh
-    char programPath[64];      // 0A4h up to 63 characters and a zero byte
-    uint8_t fcb1[16];          // 0E4h
-    uint8_t fcb2[16];          // 0F4h
-    ExecParamBlock execBlock;  // 104h
-    uint8_t privateStack[128]; // 112h its top is the end of the area
+    uint32_t checkValue;       // 022h of the saved region as it went out
+    uint8_t commandTail[128];  // 026h count, up to 126 characters, 0Dh
+    char programPath[64];      // 0A6h up to 63 characters and a zero byte
+    ExecParamBlock execBlock;  // 0E6h
+    uint8_t privateStack[128]; // 0F4h its top is the end of the area
 };
-static_assert(sizeof(ResidentSwapArea) == 402, "the working area's fields in their sizes");
+static_assert(sizeof(ResidentSwapArea) == 372, "the working area's fields in their sizes");
 
 extern ResidentSwapArea residentSwapArea;
 

@@ -58,7 +58,8 @@ std::string config(const std::string& dir, const Session& s) {
         "[sdl]\nfullscreen=false\noutput=surface\n"
         "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
         "[render]\nframeskip=0\n"
-        "[cpu]\ncore=" + (s.core.empty() ? std::string("normal") : s.core) + "\ncycles=max\n";
+        "[cpu]\ncore=" + (s.core.empty() ? std::string("normal") : s.core) + "\ncycles=" +
+        (s.cycles.empty() ? std::string("max") : s.cycles) + "\n";
     if (x && !s.cpu.empty()) c += "cputype=" + s.cpu + "\n";
     c += "[mixer]\nnosound=true\n"
          "[speaker]\npcspeaker=false\ntandy=off\n"

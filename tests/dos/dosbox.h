@@ -64,6 +64,9 @@ public:
     bool exists(const std::string& name) const;
 
     bool ems = true;
+    // [cpu] cycles: "" for max, or a setting such as "fixed 3000" (a
+    // 286/386SX-class speed).
+    std::string cycles;
     // DOSBox-X only: [cpu] cputype ("" the engine's own; "8086" and "286"
     // cannot run the test tools, so run() then starts the program alone
     // and reads the exit code and the screen with 8086 means), [cpu] core,
