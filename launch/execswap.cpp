@@ -8,11 +8,7 @@
 
 RESIDENT_DATA ResidentSwapArea residentSwapArea = {"EMMXXXX0"};
 
-// A build without the check of the swap-back, for the benchmark that
-// measures what the check costs.
-#ifndef TRX_SWAP_CHECK
-#define TRX_SWAP_CHECK 1
-#endif
+#include <stddef.h>
 
 namespace {
 
@@ -52,7 +48,15 @@ RESIDENT_DATA uint8_t fatalReasonAt[4] = {0, 17, 44, sizeof fatalReasons - 1};
 // Moves the saved region to the medium (out) or back, in blocks of one EMS
 // page or one DOS read or write, and takes the check value of the region as
 // it goes: out it becomes checkValue, back it must equal it. False when a
-// block could not be moved or, back, the region is not what went out.
+// block could not be moved or, back, the region is not what went out. On
+// DOS a routine of the platform's does it (the same steps, in assembly).
+#ifdef RESIDENT_MOVE_REGION
+static_assert(offsetof(ResidentSwapArea, usedEms) == 0x09 && offsetof(ResidentSwapArea, emsHandle) == 0x0E &&
+                  offsetof(ResidentSwapArea, emsFrame) == 0x10 && offsetof(ResidentSwapArea, fileHandle) == 0x12 &&
+                  offsetof(ResidentSwapArea, bytesLeft) == 0x18 && offsetof(ResidentSwapArea, checkValue) == 0x22,
+              "the fields that the platform's routine uses stand where it finds them");
+RESIDENT_CODE inline __attribute__((always_inline)) bool moveRegion(bool out) { return residentMoveRegion(out); }
+#else
 RESIDENT_CODE bool moveRegion(bool out) {
     ResidentSwapArea& a = residentSwapArea;
     bool ems = a.usedEms;
@@ -75,7 +79,7 @@ RESIDENT_CODE bool moveRegion(bool out) {
             moved = residentFileTransfer(out, a.fileHandle, region, count, done) == 0 && done == count;
             if (!moved) break;
         }
-        if (TRX_SWAP_CHECK) sum = residentCheckSum(region, count, sum);
+        sum = residentCheckSum(region, count, sum);
         a.bytesLeft -= count;
         region.seg = static_cast<uint16_t>(region.seg + blockBytes / 16);
     }
@@ -84,6 +88,7 @@ RESIDENT_CODE bool moveRegion(bool out) {
     if (out) a.checkValue = sum;
     return sum == a.checkValue;
 }
+#endif
 
 // The swap file is known by its identity: noted after every write (check
 // false), and after the child compared with what its name holds now.
@@ -145,31 +150,9 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
 
 }  // namespace
 
-RESIDENT_CODE uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) {
+RESIDENT_CODE uint16_t residentRun() {
     ResidentSwapArea& a = residentSwapArea;
-    a.resultCode = 1;
-    if (!swapState.emsReserved && !swapState.fileReserved) return a.resultCode;
     residentSaveStack(&a.callerStack);
-    a.usedEms = swapState.emsReserved;
-    a.bytesToSwap = swapState.swapBytes;
-    a.emsHandle = swapState.emsHandle;
-    a.emsFrame = swapState.emsFrame;
-    a.fileHandle = swapState.swapFile;
-    a.pspSegment = residentPspSegment();
-
-    // The texts DOS gets are built while the arguments are still in place:
-    // they lie in memory that the shrink gives away.
-    uint8_t pathLength = programText.len > 63 ? 63 : programText.len;
-    residentNearCopy(a.programPath, programText.ch, pathLength);
-    a.programPath[pathLength] = 0;
-    uint8_t tailLength = parametersText.len > 126 ? 126 : parametersText.len;
-    a.commandTail[0] = tailLength;
-    residentNearCopy(a.commandTail + 1, parametersText.ch, tailLength);
-    a.commandTail[1 + tailLength] = 0x0D;
-
-    // The size word at 03h of the memory control block, the paragraph below
-    // the segment prefix.
-    a.blockParagraphs = residentPeekWord(static_cast<uint16_t>(a.pspSegment - 1), 3);
     residentUseStack(a.privateStack + sizeof a.privateStack);
     runChild();
     residentLoadStack(&a.callerStack);

@@ -76,9 +76,14 @@ extern ResidentSwapArea residentSwapArea;
 // ends at once with 255 (the block cannot grow back), 254 (the swap file) or
 // 253 (EMS), after it gave back the EMS pages or closed and deleted the swap
 // file (by the name that keepSwapFileName left) and wrote one line with the
-// reason and the code. Its plain assembler name is for the DOS build's link,
-// which wraps it in the far step into the resident section.
-uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) __asm__("execWithSwap");
+// reason and the code.
+uint16_t execWithSwap(const Text255& programText, const Text255& parametersText);
+
+// The resident part of execWithSwap, which fills the working area first:
+// on the private stack, swap out, EXEC, swap back; the result code. Its
+// plain assembler name is for the DOS build's link, which wraps it in the
+// far step into the resident section.
+uint16_t residentRun() __asm__("residentRun");
 
 // The swap file begins with its owner record; the saved image follows at
 // the start of the second sector, so that every block moves whole sectors.

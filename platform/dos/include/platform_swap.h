@@ -80,42 +80,13 @@ RESIDENT_INLINE void residentNearCopy(void* dst, const void* src, uint16_t count
     asm volatile("cld\n\trep movsb" : "+D"(dst), "+S"(src), "+c"(count) : : "memory", "cc");
 }
 
-// Copies count bytes between the region at p and offset 0 of the EMS page
-// frame: to the frame when out, else from it. By 32-bit words, the last one
-// to three bytes one by one.
-RESIDENT_INLINE void residentFrameCopy(bool out, uint16_t frameSeg, FarPtr p, uint16_t count) {
-    uint16_t dwords = count >> 2, si = p.off, di = 0;
-    asm volatile(
-        "pushw %%ds\n\tpushw %%es\n\tmovw %3, %%ds\n\tmovw %4, %%es\n\t"
-        "testb $4, %b5\n\tjnz 1f\n\tpushw %%ds\n\tpushw %%es\n\tpopw %%ds\n\tpopw %%es\n\txchgw %%si, %%di\n"
-        "1:\tcld\n\trep movsl\n\tandb $3, %b5\n\tmovb %b5, %%cl\n\trep movsb\n\tpopw %%es\n\tpopw %%ds"
-        : "+S"(si), "+D"(di), "+c"(dwords)
-        : "r"(p.seg), "r"(frameSeg), "q"(uint8_t((count & 3) | (out ? 4 : 0)))
-        : "memory", "cc");
-}
-
-// The check value of count bytes at p, going on from sum: the bytes in
-// blocks of 64, each block's sixteen 32-bit words added to the sum, which
-// is then turned left by one bit; the last bytes that fill no block one by
-// one, each added and the sum turned. About 1.2 instructions a 32-bit word:
-// at a slow machine's speed the check costs little beside the run, and a
-// change within any one block always shows.
-RESIDENT_INLINE uint32_t residentCheckSum(FarPtr p, uint16_t count, uint32_t sum) {
-    uint16_t blocks = count >> 6, si = p.off;
-    uint32_t eax;
-    asm volatile(
-        "pushw %%ds\n\tmovw %4, %%ds\n\tjcxz 2f\n"
-        "1:\taddl (%%si), %%edx\n\t"
-        ".irp k, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60\n\taddl \\k(%%si), %%edx\n\t.endr\n\t"
-        "roll $1, %%edx\n\taddw $64, %%si\n\tloop 1b\n"
-        "2:\tmovb %b5, %%cl\n\tandw $63, %%cx\n\tjz 4f\n\txorl %%eax, %%eax\n\tcld\n"
-        "3:\tlodsb\n\taddl %%eax, %%edx\n\troll $1, %%edx\n\tloop 3b\n"
-        "4:\tpopw %%ds"
-        : "+S"(si), "+c"(blocks), "+d"(sum), "=&a"(eax)
-        : "r"(p.seg), "q"(uint8_t(count))
-        : "memory", "cc");
-    return sum;
-}
+// The copy of the saved region to the medium (out) or back, with its check
+// value, block by block: one routine in resident16.S, where it takes a
+// fraction of the bytes the compiler's 16-bit code would (the resident part
+// stays within 2,048 bytes). The working area's fields it uses are checked
+// in launch/execswap.cpp.
+#define RESIDENT_MOVE_REGION 1
+extern "C" __attribute__((regparm(3))) bool residentMoveRegion(bool out);
 
 // INT 21h with AX = function, BX = handle, CX = 0, DX = 0; AX in ax.
 RESIDENT_INLINE bool residentHandleCall(uint16_t function, uint16_t handle, uint16_t& ax) {
