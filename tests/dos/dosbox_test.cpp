@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/cfgtr_machine.h"
+#include "tests/dos/dos_build_test.h"
 #include "tests/dos/dosbox.h"
 #include "tests/machine/test_machine.h"
 
@@ -19,20 +20,10 @@ using dosbox::Session;
 
 namespace {
 
-class DosBuild : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dosbox::scenario = std::string(info->test_suite_name()) + "." + info->name();
-        std::string why = dosbox::unavailable();
-        if (!why.empty()) GTEST_SKIP() << "DOS engine unavailable: " << dosbox::engineName() << ": " << why;
-    }
-};
-
 std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
 
 // The same screen on the host build: text and attributes of every cell. With
-// mouseCursor, DOSBox's mouse driver has drawn its text cursor (the cell's
+// mouseCursor, FEED's mouse driver has drawn its text cursor (the cell's
 // attribute changed) at the centre of the screen, where it starts.
 void expectSameScreen(const dosbox::Screen& dos, const testing_machine::ScreenText& host,
                       bool mouseCursor = false) {
@@ -175,7 +166,7 @@ TEST_F(DosBuild, MenuOfADirectoryIsTheHostsMenu) {
         EXPECT_EQ(r.finalScreen.attrs(row), std::string(80, '\x07'));
     }
 
-    // DOSBox has a mouse driver: the menu shows the mouse key bar and cursor.
+    // FEED's mouse driver is there: the menu shows the mouse key bar and cursor.
     testing_machine::Machine host;
     host.config.mouse = true;
     host.mount('C');
@@ -388,10 +379,13 @@ TEST_F(DosBuild, ALongCommandLineIsCutWhereDosCutsItOnBothBuilds) {
 }
 
 TEST_F(DosBuild, PastFiveHundredFilesALineSaysSoBeforeTheMenu) {
-    // The line and its wait are the host's; up to 500 files the menu comes
-    // first. Up from the first entry shows the fifth page: 481 to 500.
-    for (int files : {700, 500}) {
-        SCOPED_TRACE(files);
+    // The line and its wait are the host's; up to 500 entries the menu comes
+    // first. Up from the first entry shows the fifth page: 481 to 500. Each
+    // file is found by two specifications, so that 350 files give 700
+    // entries: a FAT16 root directory holds no more than 512.
+    for (int entries : {700, 500}) {
+        SCOPED_TRACE(entries);
+        int files = entries / 2;
         Session s;
         testing_machine::Machine host;
         host.mount('C');
@@ -402,19 +396,19 @@ TEST_F(DosBuild, PastFiveHundredFilesALineSaysSoBeforeTheMenu) {
             s.writeFile(name, "");
             host.writeFile('C', name, "");
         }
-        bool notice = files > 500;
+        bool notice = entries > 500;
         s.snapshot();
         if (notice) s.key(dosbox::keySpace);
         s.key(dosbox::keyUp);
         s.snapshot();
         s.key(dosbox::keyEscape);
-        Outcome r = s.run("TRX.EXE", "/F*.TXT /CCHILD.EXE");
+        Outcome r = s.run("TRX.EXE", "/F*.TXT /F*.TXT /CCHILD.EXE");
         ASSERT_EQ(r.failure, "");
         EXPECT_EQ(r.exitCode, 0);
         ASSERT_EQ(r.snapshots.size(), 2u);
         if (notice) {
             host.script.snapshot().key(' ').key(27);
-            testing_machine::RunResult h = host.runTrx("/F*.TXT /CCHILD.EXE");
+            testing_machine::RunResult h = host.runTrx("/F*.TXT /F*.TXT /CCHILD.EXE");
             ASSERT_TRUE(h.ok()) << h.failure;
             ASSERT_EQ(h.snapshots.size(), 1u);
             expectSameScreen(r.snapshots[0], h.snapshots[0]);
