@@ -49,22 +49,16 @@ struct __attribute__((packed)) ResidentSwapArea {
     uint32_t checkValue;       // 022h of the saved region as it went out
     uint8_t commandTail[128];  // 026h count, up to 126 characters, 0Dh
     char programPath[64];      // 0A6h up to 63 characters and a zero byte
-    uint8_t fcb1[16];          // 0E6h
-    uint8_t fcb2[16];          // 0F6h
-    ExecParamBlock execBlock;  // 106h
-    uint32_t ownerTag;         // 114h the tag that the swap file's owner record names
-    uint8_t swapEntry[9];      // 118h the swap file's attribute, time, date and size
+    ExecParamBlock execBlock;  // 0E6h
+    uint32_t ownerTag;         // 0F4h the tag that the swap file's owner record names
+    uint8_t swapEntry[9];      // 0F8h the swap file's attribute, time, date and size
                                //      as the directory search found them after its
                                //      last write
-    uint8_t fileLost;          // 121h 1 when after the child the swap file's name no
+    uint8_t fileLost;          // 101h 1 when after the child the swap file's name no
                                //      longer held this file: its handle is abandoned
-    uint8_t privateStack[128]; // 122h its top is the end of the area
+    uint8_t privateStack[128]; // 102h its top is the end of the area
 };
-static_assert(sizeof(ResidentSwapArea) == 418, "the working area's fields in their sizes");
-// The directory search's result area (43 bytes) lies over the control blocks
-// and EXEC's parameter block, which are built again for every run.
-static_assert(sizeof(ResidentSwapArea::fcb1) + sizeof(ResidentSwapArea::fcb2) + sizeof(ExecParamBlock) >= 43,
-              "the search's result area fits over the control blocks");
+static_assert(sizeof(ResidentSwapArea) == 386, "the working area's fields in their sizes");
 
 extern ResidentSwapArea residentSwapArea;
 
@@ -76,7 +70,8 @@ extern ResidentSwapArea residentSwapArea;
 // ends at once with 255 (the block cannot grow back), 254 (the swap file) or
 // 253 (EMS), after it gave back the EMS pages or closed and deleted the swap
 // file (by the name that keepSwapFileName left) and wrote one line with the
-// reason and the code.
+// reason and the code. Its plain assembler name is for the DOS build's link,
+// which wraps it in the far step into the resident section.
 uint16_t execWithSwap(const Text255& programText, const Text255& parametersText);
 
 // The resident part of execWithSwap, which fills the working area first:
@@ -89,10 +84,13 @@ uint16_t residentRun() __asm__("residentRun");
 // the start of the second sector, so that every block moves whole sectors.
 enum : uint16_t { swapImageOffset = 512 };
 
-// Where the swap file's full name is kept for the fatal ends of
-// execWithSwap: the segment prefix's command-tail area, resident, and free
-// once the program has read its command line.
-enum : uint16_t { swapFileNameInPrefix = 0x80 };
+// Where the swap file's full name is kept for the checks and the fatal ends
+// of execWithSwap: the segment prefix's command-tail area, resident, and free
+// once the program has read its command line (80 bytes from 80h; the DOS
+// build's directory search puts its result area at D0h, after them). The
+// child's two file control blocks are built where DOS puts a program's own,
+// at 5Ch and 6Ch of the segment prefix: the program's were read at its start.
+enum : uint16_t { swapFileNameInPrefix = 0x80, fcb1InPrefix = 0x5C, fcb2InPrefix = 0x6C };
 // Puts the name there; called before each run.
 void keepSwapFileName();
 

@@ -1,179 +1,218 @@
-# The copy of TRX's saved region with its check value, in the resident
-# section: it runs with CS = DS = the data segment. Linked into TRX alone
-# (the working area is TRX's).
+# The swap routine's assembly helpers, in the resident section: TRX's own
+# (they read its working area), linked into TRX.EXE only. They run with
+# CS = DS = ES = SS = the data segment and are called near from the
+# routine's compiled code (regparm: AL, DX, CX the first arguments).
         .code16
         .section .resident.text,"ax",@progbits
 
-# residentMoveRegion (platform_swap.h), called near with AL 1 (out) or 0
-# (back): moves the saved region (from __resident_end in the data segment
-# up) to the medium or back, in blocks of one EMS page (16 KB, mapped into
-# physical page 0, copied by 32-bit words) or one DOS read or write (32 KB,
-# from offset 512 of the swap file), and takes the check value as it goes:
-# blocks of 64 bytes, each block's sixteen 32-bit words added to the sum,
-# which is then turned left by one bit; the last bytes of a block of the
-# medium that fill no 64 one by one, each added and the sum turned. Out the
-# value is kept; back it must equal the kept one. Returns AL 1 when every
-# block moved and (back) the value holds. The working area's fields are
-# those of launch/swap.h (its offsets are checked there).
-        .set    AREA_USED_EMS, residentSwapArea + 0x09
-        .set    AREA_EMS_HANDLE, residentSwapArea + 0x0E
-        .set    AREA_EMS_FRAME, residentSwapArea + 0x10
-        .set    AREA_FILE_HANDLE, residentSwapArea + 0x12
-        .set    AREA_BYTES_LEFT, residentSwapArea + 0x18
-        .set    AREA_CHECK_VALUE, residentSwapArea + 0x22
+# residentSwapEntry (platform_swap.h), called near with AL check and DX the
+# nine bytes kept. The search's result area is D0h of the segment prefix
+# (DS - 10h), the name at 80h before it. Returns AL 1 when the name is found
+# and, with check, shows the nine bytes kept; without check they are kept now.
+        .globl residentSwapEntry
+residentSwapEntry:
+        pushw   %si
+        pushw   %di
+        pushw   %ds
+        movw    %dx, %di
+        xchgw   %ax, %cx
+        movw    %ds, %ax
+        subw    $0x10, %ax
+        movw    %ax, %ds
+        movw    $0xD0, %dx
+        movb    $0x1A, %ah
+        int     $0x21
+        pushw   %cx
+        movw    $0x80, %dx
+        movw    $0x4E00, %ax
+        movw    $6, %cx
+        int     $0x21
+        popw    %cx
+        movb    $0, %al
+        jc      2f
+        movw    $0xD0 + 0x15, %si
+        testb   %cl, %cl
+        movw    $9, %cx
+        cld
+        jz      1f
+        repe cmpsb
+        jne     2f
+        jmp     3f
+1:      rep movsb
+3:      incb    %al
+2:      popw    %ds
+        popw    %di
+        popw    %si
+        retl
+
+# residentMoveRegionAsm (platform_swap.h), called near with AL 1 (out) or 0
+# (back) and DX the swap file's offset of the image. Moves the saved region
+# (from __resident_end on) to the medium of the working area or back, in
+# blocks of one EMS page (16,384 bytes, mapped into physical page 0) or one
+# DOS read or write (32,768 bytes), each block with the region's offset and
+# a segment 400h or 800h on from the last; EMS pages are copied by 32-bit
+# words. It takes the check value as it goes: in blocks of 64 bytes, each
+# block's sixteen 32-bit words added to the sum, which is then turned left
+# by one bit; the bytes of a block of the medium after its last whole 64
+# one by one, each added and the sum turned (about 1.2 instructions a
+# 32-bit word, so that the check costs little at a slow machine's speed).
+# Out it becomes checkValue; back it must equal it. Returns AL 1 when every
+# block moved and the check value holds. Assembled with TRX_SWAP_CHECK 0 it
+# takes no check value (TRXNC.EXE, for dos_bench alone).
+# Working-area fields (launch/swap.h; platform_swap.h asserts the offsets):
+        .equ    usedEms, residentSwapArea + 0x09
+        .equ    emsHandle, residentSwapArea + 0x0E
+        .equ    emsFrame, residentSwapArea + 0x10
+        .equ    fileHandle, residentSwapArea + 0x12
+        .equ    bytesLeft, residentSwapArea + 0x18
+        .equ    checkValue, residentSwapArea + 0x22
+# Its frame: 0(%bp) out, 2(%bp) the sum (32 bits), 6(%bp) the block,
+# 8(%bp) the block's segment, 10(%bp) the block size.
 #ifndef TRX_SWAP_CHECK
 #define TRX_SWAP_CHECK 1
 #endif
-        .globl residentMoveRegion
-residentMoveRegion:
-        pushl   %ebp
-        pushl   %esi
-        pushl   %edi
-        pushl   %ebx
-        movb    %al, .Lout
-        xorl    %ebp, %ebp              # the check value
-        movw    %ds, %di                # the region's segment, block by block
-        xorw    %si, %si                # the block's number: its EMS page
-        movw    AREA_EMS_HANDLE, %dx
-        cmpb    $0, AREA_USED_EMS
-        je      1f
-        movb    $0x47, %ah              # save the page map
+        .globl residentMoveRegionAsm
+residentMoveRegionAsm:
+        pushw   %bp
+        pushw   %si
+        pushw   %di
+        pushw   %bx
+        movw    $0x4000, %bx
+        cmpb    $0, usedEms
+        jne     1f
+        addw    %bx, %bx
+1:      pushw   %bx
+        pushw   %ds
+        xorw    %bx, %bx
+        pushw   %bx
+        pushw   %bx
+        pushw   %bx
+        pushw   %ax
+        movw    %sp, %bp
+        cmpb    $0, usedEms
+        je      2f
+        movw    emsHandle, %dx
+        movw    $0x4700, %ax
         int     $0x67
-        jmp     .Lnext
-1:      movw    $0x4200, %ax            # the image starts at 512
-        movw    AREA_FILE_HANDLE, %bx
+        jmp     .Lblock
+2:      movw    $0x4200, %ax
+        movw    fileHandle, %bx
         xorw    %cx, %cx
-        movw    $512, %dx
         int     $0x21
-        jc      .Lfailed
-.Lnext:
-        movl    AREA_BYTES_LEFT, %eax
+        jc      .Lfail
+.Lblock:
+        movl    bytesLeft, %eax
         testl   %eax, %eax
         jz      .Lmoved
-        xorl    %ecx, %ecx
-        movb    $0x40, %ch              # 16 KB a block with EMS, 32 KB to the file
-        cmpb    $0, AREA_USED_EMS
-        jne     2f
-        addw    %cx, %cx
-2:      cmpl    %ecx, %eax
+        movw    10(%bp), %cx
+        movzwl  %cx, %edx
+        cmpl    %edx, %eax
         jae     3f
-        movw    %ax, %cx                # the last block is shorter
-3:      pushw   %cx
-        cmpb    $0, AREA_USED_EMS
+        movw    %ax, %cx
+3:      cmpb    $0, usedEms
         je      .Lfile
-        movw    %si, %bx
-        movw    AREA_EMS_HANDLE, %dx
+        movw    emsHandle, %dx
+        movw    6(%bp), %bx
         movw    $0x4400, %ax
         int     $0x67
         testb   %ah, %ah
-        jnz     .Lfailedpop
+        jnz     .Lfail
         pushw   %cx
-        pushw   %si
-        pushw   %di
-        pushw   %es
         pushw   %ds
-        movw    AREA_EMS_FRAME, %ax
-        movw    %di, %ds
-        movw    %ax, %es
+        pushw   %es
+        movw    emsFrame, %ax
+        movw    8(%bp), %bx
         movw    $__resident_end, %si
         xorw    %di, %di
-        cmpb    $0, %cs:.Lout
-        jne     4f
-        pushw   %ds                     # back: from the frame to the region
-        pushw   %es
-        popw    %ds
-        popw    %es
+        movw    %bx, %ds
+        movw    %ax, %es
+        testb   $1, 0(%bp)
+        jnz     4f
         xchgw   %si, %di
-4:      movw    %cx, %ax
+        movw    %ax, %ds
+        movw    %bx, %es
+4:      cld
+        movw    %cx, %ax
         shrw    $2, %cx
-        cld
         rep movsl
         andw    $3, %ax
         xchgw   %ax, %cx
         rep movsb
-        popw    %ds
         popw    %es
-        popw    %di
-        popw    %si
+        popw    %ds
         popw    %cx
-        jmp     .Lcheck
+        jmp     .Lsum
 .Lfile:
-        movb    %cs:.Lout, %ah          # 40h out, 3Fh back
+        movb    0(%bp), %ah
         addb    $0x3F, %ah
-        movw    AREA_FILE_HANDLE, %bx
+        movw    fileHandle, %bx
         movw    $__resident_end, %dx
         pushw   %ds
-        movw    %di, %ds
+        movw    8(%bp), %ds
         int     $0x21
         popw    %ds
-        jc      .Lfailedpop
+        jc      .Lfail
         cmpw    %ax, %cx
-        jne     .Lfailedpop
-.Lcheck:
+        jne     .Lfail
+.Lsum:
+        pushw   %cx
 #if TRX_SWAP_CHECK
-        pushw   %si
+        movl    2(%bp), %edx
         pushw   %ds
-        movw    %di, %ds
+        movw    8(%bp), %ds
         movw    $__resident_end, %si
-        movw    %cx, %dx
+        movw    %cx, %bx
         shrw    $6, %cx
-        jcxz    6f
-5:      addl    (%si), %ebp
+        jcxz    7f
+6:      addl    (%si), %edx
         .irp    k, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60
-        addl    \k(%si), %ebp
+        addl    \k(%si), %edx
         .endr
-        roll    $1, %ebp
+        roll    $1, %edx
         addw    $64, %si
-        loop    5b
-6:      movw    %dx, %cx
+        loop    6b
+7:      movw    %bx, %cx
         andw    $63, %cx
         jz      8f
         xorl    %eax, %eax
         cld
-7:      lodsb
-        addl    %eax, %ebp
-        roll    $1, %ebp
-        loop    7b
+5:      lodsb
+        addl    %eax, %edx
+        roll    $1, %edx
+        loop    5b
 8:      popw    %ds
-        popw    %si
+        movl    %edx, 2(%bp)
 #endif
         popw    %cx
         movzwl  %cx, %ecx
-        subl    %ecx, AREA_BYTES_LEFT
-        movw    $0x400, %ax             # the next block's segment
-        cmpb    $0, AREA_USED_EMS
-        jne     9f
-        addw    %ax, %ax
-9:      addw    %ax, %di
-        incw    %si
-        jmp     .Lnext
-.Lfailedpop:
-        popw    %cx
-.Lfailed:
-        movb    $0, %bl
-        jmp     .Lend
+        subl    %ecx, bytesLeft
+        incw    6(%bp)
+        movw    10(%bp), %ax
+        shrw    $4, %ax
+        addw    %ax, 8(%bp)
+        jmp     .Lblock
+.Lfail: movb    $0, %bl
+        jmp     9f
 .Lmoved:
         movb    $1, %bl
-.Lend:
-        cmpb    $0, AREA_USED_EMS
-        je      1f
-        movw    AREA_EMS_HANDLE, %dx
-        movb    $0x48, %ah              # the page map as it was
+9:      cmpb    $0, usedEms
+        je      10f
+        movw    emsHandle, %dx
+        movw    $0x4800, %ax
         int     $0x67
-1:      xorw    %ax, %ax
-        testb   %bl, %bl
-        jz      2f
-        cmpb    $0, .Lout
-        je      3f
-        movl    %ebp, AREA_CHECK_VALUE
-3:      cmpl    %ebp, AREA_CHECK_VALUE
-        sete    %al
-2:      popl    %ebx
-        popl    %edi
-        popl    %esi
-        popl    %ebp
+10:     movl    2(%bp), %edx
+        testb   $1, 0(%bp)
+        jz      11f
+        movl    %edx, checkValue
+11:     movb    $0, %al
+        cmpl    checkValue, %edx
+        jne     12f
+        movb    %bl, %al
+12:     addw    $12, %sp
+        popw    %bx
+        popw    %di
+        popw    %si
+        popw    %bp
         retl
-.Lout:
-        .byte   0
 
         .section .note.GNU-stack,"",@progbits

@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+#include <stddef.h>
+
 #include "platform/memory.h"
 
 #define RESIDENT_CODE __attribute__((section(".resident.text")))
@@ -62,31 +64,31 @@ RESIDENT_INLINE void residentCopy(FarPtr dst, FarPtr src, uint16_t count) {
 // The function numbers go into AX inside the asm, as 16-bit moves: these
 // bytes stay resident. A DOS call reports failure (nonzero) by the carry.
 
-// INT 67h: AH the status.
-RESIDENT_INLINE uint8_t residentEmsMap(uint16_t handle, uint16_t logicalPage) {
-    uint16_t ax;
-    asm volatile("movw $0x4400, %%ax\n\tint $0x67" : "=a"(ax) : "b"(logicalPage), "d"(handle) : "memory", "cc");
-    return uint8_t(ax >> 8);
-}
-RESIDENT_INLINE void residentEmsCall(uint16_t function, uint16_t handle) {
-    asm volatile("movw %0, %%ax\n\tint $0x67" : : "i"(function), "d"(handle) : "ax", "memory", "cc");
-}
-RESIDENT_INLINE void residentEmsSaveMap(uint16_t handle) { residentEmsCall(0x4700, handle); }
-RESIDENT_INLINE void residentEmsRestoreMap(uint16_t handle) { residentEmsCall(0x4800, handle); }
-RESIDENT_INLINE void residentEmsFree(uint16_t handle) { residentEmsCall(0x4500, handle); }
-
 // Copies count bytes within the data segment (ES = DS there).
 RESIDENT_INLINE void residentNearCopy(void* dst, const void* src, uint16_t count) {
     asm volatile("cld\n\trep movsb" : "+D"(dst), "+S"(src), "+c"(count) : : "memory", "cc");
 }
 
-// The copy of the saved region to the medium (out) or back, with its check
-// value, block by block: one routine in resident16.S, where it takes a
-// fraction of the bytes the compiler's 16-bit code would (the resident part
-// stays within 2,048 bytes). The working area's fields it uses are checked
-// in launch/execswap.cpp.
-#define RESIDENT_MOVE_REGION 1
-extern "C" __attribute__((regparm(3))) bool residentMoveRegion(bool out);
+// INT 67h 45h: gives the handle's pages back.
+RESIDENT_INLINE void residentEmsFree(uint16_t handle) {
+    asm volatile("movw $0x4500, %%ax\n\tint $0x67" : : "d"(handle) : "ax", "memory", "cc");
+}
+
+// The swap routine's copy loop, in resident16.S for its size: moves the
+// saved region to the working area's medium (out) or back, in blocks of one
+// EMS page or one DOS read or write, the swap file's image at imageOffset,
+// and takes the check value as it goes (see the host's platform_swap.h for
+// the same loop in C++). The assembly reads the working area's fields at
+// these offsets.
+extern "C" __attribute__((regparm(3))) bool residentMoveRegionAsm(bool out, uint16_t imageOffset);
+template <class Area>
+RESIDENT_INLINE bool residentMoveRegion(Area&, bool out, uint16_t imageOffset) {
+    static_assert(offsetof(Area, usedEms) == 0x09 && offsetof(Area, emsHandle) == 0x0E &&
+                      offsetof(Area, emsFrame) == 0x10 && offsetof(Area, fileHandle) == 0x12 &&
+                      offsetof(Area, bytesLeft) == 0x18 && offsetof(Area, checkValue) == 0x22,
+                  "resident16.S reads the working area at these offsets");
+    return residentMoveRegionAsm(out, imageOffset);
+}
 
 // INT 21h with AX = function, BX = handle, CX = 0, DX = 0; AX in ax.
 RESIDENT_INLINE bool residentHandleCall(uint16_t function, uint16_t handle, uint16_t& ax) {
@@ -95,27 +97,6 @@ RESIDENT_INLINE bool residentHandleCall(uint16_t function, uint16_t handle, uint
                  : "=a"(ax), "=@ccc"(carry)
                  : "i"(function), "b"(handle)
                  : "cx", "dx", "memory");
-    return carry;
-}
-
-// 42h 00h to offset, a constant below 64 KB.
-RESIDENT_INLINE bool residentSeekTo(uint16_t handle, uint16_t offset) {
-    bool carry;
-    asm volatile("movw $0x4200, %%ax\n\txorw %%cx, %%cx\n\tmovw %1, %%dx\n\tint $0x21"
-                 : "=@ccc"(carry)
-                 : "i"(offset), "b"(handle)
-                 : "ax", "cx", "dx", "memory");
-    return carry;
-}
-
-// 40h when out, else 3Fh, with the buffer at DS:DX far.
-RESIDENT_INLINE bool residentFileTransfer(bool out, uint16_t handle, FarPtr buffer, uint16_t count,
-                                          uint16_t& done) {
-    bool carry;
-    asm volatile("pushw %%ds\n\tmovw %4, %%ds\n\tint $0x21\n\tpopw %%ds"
-                 : "=a"(done), "=@ccc"(carry)
-                 : "a"(uint16_t((0x3F + out) << 8)), "b"(handle), "r"(buffer.seg), "c"(count), "d"(buffer.off)
-                 : "memory");
     return carry;
 }
 
@@ -150,15 +131,16 @@ RESIDENT_INLINE void residentRemoveSwapFile(uint16_t handle, FarPtr name) {
 }
 
 // The swap file's directory entry as the search reports it: attribute, time,
-// date and size, the nine bytes from 15h of the result area at area (1Ah,
-// then 4Eh on the name kept at 80h of the segment prefix, hidden and system
-// files admitted). After every write the nine bytes are kept (check false);
-// after the child (check true) a name that no longer shows the same nine
-// bytes no longer holds this file: the child deleted it, or put another in
-// its place. False when no file has the name. In resident16.S.
-extern "C" __attribute__((regparm(3))) bool residentSwapEntry(bool check, uint8_t* keep, uint8_t* area);
-RESIDENT_INLINE bool residentSwapFileEntry(bool check, uint16_t, FarPtr, uint8_t (&keep)[9], uint8_t* area) {
-    return residentSwapEntry(check, keep, area);
+// date and size, the nine bytes from 15h of the result area (1Ah with the
+// area at D0h of the segment prefix, after the name; then 4Eh on the name
+// kept at 80h, hidden and system files admitted). After every write the
+// nine bytes are kept (check false); after the child (check true) a name
+// that no longer shows the same nine bytes no longer holds this file: the
+// child deleted it, or put another in its place. False when no file has the
+// name. In resident16.S.
+extern "C" __attribute__((regparm(3))) bool residentSwapEntry(bool check, uint8_t* keep);
+RESIDENT_INLINE bool residentSwapFileEntry(bool check, uint16_t, FarPtr, uint8_t (&keep)[9]) {
+    return residentSwapEntry(check, keep);
 }
 
 // Frees the handle's slot in the program's handle table (the far pointer at
