@@ -179,9 +179,9 @@ TEST_F(DosMouse, AClickOnExitLeavesTheMenu) {
 TEST_F(DosMouse, HoldingTheButtonOnPageDownTurnsAPageEveryQuarterSecond) {
     // Each hold counts from the status call that first sees the press; each
     // page takes a quarter of a second. Fixed cycles: the program's own work
-    // takes the same emulated time on any host. On FreeDOS two of the four
-    // screens come back (open; see the DOS tests in README.md).
-    if (dosbox::engine() == dosbox::Engine::freedos) GTEST_SKIP() << "fails on FreeDOS: two screens of four";
+    // takes the same emulated time on any host (QEMU's clock is the host's:
+    // there the margins of 50 ms and more between a hold's end and the next
+    // quarter second make it safe).
     Session s;
     s.cycles = "fixed 20000";
     Played p = play(s, 500, menuLine, true, [](Both& b) {

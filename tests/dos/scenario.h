@@ -97,9 +97,11 @@ private:
     testing_machine::Script& host_;
 };
 
-// The DOS screen is the host's, the mouse cursor in cursorCell (0: none).
+// The DOS screen is the host's, the mouse cursor in cursorCell (0: none),
+// the text cursor switched off where the host's is (screen copies only).
 inline void expectHostsScreen(const dosbox::Screen& dos, const testing_machine::ScreenText& host, int cursorCell) {
     ASSERT_TRUE(dos.valid());
+    if (dos.cursorShape >= 0) EXPECT_EQ((dos.cursorShape & 0x2000) != 0, host.screen.cursorHidden) << "text cursor";
     for (int r = 1; r <= 25; ++r) {
         SCOPED_TRACE("row " + std::to_string(r));
         std::string attrs = host.attrs(r);
@@ -111,7 +113,6 @@ inline void expectHostsScreen(const dosbox::Screen& dos, const testing_machine::
         EXPECT_EQ(dos.attrs(r), attrs);
     }
 }
-
 
 // An exact screen of tests/screens/ on one of a run's screens: its lines
 // from row on, a line longer than 80 going on in the next row as the
