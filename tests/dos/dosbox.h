@@ -162,6 +162,10 @@ public:
     void monitorSnapshot() { monitor.push_back({MonitorStep::snapshot, ""}); }
     void resetMachine() { monitor.push_back({MonitorStep::reset, ""}); }
     std::string floppyB;
+    // The run's screens differ by engine as the test expects (a shell that
+    // refuses a line, a swap file that does not come back): the engines'
+    // comparison leaves them out.
+    bool ownScreens = false;
 
 private:
     friend void freedos::run(Session&, dosbox::Outcome&);

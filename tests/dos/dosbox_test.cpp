@@ -324,6 +324,7 @@ TEST_F(DosBuild, ALongCommandLineIsCutWhereDosCutsItOnBothBuilds) {
         ASSERT_EQ(expected, " " + std::string(size_t(xs < 100 ? xs : 100), 'X') + " C:\\A.TXT ");
 
         Session s;
+        s.ownScreens = refuses && xs > 99;
         s.viaShell = true;
         s.writeFile("A.TXT", "x");
         s.key(dosbox::keyEnter);
@@ -594,6 +595,7 @@ TEST_F(DosBuild, AChildThatDeletesTheSwapFileAndWritesAFileKeepsItWhole) {
     // follow) or not (254), the child's file is whole, the disk consistent,
     // and no swap file is left.
     Session s;
+    s.ownScreens = true;
     s.ems = false;
     menuOfThree(s);
     s.key(dosbox::keyEnter);
