@@ -564,6 +564,7 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
                   padded(fatalLine(c.exitCode)))
             << r.finalScreen.dump();
         EXPECT_FALSE(s.exists("SWAP1.$$$"));
+        EXPECT_EQ(r.diskCheck, "");
         if (!c.left) {
             EXPECT_FALSE(s.exists("SWAP.$$$"));
             continue;
@@ -641,6 +642,7 @@ TEST_F(DosBuild, AChildThatDeletesTheSwapFileAndWritesAFileKeepsItWhole) {
         EXPECT_TRUE(sawSwapFile(lines[1])) << lines[1];
     }
     EXPECT_TRUE(ownDataWhole(s)) << s.readFile("OWN.DAT").size();
+    EXPECT_EQ(r.diskCheck, "");
     EXPECT_FALSE(anySwapFile(s));
 }
 
@@ -856,24 +858,34 @@ TEST_F(DosBuild, CfgtrVersionScreen) {
 }
 
 TEST_F(DosBuild, CrashesWhileAChildRunsLeaveNothingThatBlocksTheNextStart) {
-    // Ten times the machine goes down while TRX's child runs (the child
-    // waits for keys, the script runs dry and the engine is killed), in one
-    // directory: each start takes the last one's swap file back by its
-    // owner record. Then TRX starts, lists no swap file, runs its child and
-    // leaves none behind.
+    // Ten times the machine goes down while TRX's child runs, in one
+    // directory: on FreeDOS the monitor resets it (QEMU's system_reset) once
+    // the child echoes what it reads; on DOSBox the child waits for keys,
+    // the script runs dry and the engine is killed. Each start takes the
+    // last one's swap file back by its owner record, the disk consistent.
+    // Then TRX starts, lists no swap file, runs its child and leaves none.
+    bool freedos = dosbox::engine() == dosbox::Engine::freedos;
     Session s;
     s.ems = false;
     s.writeFile("A.TXT", "x");
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
         s.keys.clear();
+        s.monitor.clear();
         s.key(dosbox::keyEnter);
+        if (freedos) {
+            s.type("qz");
+            s.waitFor("qz");
+            s.resetMachine();
+        }
         Outcome r = s.run("TRX.EXE", "/FA.TXT /CCHILD.EXE /2/KEYS");
-        EXPECT_TRUE(r.dry) << r.failure;
+        EXPECT_TRUE(freedos ? r.reset : r.dry) << r.failure;
+        EXPECT_EQ(r.diskCheck, "");
         EXPECT_TRUE(s.exists("SWAP.$$$"));
         EXPECT_FALSE(s.exists("SWAP1.$$$"));
     }
     s.keys.clear();
+    s.monitor.clear();
     s.snapshot();
     s.key(dosbox::keyEnter);
     s.key(dosbox::pauseMark);
@@ -894,9 +906,9 @@ TEST_F(DosBuild, ATrxStartedFromTheShellListsNoSwapFile) {
     // Without EMS the outer TRX's swap file lies in the directory; the
     // inner one, started from the menu's shell there, proves it live (the
     // outer's block and tag are in memory), takes SWAP1.$$$, and lists
-    // neither. The outer menu comes back as it was. On FreeDOS the outer
-    // menu ends with 254 after EXIT (open; see the DOS tests in README.md).
-    if (dosbox::engine() == dosbox::Engine::freedos) GTEST_SKIP() << "fails on FreeDOS: 254 after EXIT";
+    // neither, and never opens the outer's file (on FreeDOS a second open
+    // of an open file breaks the first handle's reads). The outer menu
+    // comes back as it was.
     Session s;
     s.ems = false;
     s.writeFile("A.TXT", "x");
@@ -926,9 +938,6 @@ TEST_F(DosBuild, TrxStartedAgainFromItsShellComesBackAsItWas) {
     // The menu runs COMMAND.COM; at its prompt TRX is started again in the
     // same directory, runs a child and ends; EXIT brings the first menu back
     // cell for cell, and its next run works.
-    // On FreeDOS the first menu, back after EXIT, ends with 254: the swap
-    // file does not come back whole (open; see the DOS tests in README.md).
-    if (dosbox::engine() == dosbox::Engine::freedos) GTEST_SKIP() << "fails on FreeDOS: 254 after EXIT";
     for (bool ems : {true, false}) {
         if (ems && !dosbox::hasEms()) continue;
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");
