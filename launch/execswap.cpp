@@ -1,8 +1,8 @@
 // Executing a child with the program swapped out. The routine and its working
 // area are the last thing of the resident part: from the first copy out to
 // the last copy back it touches nothing but the area, the saved region and
-// the DOS and EMS services, since everything above the start of the saved
-// region may be overwritten by the child.
+// the DOS, EMS and XMS services, since everything above the start of the
+// saved region may be overwritten by the child.
 #include "launch/swap.h"
 #include "platform_swap.h"
 
@@ -16,55 +16,66 @@ enum : uint16_t {
 };
 
 // The line of each fatal end: the common start, then the reason and the
-// code of 253, 254 and 255, found by their offsets in fatalReasons.
+// code, found by their offsets in fatalReasons: for the swap file, EMS, XMS
+// (the media in their order) and the block that cannot grow back.
 RESIDENT_DATA char fatalStart[] = "TRX: memory could not be restored";
 RESIDENT_DATA char fatalReasons[] =
-    " from EMS (253)\r\n"
     " from the swap file (254)\r\n"
+    " from EMS (253)\r\n"
+    " from XMS (253)\r\n"
     ", its block is in use (255)\r\n";
-RESIDENT_DATA uint8_t fatalReasonAt[4] = {0, 17, 44, sizeof fatalReasons - 1};
+RESIDENT_DATA uint8_t fatalReasonAt[5] = {0, 27, 44, 61, sizeof fatalReasons - 1};
+RESIDENT_DATA uint8_t fatalCode[4] = {254, 253, 253, 255};
+enum : uint8_t { blockInUse = 3 };
 
 // The program's memory cannot be brought back: what it holds outside the
-// memory is given back (the EMS pages, or the swap file), one line says why,
-// and DOS ends the program at once.
-[[noreturn]] RESIDENT_CODE inline __attribute__((always_inline)) void fatalEnd(uint8_t code) {
+// memory is given back (the EMS pages, the XMS block or the swap file, and
+// the upper memory block), one line says why, and DOS ends the program at
+// once.
+[[noreturn]] RESIDENT_CODE inline __attribute__((always_inline)) void fatalEnd(uint8_t reason) {
     ResidentSwapArea& a = residentSwapArea;
-    if (a.usedEms) {
-        residentEmsFree(a.emsHandle);
+    if (a.medium == mediumEms) {
+        residentEmsFree(a.handle);
+    } else if (a.medium == mediumXms) {
+        residentXmsFree(a.xmsEntry, a.handle);
     } else {
         residentClose(a.fileHandle);
         FarPtr name = {swapFileNameInPrefix, a.pspSegment};
         residentMakeNormal(name);
         residentDelete(name);
     }
+    if (a.residentSegment) residentFreeBlock(a.residentSegment);
     residentWriteText(fatalStart, sizeof fatalStart - 1);
-    const uint8_t* at = fatalReasonAt + (code - 253);
+    const uint8_t* at = fatalReasonAt + reason;
     residentWriteText(fatalReasons + at[0], static_cast<uint16_t>(at[1] - at[0]));
-    residentTerminate(code);
+    residentTerminate(fatalCode[reason]);
 }
 
 // Moves the saved region to the medium (out) or back, in blocks of one EMS
-// page or one DOS read or write, and takes the check value of the region as
-// it goes: out it becomes checkValue, back it must equal it. False when a
-// block could not be moved or, back, the region is not what went out.
+// page or one DOS read or write, or as a whole by one XMS move, and takes
+// the check value of the region as it goes: out it becomes checkValue, back
+// it must equal it. False when a block could not be moved or, back, the
+// region is not what went out.
 RESIDENT_CODE bool moveRegion(bool out) {
     ResidentSwapArea& a = residentSwapArea;
-    bool ems = a.usedEms;
-    uint16_t blockBytes = ems ? emsBlock : fileBlock;
-    if (ems)
-        residentEmsSaveMap(a.emsHandle);
-    else if (residentSeekStart(a.fileHandle) != 0)
+    uint8_t medium = a.medium;
+    uint16_t blockBytes = medium == mediumEms ? emsBlock : fileBlock;
+    if (medium == mediumEms)
+        residentEmsSaveMap(a.handle);
+    else if (medium == mediumFile && residentSeekStart(a.fileHandle) != 0)
         return false;
-    FarPtr region = residentSavedStart();
+    else if (medium == mediumXms && residentXmsMove(a.xmsEntry, a.xmsMoves[!out]) != 0)
+        return false;
+    FarPtr region = a.regionStart;
     uint16_t sum = 0;
     bool moved = true;
     for (uint16_t n = 0; a.bytesLeft != 0; ++n) {
         uint16_t count = a.bytesLeft > blockBytes ? blockBytes : static_cast<uint16_t>(a.bytesLeft);
-        if (ems) {
-            moved = residentEmsMap(a.emsHandle, n) == 0;
+        if (medium == mediumEms) {
+            moved = residentEmsMap(a.handle, n) == 0;
             if (!moved) break;
             residentFrameCopy(out, a.emsFrame, region, count);
-        } else {
+        } else if (medium == mediumFile) {
             uint16_t done;
             moved = residentFileTransfer(out, a.fileHandle, region, count, done) == 0 && done == count;
             if (!moved) break;
@@ -73,7 +84,7 @@ RESIDENT_CODE bool moveRegion(bool out) {
         a.bytesLeft -= count;
         region.seg = static_cast<uint16_t>(region.seg + blockBytes / 16);
     }
-    if (ems) residentEmsRestoreMap(a.emsHandle);
+    if (medium == mediumEms) residentEmsRestoreMap(a.handle);
     if (out) a.checkValue = sum;
     return moved && sum == a.checkValue;
 }
@@ -89,10 +100,11 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     // Closing a duplicate handle makes DOS write the file's directory entry
     // and buffers, without closing the file itself.
     uint16_t duplicate;
-    if (!a.usedEms && residentDuplicate(a.fileHandle, duplicate) == 0) residentClose(duplicate);
+    if (a.medium == mediumFile && residentDuplicate(a.fileHandle, duplicate) == 0) residentClose(duplicate);
 
     // The paragraph that holds the first saved byte stays in the block.
-    if (residentResize(a.pspSegment, residentKeptParagraphs()) != 0) return;
+    uint16_t kept = static_cast<uint16_t>(a.regionStart.seg - a.pspSegment + ((a.regionStart.off + 15) >> 4));
+    if (residentResize(a.pspSegment, kept) != 0) return;
 
     // The child gets a copy of the program's environment.
     a.execBlock.environment = residentPeekWord(a.pspSegment, 0x2C);
@@ -106,13 +118,13 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
 
     // A read or map that fails, and also a swap file or EMS page that a
     // child changed: only the check value shows the latter.
-    uint8_t fatal = 255;
+    uint8_t reason = blockInUse;
     if (!residentResize(a.pspSegment, a.blockParagraphs)) {
         a.bytesLeft = a.bytesToSwap;
         if (moveRegion(false)) return;
-        fatal = a.usedEms ? 253 : 254;
+        reason = a.medium;
     }
-    fatalEnd(fatal);
+    fatalEnd(reason);
 }
 
 }  // namespace
@@ -120,13 +132,18 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
 RESIDENT_CODE uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) {
     ResidentSwapArea& a = residentSwapArea;
     a.resultCode = 1;
-    if (!swapState.emsReserved && !swapState.fileReserved) return a.resultCode;
+    const SwapState& s = swapState;
+    if (!s.emsReserved && !s.xmsReserved && !s.fileReserved) return a.resultCode;
     residentSaveStack(&a.callerStack);
-    a.usedEms = swapState.emsReserved;
-    a.bytesToSwap = swapState.swapBytes;
-    a.emsHandle = swapState.emsHandle;
-    a.emsFrame = swapState.emsFrame;
-    a.fileHandle = swapState.swapFile;
+    a.medium = s.emsReserved ? mediumEms : s.xmsReserved ? mediumXms : mediumFile;
+    a.bytesToSwap = s.swapBytes;
+    a.regionStart = s.regionStart;
+    a.residentSegment = s.residentSegment;
+    a.handle = s.emsReserved ? s.emsHandle : s.xmsHandle;
+    a.emsFrame = s.emsFrame;
+    a.xmsEntry = s.xmsEntry;
+    residentNearCopy(a.xmsMoves, s.xmsMoves, sizeof a.xmsMoves);
+    a.fileHandle = s.swapFile;
     a.pspSegment = residentPspSegment();
 
     // The texts DOS gets are built while the arguments are still in place:
@@ -142,8 +159,9 @@ RESIDENT_CODE uint16_t execWithSwap(const Text255& programText, const Text255& p
     // The size word at 03h of the memory control block, the paragraph below
     // the segment prefix.
     a.blockParagraphs = residentPeekWord(static_cast<uint16_t>(a.pspSegment - 1), 3);
-    residentUseStack(a.privateStack + sizeof a.privateStack);
+    // The area goes with the routine to its upper memory block, if it has
+    // one, and the result comes back from there.
+    residentUseStack(a.privateStack + sizeof a.privateStack, a.residentSegment);
     runChild();
-    residentLoadStack(&a.callerStack);
-    return a.resultCode;
+    return residentLoadStack(&a.callerStack, a.resultCode);
 }

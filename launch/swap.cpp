@@ -1,11 +1,13 @@
-// Swap set-up: the reservation of EMS pages or of the swap file at start-up,
-// and their release by an exit procedure at every orderly end.
+// Swap set-up: the place of the resident part, the reservation of EMS pages,
+// an XMS block or the swap file at start-up, and their release by an exit
+// procedure at every orderly end.
 #include "launch/swap.h"
 
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/ems.h"
 #include "platform/runtime.h"
+#include "platform/xms.h"
 
 SwapState swapState;
 
@@ -90,9 +92,27 @@ bool createSwapFile(const Text255& fileName, char letter) {
     return false;
 }
 
+// 09h: the region in whole kilobytes, at the driver of entry; and the two
+// moves of the whole region, out to offset 0 of the block and back.
+bool reserveXms(FarPtr entry) {
+    uint16_t handle;
+    if (xmsAllocate(static_cast<uint16_t>((swapState.swapBytes + 1023) / 1024), handle) != 0) return false;
+    swapState.xmsReserved = true;
+    swapState.xmsHandle = handle;
+    swapState.xmsEntry = entry;
+    uint32_t length = static_cast<uint32_t>(swapState.swapBytes), region = xmsConventional(swapState.regionStart);
+    swapState.xmsMoves[0] = XmsMove{length, 0, region, handle, 0};
+    swapState.xmsMoves[1] = XmsMove{length, handle, 0, 0, region};
+    return true;
+}
+
 void releaseAtExit() {
     setExitProc(previousExitProc);
     releaseSwapSpace();
+    if (swapState.residentSegment) {
+        releaseResidentHigh();
+        swapState.residentSegment = 0;
+    }
 }
 
 }  // namespace
@@ -112,9 +132,10 @@ int32_t freeDiskBytes(int drive) {
 }
 
 bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName) {
-    if (swapState.emsReserved || swapState.fileReserved) return false;
+    if (swapState.emsReserved || swapState.xmsReserved || swapState.fileReserved) return false;
+    swapState.regionStart = savedRegionStart();
     swapState.swapBytes =
-        static_cast<int32_t>(linearAddress(regionEnd)) - static_cast<int32_t>(linearAddress(savedRegionStart()));
+        static_cast<int32_t>(linearAddress(regionEnd)) - static_cast<int32_t>(linearAddress(swapState.regionStart));
     if (swapState.swapBytes <= 0) return false;
 
     if (emsPresent()) {
@@ -133,6 +154,9 @@ bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName) {
         }
     }
 
+    FarPtr xmsEntry;
+    if (!(swapState.swapBytes & 1) && xmsDriver(xmsEntry) && reserveXms(xmsEntry)) return true;
+
     if (fileName.empty()) return false;
     char letter = fileName.find(':') == 2 ? upCase(fileName.at(1)) : static_cast<char>('A' + dosCurrentDrive());
     if (freeDiskBytes(letter - 64) > swapState.swapBytes && createSwapFile(fileName, letter)) {
@@ -146,6 +170,9 @@ void releaseSwapSpace() {
     if (swapState.emsReserved) {
         emsFree(swapState.emsHandle);
         swapState.emsReserved = false;
+    } else if (swapState.xmsReserved) {
+        xmsFree(swapState.xmsHandle);
+        swapState.xmsReserved = false;
     } else if (swapState.fileReserved) {
         dosClose(swapState.swapFile);
         dosSetAttributes(swapState.swapFileName.ch, 0);
@@ -237,6 +264,7 @@ void reserveSwapAtStartup() {
     FarPtr regionEnd;
     regionEnd.off = 0;
     regionEnd.seg = peekWord(pspSegment(), 2);
+    swapState.residentSegment = placeResidentHigh();
     Text255 name;
     name.assign("SWAP.$$$");
     if (!reserveSwapSpace(regionEnd, name)) {

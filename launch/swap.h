@@ -7,14 +7,21 @@
 
 #include "common/text.h"
 #include "platform/memory.h"
+#include "platform/xms.h"
 
-// The reserved swap space; at most one of the two media is reserved.
+// The reserved swap space; at most one of the three media is reserved.
 struct SwapState {
     int32_t swapBytes;       // bytes in the saved region
+    FarPtr regionStart;      // its first byte
+    uint16_t residentSegment;  // the resident part's upper memory block, or 0
     bool emsReserved;        // EMS pages for the region are reserved
+    bool xmsReserved;        // an XMS block for the region is reserved
     bool fileReserved;       // the swap file is created and open
     uint16_t emsHandle;
     uint16_t emsFrame;       // segment of the EMS page frame
+    uint16_t xmsHandle;
+    FarPtr xmsEntry;         // the XMS driver's entry point
+    XmsMove xmsMoves[2];     // the whole region out to the block, and back
     uint16_t swapFile;       // DOS handle of the open swap file
     Text<80> swapFileName;   // full name of the swap file and a zero byte
 };
@@ -32,11 +39,12 @@ static_assert(sizeof(ExecParamBlock) == 14, "EXEC's parameter block is 14 bytes"
 
 // The swap routine's working area, in the resident part next to the routine:
 // what it needs while everything above it is copied out.
+enum : uint8_t { mediumFile = 0, mediumEms = 1, mediumXms = 2 };
 struct __attribute__((packed)) ResidentSwapArea {
     char emsDeviceName[9];     // 000h "EMMXXXX0" and a zero byte
-    uint8_t usedEms;           // 009h 1 when this run saved to EMS, 0 to the file
+    uint8_t medium;            // 009h where this run saves: mediumFile, Ems, Xms
     int32_t bytesToSwap;       // 00Ah
-    uint16_t emsHandle;        // 00Eh
+    uint16_t handle;           // 00Eh of the EMS pages or the XMS block
     uint16_t emsFrame;         // 010h
     uint16_t fileHandle;       // 012h
     uint16_t pspSegment;       // 014h
@@ -45,14 +53,18 @@ struct __attribute__((packed)) ResidentSwapArea {
     uint32_t callerStack;      // 01Ch SS in the high word, SP in the low word
     uint16_t blockParagraphs;  // 020h the block's size before the shrink
     uint16_t checkValue;       // 022h of the saved region as it went out
-    uint8_t commandTail[128];  // 024h count, up to 126 characters, 0Dh
-    char programPath[64];      // 0A4h up to 63 characters and a zero byte
-    uint8_t fcb1[16];          // 0E4h
-    uint8_t fcb2[16];          // 0F4h
-    ExecParamBlock execBlock;  // 104h
-    uint8_t privateStack[128]; // 112h its top is the end of the area
+    FarPtr regionStart;        // 024h the saved region's first byte
+    uint16_t residentSegment;  // 028h where the routine runs: its block
+    FarPtr xmsEntry;           // 02Ah the XMS driver
+    XmsMove xmsMoves[2];       // 02Eh out and back
+    uint8_t commandTail[128];  // 04Eh count, up to 126 characters, 0Dh
+    char programPath[64];      // 0CEh up to 63 characters and a zero byte
+    uint8_t fcb1[16];          // 10Eh
+    uint8_t fcb2[16];          // 11Eh
+    ExecParamBlock execBlock;  // 12Eh
+    uint8_t privateStack[128]; // 13Ch its top is the end of the area
 };
-static_assert(sizeof(ResidentSwapArea) == 402, "the working area's fields in their sizes");
+static_assert(sizeof(ResidentSwapArea) == 444, "the working area's fields in their sizes");
 
 extern ResidentSwapArea residentSwapArea;
 
@@ -62,9 +74,11 @@ extern ResidentSwapArea residentSwapArea;
 // child ran, DOS's error when EXEC refused it, 1 when nothing could be
 // swapped out. When its memory cannot be brought back whole the program
 // ends at once with 255 (the block cannot grow back), 254 (the swap file) or
-// 253 (EMS), after it gave back the EMS pages or closed and deleted the swap
-// file (by the name that keepSwapFileName left) and wrote one line with the
-// reason and the code. Its plain assembler name is for the DOS build's link,
+// 253 (EMS or XMS), after it gave back the EMS pages or the XMS block or
+// closed and deleted the swap file (by the name that keepSwapFileName left),
+// and its upper memory block, and wrote one line with the reason and the
+// code. With an upper memory block the routine and its area run there, and
+// the program's own block keeps only its segment prefix. Its plain assembler name is for the DOS build's link,
 // which wraps it in the far step into the resident section.
 uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) __asm__("execWithSwap");
 
@@ -75,7 +89,9 @@ enum : uint16_t { swapFileNameInPrefix = 0x80 };
 // Puts the name there; called before each run.
 void keepSwapFileName();
 
-// Reserves EMS pages or the swap file for the region that ends at regionEnd.
+// Reserves EMS pages, else an XMS block (for a region of even length: XMS
+// moves no other), else the swap file for the region that ends at
+// regionEnd.
 bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName);
 void releaseSwapSpace();
 // Whether an EMS driver is installed: its device name can be opened.
@@ -90,8 +106,9 @@ bool swapFileIn(const Text255& dirPrefix, Text<12>& name);
 
 // Puts the release of the swap space at the head of the exit procedures.
 void installSwapRelease();
-// The start-up step: reserves the swap space with "SWAP.$$$", or writes
-// "Unable to allocate swap space" and ends with exit code 1.
+// The start-up step: places the resident part in an upper memory block when
+// DOS has one, reserves the swap space with "SWAP.$$$", or writes "Unable
+// to allocate swap space" and ends with exit code 1.
 void reserveSwapAtStartup();
 
 #endif

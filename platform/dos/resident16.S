@@ -5,13 +5,16 @@
 
 # Entered by a far jump from __wrap_execWithSwap with the far way back on the
 # stack and the two arguments above it: the routine is called near, as the
-# compiler built it, and the far return follows.
+# compiler built it, and the far return follows. CS is the data segment or
+# the upper memory block that holds a copy of this section; DS is the data
+# segment on entry and again on the routine's return, so the way back is
+# kept there (the routine copies the section up again before each run).
         .globl residentEnter
         .weak __real_execWithSwap
 residentEnter:
-        popl    %cs:.LfarReturn
+        popl    %ds:.LfarReturn
         calll   __real_execWithSwap
-        pushl   %cs:.LfarReturn
+        pushl   %ds:.LfarReturn
         lretw
 .LfarReturn:
         .long   0

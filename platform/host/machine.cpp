@@ -24,6 +24,7 @@ void reset() {
     resetMouse();
     resetMemory();
     resetEms();
+    resetXms();
     resetCommandTail();
     failures.clear();
 }

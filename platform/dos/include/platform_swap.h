@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include "platform/memory.h"
+#include "platform/xms.h"
 
 #define RESIDENT_CODE __attribute__((section(".resident.text")))
 // No alignment beyond the data's own: every byte here stays in memory.
@@ -19,7 +20,6 @@
 #define RESIDENT_INLINE static inline __attribute__((always_inline))
 
 extern "C" char __resident_end[];
-extern "C" char __resident_paragraphs[];
 
 RESIDENT_INLINE uint16_t residentDataSegment() {
     uint16_t s;
@@ -41,12 +41,6 @@ RESIDENT_INLINE FarPtr residentFar(const void* p) {
     FarPtr f = {uint16_t(uintptr_t(p)), residentDataSegment()};
     return f;
 }
-
-RESIDENT_INLINE FarPtr residentSavedStart() { return residentFar(__resident_end); }
-
-// The paragraphs from the segment prefix to the one that holds the first
-// saved byte: a constant of the link.
-RESIDENT_INLINE uint16_t residentKeptParagraphs() { return uint16_t(uintptr_t(__resident_paragraphs)); }
 
 RESIDENT_INLINE void residentCopy(FarPtr dst, FarPtr src, uint16_t count) {
     uint16_t words = count >> 1;
@@ -74,6 +68,31 @@ RESIDENT_INLINE void residentEmsCall(uint16_t function, uint16_t handle) {
 RESIDENT_INLINE void residentEmsSaveMap(uint16_t handle) { residentEmsCall(0x4700, handle); }
 RESIDENT_INLINE void residentEmsRestoreMap(uint16_t handle) { residentEmsCall(0x4800, handle); }
 RESIDENT_INLINE void residentEmsFree(uint16_t handle) { residentEmsCall(0x4500, handle); }
+
+// The XMS driver at entry (a far pointer in the data segment): AH the
+// function, DX the handle, DS:SI the move. Nonzero when AX is not 1.
+RESIDENT_INLINE uint8_t residentXmsCall(uint16_t function, const FarPtr& entry, uint16_t dx, const void* si) {
+    uint16_t ax;
+    asm volatile("movw %[f], %%ax\n\tlcallw *%[entry]"
+                 : "=a"(ax), "+d"(dx)
+                 : [f] "i"(function), [entry] "m"(entry), "S"(si)
+                 : "bx", "cx", "memory", "cc");
+    return uint8_t(ax ^ 1);
+}
+RESIDENT_INLINE uint8_t residentXmsMove(const FarPtr& entry, const XmsMove& move) {
+    return residentXmsCall(0x0B00, entry, 0, &move);
+}
+RESIDENT_INLINE void residentXmsFree(const FarPtr& entry, uint16_t handle) {
+    residentXmsCall(0x0A00, entry, handle, nullptr);
+}
+
+// 49h on the block at seg.
+RESIDENT_INLINE void residentFreeBlock(uint16_t seg) {
+    asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovw $0x4900, %%ax\n\tint $0x21\n\tpopw %%es"
+                 :
+                 : "r"(seg)
+                 : "ax", "memory", "cc");
+}
 
 // Copies count bytes within the data segment (ES = DS there).
 RESIDENT_INLINE void residentNearCopy(void* dst, const void* src, uint16_t count) {
@@ -216,19 +235,30 @@ RESIDENT_INLINE int residentExec(FarPtr path, FarPtr paramBlock) {
 
 // SS:SP, kept as SP in the low word and SS in the high word of at. Loading
 // them disables interrupts for the two moves; DS = SS, so loading the
-// caller's stack also reloads the program's DS and ES.
+// caller's stack also reloads the program's DS and ES. result is read
+// before the switch (where the routine ran) and returned after it.
 RESIDENT_INLINE void residentSaveStack(void* at) {
     uint16_t* w = static_cast<uint16_t*>(at);
     asm volatile("movw %%sp, %0\n\tmovw %%ss, %1" : "=m"(w[0]), "=m"(w[1]));
 }
-RESIDENT_INLINE void residentLoadStack(const void* at) {
+RESIDENT_INLINE uint16_t residentLoadStack(const void* at, uint16_t result) {
     const uint16_t* w = static_cast<const uint16_t*>(at);
-    asm volatile("movw %1, %%ax\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %0, %%sp\n\tsti\n\tmovw %%ax, %%ds\n\tmovw %%ax, %%es"
-                 : : "m"(w[0]), "m"(w[1]) : "ax", "memory");
+    asm volatile("movw %2, %%ax\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %1, %%sp\n\tsti\n\tmovw %%ax, %%ds\n\tmovw %%ax, %%es"
+                 : "+b"(result) : "m"(w[0]), "m"(w[1]) : "ax", "memory");
+    return result;
 }
-// The stack whose top is top, in the data segment (SS = DS).
-RESIDENT_INLINE void residentUseStack(void* top) {
-    asm volatile("movw %%ds, %%ax\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %0, %%sp\n\tsti" : : "i"(top) : "ax", "memory");
+// The stack whose top is top, in the data segment (SS = DS); with a
+// segment, the resident section (code and area as they are now) is first
+// copied to offset 0 there, and DS, ES and SS become that segment.
+RESIDENT_INLINE void residentUseStack(void* top, uint16_t segment) {
+    asm volatile(
+        "movw %%ds, %%ax\n\ttestw %1, %1\n\tjz 1f\n\t"
+        "movw %1, %%es\n\txorw %%si, %%si\n\txorw %%di, %%di\n\tmovw $__resident_end, %%cx\n\tcld\n\trep movsb\n\t"
+        "movw %1, %%ax\n\tmovw %%ax, %%ds\n"
+        "1:\tmovw %%ax, %%es\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %0, %%sp\n\tsti"
+        :
+        : "i"(top), "r"(segment)
+        : "ax", "cx", "si", "di", "memory");
 }
 
 #endif

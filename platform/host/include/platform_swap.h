@@ -16,6 +16,7 @@
 #include "platform/ems.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
+#include "platform/xms.h"
 
 #define RESIDENT_CODE
 #define RESIDENT_DATA
@@ -23,10 +24,6 @@
 inline uint16_t residentPspSegment() { return pspSegment(); }
 inline uint16_t residentPeekWord(uint16_t seg, uint16_t off) { return peekWord(seg, off); }
 inline FarPtr residentFar(const void* p) { return farAddress(p); }
-inline FarPtr residentSavedStart() { return savedRegionStart(); }
-inline uint16_t residentKeptParagraphs() {
-    return uint16_t((linearAddress(savedRegionStart()) - uint32_t(pspSegment()) * 16 + 15) / 16);
-}
 inline void residentCopy(FarPtr dst, FarPtr src, uint16_t count) { farCopy(dst, src, count); }
 inline void residentNearCopy(void* dst, const void* src, uint16_t count) { std::memmove(dst, src, count); }
 inline void residentFrameCopy(bool out, uint16_t frameSeg, FarPtr p, uint16_t count) {
@@ -41,6 +38,12 @@ inline uint8_t residentEmsMap(uint16_t handle, uint16_t logicalPage) { return em
 inline void residentEmsSaveMap(uint16_t handle) { emsSaveMap(handle); }
 inline void residentEmsRestoreMap(uint16_t handle) { emsRestoreMap(handle); }
 inline void residentEmsFree(uint16_t handle) { emsFree(handle); }
+
+// The driver's entry is what the DOS build calls; here the calls are direct.
+inline uint8_t residentXmsMove(FarPtr, const XmsMove& move) { return xmsMove(move); }
+inline void residentXmsFree(FarPtr, uint16_t handle) { xmsFree(handle); }
+// The simulated machine has no upper memory: there is no block to free.
+inline void residentFreeBlock(uint16_t) {}
 
 // Each 16-bit word added to the sum turned left by one bit; an odd last byte
 // as a word of its own.
@@ -84,9 +87,10 @@ inline FarPtr residentParseFcb(FarPtr text, FarPtr fcb) { return dosParseFcb(tex
 inline int residentExec(FarPtr path, FarPtr paramBlock) { return dosExec(path, paramBlock); }
 [[noreturn]] inline void residentTerminate(uint8_t code) { terminateNow(code); }
 
-// The host program keeps its own stack; the switches have nothing to do.
+// The host program keeps its own stack, and the routine its place; the
+// switches have nothing to do.
 inline void residentSaveStack(void*) {}
-inline void residentLoadStack(const void*) {}
-inline void residentUseStack(void*) {}
+inline uint16_t residentLoadStack(const void*, uint16_t result) { return result; }
+inline void residentUseStack(void*, uint16_t) {}
 
 #endif
