@@ -46,15 +46,20 @@ FarPtr savedRegionStart() {
 // With the upper memory linked and the strategy "high only, first fit"
 // (40h), 48h takes a block above 640 KB or none; the link state and the
 // strategy are put back whatever happens. A block below A000h (a DOS that
-// knows no 40h) is given back.
+// knows no 40h) is given back. The program's environment block, when it is
+// the program's own, moves up behind the resident section: the hole it
+// leaves below the segment prefix can take the child's copy of it.
 uint16_t placeResidentHigh() {
+    uint16_t psp = pspSegmentWord, env = farWord(psp, 0x2C);
+    uint16_t residentParas = uint16_t((uintptr_t(__resident_end) + 15) / 16);
+    uint16_t envParas = env && farWord(uint16_t(env - 1), 1) == psp ? farWord(uint16_t(env - 1), 3) : 0;
     int32_t strategy = strategyCall(0x00);
     int32_t link = strategyCall(0x02);
     if (strategy < 0 || link < 0 || strategyCall(0x03, 1) < 0) return 0;
     uint16_t seg = 0;
     if (strategyCall(0x01, 0x40) >= 0) {
         Regs r = regs(0x4800);
-        r.bx = uint16_t((uintptr_t(__resident_end) + 15) / 16);
+        r.bx = uint16_t(residentParas + envParas);
         if (dosCall(r) == 0) seg = r.ax;
     }
     strategyCall(0x01, uint16_t(strategy));
@@ -67,6 +72,14 @@ uint16_t placeResidentHigh() {
     }
     FarPtr to = {0, seg}, from = {0, dataSegment()};
     farCopy(to, from, uint16_t(uintptr_t(__resident_end)));
+    if (envParas) {
+        FarPtr envTo = {0, uint16_t(seg + residentParas)}, envFrom = {0, env};
+        farCopy(envTo, envFrom, uint16_t(envParas * 16));
+        setFarWord(psp, 0x2C, envTo.seg);
+        Regs r = regs(0x4900);
+        r.es = env;
+        dosCall(r);
+    }
     setResidentSegment(seg);
     return seg;
 }

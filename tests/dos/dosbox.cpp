@@ -58,13 +58,13 @@ std::string config(const std::string& dir, const Session& s) {
         "[sdl]\nfullscreen=false\noutput=surface\n"
         "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
         "[render]\nframeskip=0\n"
-        "[cpu]\ncore=" + (s.core.empty() ? std::string("normal") : s.core) + "\ncycles=max\n";
+        "[cpu]\ncore=" + (s.core.empty() ? std::string("normal") : s.core) + "\ncycles=" + (s.cycles.empty() ? std::string("max") : s.cycles) + "\n";
     if (x && !s.cpu.empty()) c += "cputype=" + s.cpu + "\n";
     c += "[mixer]\nnosound=true\n"
          "[speaker]\npcspeaker=false\ntandy=off\n"
          "[midi]\nmpu401=none\nmididevice=none\n"
          "[dos]\n";
-    c += s.xmsUmb ? "xms=true\numb=true\n" : "xms=false\numb=false\n";
+    c += std::string(s.xms || s.umb ? "xms=true\n" : "xms=false\n") + (s.umb ? "umb=true\n" : "umb=false\n");
     c += s.ems ? "ems=true\n" : "ems=false\n";
     if (x && !s.dosVersion.empty()) c += "ver=" + s.dosVersion + "\n";
     // DOSBox-X's shell empties the keyboard before and after each command
@@ -273,7 +273,7 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
     } else {
         batch += "FEED KEYS.BIN\r\n";
         for (auto& b : before) batch += b + "\r\n";
-        batch += "RUN RC.TXT " + program + (tail.empty() ? "" : " " + tail) + "\r\n";
+        batch += "C:\\RUN C:\\RC.TXT " + program + (tail.empty() ? "" : " " + tail) + "\r\n";
         for (auto& a : after) batch += a + "\r\n";
         batch += "FEED /DUMP FINAL.BIN\r\n";
     }

@@ -64,14 +64,18 @@ public:
     bool exists(const std::string& name) const;
 
     bool ems = true;
+    // XMS, and with it upper memory blocks (umb needs xms).
+    bool xms = false;
+    bool umb = false;
+    // DOSBox cycles: "max" unless set ("fixed 3000").
+    std::string cycles;
     // DOSBox-X only: [cpu] cputype ("" the engine's own; "8086" and "286"
     // cannot run the test tools, so run() then starts the program alone
     // and reads the exit code and the screen with 8086 means), [cpu] core,
-    // [dos] ver, and XMS with upper memory.
+    // [dos] ver.
     std::string cpu;
     std::string core;
     std::string dosVersion;
-    bool xmsUmb = false;
     int timeLimitSeconds = 30;
     std::vector<uint16_t> keys;
     void key(uint16_t biosKey) { keys.push_back(biosKey); }

@@ -2,18 +2,24 @@
 // C:\CHILD.LOG: its command tail in brackets, the largest free memory block in
 // bytes (INT 21h 48h with BX = FFFFh) and whether SWAP.$$$ exists in the
 // current directory, the size of its parent's memory block in bytes, the
-// free EMS pages ("ems=-" without a driver), the current directory; and
+// size of its parent's environment block and its segment, the
+// free EMS pages ("ems=-" without a driver), the free XMS kilobytes
+// ("xms=-" without a driver), the current directory; and
 // then fills the largest free block with CCh, as a real child may. Requests
 // in the tail: "/TRUNC" truncates SWAP.$$$, "/OVERWRITE" writes 512 zero
 // bytes over its start, "/DELETE" deletes it; "/EMSFREE" frees the EMS pages
 // of its parent, "/EMSWRITE" writes 512 zero bytes over their first page;
+// "/XMSFREE" frees the XMS block of its parent, "/XMSWRITE" writes 512 zero
+// bytes over its start;
 // "/CD" makes SUB the current directory; "/TSR" makes it stay resident with
 // its whole block (INT 21h 31h). "/KEYS" makes it read a line through DOS
 // (INT 21h 0Ah), append it in brackets, then read and append characters one
 // by one through DOS (INT 21h 01h) for ever; "/BUSY" reads keys while DOS
 // is made to look busy (see busyDos).
 #include "platform/dos/regs.h"
+#include "platform/memory.h"
 #include "platform/runtime.h"
+#include "platform/xms.h"
 #include "tests/dos/tools/dostools.h"
 
 namespace {
@@ -81,6 +87,11 @@ void busyDos() {
     appendToFile("C:\\CHILD.LOG", out, m);
 }
 
+// A call of the XMS driver at entry with AX and DX; AX and DX come back.
+uint16_t xmsQuery(FarPtr entry, uint16_t ax, uint16_t& dx) {
+    asm volatile("lcallw *%[entry]" : "+a"(ax), "+d"(dx) : [entry] "m"(entry) : "bx", "cx", "memory", "cc");
+    return ax;
+}
 }  // namespace
 
 extern "C" [[noreturn]] void dosProgramStart() {
@@ -95,6 +106,9 @@ extern "C" [[noreturn]] void dosProgramStart() {
     uint16_t psp = pspSegmentWord;
     uint16_t parent = farWord(psp, 0x16);
     uint32_t parentBytes = uint32_t(farWord(uint16_t(parent - 1), 3)) * 16;
+    // The parent's environment block, and where it lies.
+    uint16_t parentEnv = farWord(parent, 0x2C);
+    uint32_t parentEnvBytes = uint32_t(farWord(uint16_t(parentEnv - 1), 3)) * 16;
 
     SearchRecord found;
     bool swap = dosFindFirst("SWAP.$$$", attrHidden | attrSystem, found) == 0;
@@ -116,6 +130,23 @@ extern "C" [[noreturn]] void dosProgramStart() {
         for (uint16_t i = 0; h.ah() == 0 && i < h.bx && i < 256; ++i)
             if (handlePages[2 * i] != 0 && handlePages[2 * i + 1] != 0) parentHandle = handlePages[2 * i];
     }
+    // The XMS driver: free kilobytes in all (08h), and the handle of the
+    // largest block (0Eh on every handle DOSBox can give out: 1 to 255).
+    FarPtr xmsEntry;
+    bool xms = xmsDriver(xmsEntry);
+    uint16_t xmsFreeKb = 0, xmsHandle = 0, xmsLargest = 0;
+    if (xms) {
+        uint16_t total = 0;
+        xmsQuery(xmsEntry, 0x0800, total);
+        xmsFreeKb = total;
+        for (uint16_t h = 1; h < 256; ++h) {
+            uint16_t size = h;
+            if (xmsQuery(xmsEntry, 0x0E00, size) == 1 && size > xmsLargest) {
+                xmsLargest = size;
+                xmsHandle = h;
+            }
+        }
+    }
     char dir[64];
     dosCurrentDir(0, dir);
 
@@ -129,10 +160,21 @@ extern "C" [[noreturn]] void dosProgramStart() {
     const char* pa = " parent=";
     for (int i = 0; pa[i]; ++i) line[k++] = pa[i];
     k += decimal(parentBytes, line + k);
+    const char* pe = " parentenv=";
+    for (int i = 0; pe[i]; ++i) line[k++] = pe[i];
+    k += decimal(parentEnvBytes, line + k);
+    line[k++] = '@';
+    k += decimal(parentEnv, line + k);
     const char* sw = swap ? " swap=1 ems=" : " swap=0 ems=";
     for (int i = 0; sw[i]; ++i) line[k++] = sw[i];
     if (ems)
         k += decimal(emsFreePages, line + k);
+    else
+        line[k++] = '-';
+    const char* xm = " xms=";
+    for (int i = 0; xm[i]; ++i) line[k++] = xm[i];
+    if (xms)
+        k += decimal(xmsFreeKb, line + k);
     else
         line[k++] = '-';
     const char* di = " dir=\\";
@@ -187,6 +229,11 @@ extern "C" [[noreturn]] void dosProgramStart() {
         dosInt(0x67, &f);
         if (m.ah() == 0 && f.ah() == 0)
             for (uint16_t i = 0; i < sizeof zeros; ++i) setFarByte(f.bx, i, 0);
+    }
+    if (xmsHandle && contains(tail, n, "/XMSFREE")) xmsFree(xmsHandle);
+    if (xmsHandle && contains(tail, n, "/XMSWRITE")) {
+        XmsMove m = {sizeof zeros, 0, xmsConventional(farAddress(zeros)), xmsHandle, 0};
+        xmsMove(m);
     }
     if (contains(tail, n, "/CD")) {
         Regs c = regs(0x3B00);
