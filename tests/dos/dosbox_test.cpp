@@ -418,7 +418,7 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
     // one line, without a hang, its swap file deleted and its EMS pages or
     // XMS block given back (a program after it finds as much free EMS and
     // XMS as one before it).
-    enum Medium { file, ems, xms };
+    enum Medium { file, ems, xms, xmsUmb };
     struct Case {
         const char* name;
         Medium medium;
@@ -434,12 +434,15 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         {"EMS pages freed", ems, "/EMSFREE", 253},
         {"XMS block written over", xms, "/XMSWRITE", 253},
         {"XMS block freed", xms, "/XMSFREE", 253},
+        {"XMS block freed, the swap routine in upper memory", xmsUmb, "/XMSFREE", 253},
+        {"resident child, the swap routine in upper memory", xmsUmb, "/TSR", 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session s;
         s.ems = c.medium == ems;
-        s.xms = c.medium == xms;
+        s.xms = c.medium == xms || c.medium == xmsUmb;
+        s.umb = c.medium == xmsUmb;
         menuOfThree(s);
         s.before.push_back("CHILD /NOFILL before");
         s.after.push_back("CHILD /NOFILL after");
@@ -453,11 +456,12 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         ASSERT_EQ(lines.size(), 3u) << s.readFile("CHILD.LOG");
         EXPECT_EQ(tailOf(lines[0]), " /NOFILL before");
         EXPECT_EQ(tailOf(lines[2]), " /NOFILL after");
-        EXPECT_EQ(fieldOf(lines[2], "ems"), fieldOf(lines[0], "ems"));
-        EXPECT_EQ(fieldOf(lines[2], "xms"), fieldOf(lines[0], "xms"));
+        for (const char* field : {"ems", "xms", "umb"})
+            EXPECT_EQ(fieldOf(lines[2], field), fieldOf(lines[0], field)) << field;
         if (c.medium == ems) EXPECT_NE(fieldOf(lines[0], "ems"), "-");
         if (c.medium == xms) EXPECT_NE(fieldOf(lines[0], "xms"), "-");
-        EXPECT_EQ(r.finalScreen.row(1), padded(fatalLine(c.exitCode, c.medium == xms)))
+        if (c.medium == xmsUmb) EXPECT_NE(fieldOf(lines[0], "umb"), "-");
+        EXPECT_EQ(r.finalScreen.row(1), padded(fatalLine(c.exitCode, c.medium == xms || c.medium == xmsUmb)))
             << r.finalScreen.dump();
         EXPECT_FALSE(anySwapFile(s));
     }
@@ -547,8 +551,11 @@ TEST_F(DosBuild, WithUpperMemoryTheChildGetsAlmostAllOfIt) {
         } else {
             EXPECT_GT(alone - under, 512) << lines[0] << "\n" << lines[1];
         }
-        // TRX gave its upper memory block back.
-        EXPECT_EQ(fieldOf(lines[2], "free"), fieldOf(lines[0], "free"));
+        // TRX gave its memory back, the upper memory block too, and left
+        // the link state and the strategy as it found them.
+        for (const char* field : {"free", "umb", "link", "strategy"})
+            EXPECT_EQ(fieldOf(lines[2], field), fieldOf(lines[0], field)) << field;
+        if (umb) EXPECT_LT(std::stol(fieldOf(lines[1], "umb")), std::stol(fieldOf(lines[0], "umb")));
         ASSERT_EQ(r.snapshots.size(), 2u);
         EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
     }

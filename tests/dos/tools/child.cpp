@@ -4,7 +4,9 @@
 // current directory, the size of its parent's memory block in bytes, the
 // size of its parent's environment block and its segment, the
 // free EMS pages ("ems=-" without a driver), the free XMS kilobytes
-// ("xms=-" without a driver), the current directory; and
+// ("xms=-" without a driver), the largest free upper memory block in bytes
+// ("umb=-" when DOS links none in), the UMB link state and the allocation
+// strategy as the child found them, the current directory; and
 // then fills the largest free block with CCh, as a real child may. Requests
 // in the tail: "/TRUNC" truncates SWAP.$$$, "/OVERWRITE" writes 512 zero
 // bytes over its start, "/DELETE" deletes it; "/EMSFREE" frees the EMS pages
@@ -147,6 +149,34 @@ extern "C" [[noreturn]] void dosProgramStart() {
             }
         }
     }
+    // Upper memory: the link state and strategy as found (5802h, 5800h),
+    // then the largest block with the UMBs linked and strategy 40h, then
+    // both put back.
+    Regs q = regs(0x5802);
+    dosInt(0x21, &q);
+    uint16_t link = q.carry() ? 0xFF : q.al();
+    q = regs(0x5800);
+    dosInt(0x21, &q);
+    uint16_t strategy = q.carry() ? 0xFFFF : q.ax;
+    long umbBytes = -1;
+    q = regs(0x5803);
+    q.bx = 1;
+    dosInt(0x21, &q);
+    if (!q.carry()) {
+        q = regs(0x5801);
+        q.bx = 0x40;
+        dosInt(0x21, &q);
+        q = regs(0x4800);
+        q.bx = 0xFFFF;
+        dosInt(0x21, &q);
+        umbBytes = long(q.bx) * 16;
+        q = regs(0x5801);
+        q.bx = strategy;
+        dosInt(0x21, &q);
+        q = regs(0x5803);
+        q.bx = link;
+        dosInt(0x21, &q);
+    }
     char dir[64];
     dosCurrentDir(0, dir);
 
@@ -177,6 +207,18 @@ extern "C" [[noreturn]] void dosProgramStart() {
         k += decimal(xmsFreeKb, line + k);
     else
         line[k++] = '-';
+    const char* um = " umb=";
+    for (int i = 0; um[i]; ++i) line[k++] = um[i];
+    if (umbBytes >= 0)
+        k += decimal(uint32_t(umbBytes), line + k);
+    else
+        line[k++] = '-';
+    const char* li = " link=";
+    for (int i = 0; li[i]; ++i) line[k++] = li[i];
+    k += decimal(link, line + k);
+    const char* st = " strategy=";
+    for (int i = 0; st[i]; ++i) line[k++] = st[i];
+    k += decimal(strategy, line + k);
     const char* di = " dir=\\";
     for (int i = 0; di[i]; ++i) line[k++] = di[i];
     for (int i = 0; dir[i] && i < 63; ++i) line[k++] = dir[i];
