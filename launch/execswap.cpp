@@ -129,38 +129,12 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
 
 }  // namespace
 
-RESIDENT_CODE uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) {
+// The resident entry, reached through the far step: on the private stack
+// (in the upper memory block, when the routine has one, where the area
+// goes with it) the child runs, and the result comes back from there.
+RESIDENT_CODE uint16_t runSwapped() {
     ResidentSwapArea& a = residentSwapArea;
-    a.resultCode = 1;
-    const SwapState& s = swapState;
-    if (!s.emsReserved && !s.xmsReserved && !s.fileReserved) return a.resultCode;
     residentSaveStack(&a.callerStack);
-    a.medium = s.emsReserved ? mediumEms : s.xmsReserved ? mediumXms : mediumFile;
-    a.bytesToSwap = s.swapBytes;
-    a.regionStart = s.regionStart;
-    a.residentSegment = s.residentSegment;
-    a.handle = s.emsReserved ? s.emsHandle : s.xmsHandle;
-    a.emsFrame = s.emsFrame;
-    a.xmsEntry = s.xmsEntry;
-    residentNearCopy(a.xmsMoves, s.xmsMoves, sizeof a.xmsMoves);
-    a.fileHandle = s.swapFile;
-    a.pspSegment = residentPspSegment();
-
-    // The texts DOS gets are built while the arguments are still in place:
-    // they lie in memory that the shrink gives away.
-    uint8_t pathLength = programText.len > 63 ? 63 : programText.len;
-    residentNearCopy(a.programPath, programText.ch, pathLength);
-    a.programPath[pathLength] = 0;
-    uint8_t tailLength = parametersText.len > 126 ? 126 : parametersText.len;
-    a.commandTail[0] = tailLength;
-    residentNearCopy(a.commandTail + 1, parametersText.ch, tailLength);
-    a.commandTail[1 + tailLength] = 0x0D;
-
-    // The size word at 03h of the memory control block, the paragraph below
-    // the segment prefix.
-    a.blockParagraphs = residentPeekWord(static_cast<uint16_t>(a.pspSegment - 1), 3);
-    // The area goes with the routine to its upper memory block, if it has
-    // one, and the result comes back from there.
     residentUseStack(a.privateStack + sizeof a.privateStack, a.residentSegment);
     runChild();
     return residentLoadStack(&a.callerStack, a.resultCode);

@@ -248,6 +248,40 @@ bool swapFileIn(const Text255& dirPrefix, Text<12>& name) {
     return true;
 }
 
+// Everything the swap routine needs is put into its area before it runs,
+// by ordinary code: the texts DOS gets are built while the arguments are
+// still in place, since they lie in memory that the shrink gives away.
+uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) {
+    ResidentSwapArea& a = residentSwapArea;
+    a.resultCode = 1;
+    const SwapState& s = swapState;
+    if (!s.emsReserved && !s.xmsReserved && !s.fileReserved) return a.resultCode;
+    a.medium = s.emsReserved ? mediumEms : s.xmsReserved ? mediumXms : mediumFile;
+    a.bytesToSwap = s.swapBytes;
+    a.regionStart = s.regionStart;
+    a.residentSegment = s.residentSegment;
+    a.handle = s.emsReserved ? s.emsHandle : s.xmsHandle;
+    a.emsFrame = s.emsFrame;
+    a.xmsEntry = s.xmsEntry;
+    a.xmsMoves[0] = s.xmsMoves[0];
+    a.xmsMoves[1] = s.xmsMoves[1];
+    a.fileHandle = s.swapFile;
+    a.pspSegment = pspSegment();
+
+    uint8_t pathLength = programText.len > 63 ? 63 : programText.len;
+    farCopy(farAddress(a.programPath), farAddress(programText.ch), pathLength);
+    a.programPath[pathLength] = 0;
+    uint8_t tailLength = parametersText.len > 126 ? 126 : parametersText.len;
+    a.commandTail[0] = tailLength;
+    farCopy(farAddress(a.commandTail + 1), farAddress(parametersText.ch), tailLength);
+    a.commandTail[1 + tailLength] = 0x0D;
+
+    // The size word at 03h of the memory control block, the paragraph below
+    // the segment prefix.
+    a.blockParagraphs = peekWord(static_cast<uint16_t>(a.pspSegment - 1), 3);
+    return runSwapped();
+}
+
 void keepSwapFileName() {
     FarPtr to = {swapFileNameInPrefix, pspSegment()};
     farCopy(to, farAddress(swapState.swapFileName.ch), sizeof swapState.swapFileName.ch);

@@ -78,9 +78,14 @@ extern ResidentSwapArea residentSwapArea;
 // closed and deleted the swap file (by the name that keepSwapFileName left),
 // and its upper memory block, and wrote one line with the reason and the
 // code. With an upper memory block the routine and its area run there, and
-// the program's own block keeps only its segment prefix. Its plain assembler name is for the DOS build's link,
-// which wraps it in the far step into the resident section.
-uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) __asm__("execWithSwap");
+// the program's own block keeps only its segment prefix.
+uint16_t execWithSwap(const Text255& programText, const Text255& parametersText);
+
+// The swap routine's entry, with its area filled in: execWithSwap's result.
+// Its plain assembler name is for the DOS build's link, which wraps it in
+// the far step into the resident section (so it is called from another
+// file than its own).
+uint16_t runSwapped() __asm__("runSwapped");
 
 // Where the swap file's full name is kept for the fatal ends of
 // execWithSwap: the segment prefix's command-tail area, resident, and free
