@@ -1,7 +1,12 @@
 #include "menu/filelist.h"
 
+#include "common/mouse.h"
+#include "common/number.h"
 #include "launch/swap.h"
+#include "platform/console.h"
 #include "settings/settings.h"
+
+int32_t filesFound;
 
 namespace {
 // Search for drive:dir+name+ext with mask 10h: does it name a directory?
@@ -23,9 +28,11 @@ bool hasWildcard(const Text255& t) { return t.find('*') != 0 || t.find('?') != 0
 }  // namespace
 
 void resolveFileSpec(const Text255& spec, Text255& dirPrefix, Text255& nameMask) {
+    // DOS takes "/" as a path separator as well: it is made "\", so that the
+    // prefix the child gets is a DOS path too.
     Text255 s;
     s.assign(spec);
-    for (int i = 0; i < s.len; ++i) s.ch[i] = upCase(s.ch[i]);
+    for (int i = 0; i < s.len; ++i) s.ch[i] = s.ch[i] == '/' ? '\\' : upCase(s.ch[i]);
 
     // Directory part up to the last "\" or ":"; the rest splits at its first ".".
     int cut = s.findLast('\\');
@@ -116,6 +123,7 @@ void scanFileSpec(const Text255& pattern, int k) {
     while (result == 0) {
         // The list holds 500 entries; the search still runs to its end.
         bool own = swapFileHere && found.name.equals(ownSwapFile);
+        if (!own && filesFound < INT32_MAX) ++filesFound;
         if (!own && fileList.fileCount < maxEntries) {
             ++fileList.fileCount;
             entryRecord(fileList.fileCount) = found;
@@ -127,6 +135,7 @@ void scanFileSpec(const Text255& pattern, int k) {
 }
 
 void buildFileList() {
+    filesFound = 0;
     if (settings.fileSpecCount == 0) {
         settings.fileSpecCount = 1;
         settings.fileSpecs[1].assign("*.*");
@@ -140,4 +149,15 @@ void buildFileList() {
         pattern.append(mask);
         scanFileSpec(pattern, k);
     }
+}
+
+void reportListCut(uint8_t attr) {
+    if (filesFound <= maxEntries) return;
+    setTextAttr(attr);
+    NumberText count;
+    formatNumber(filesFound, count);
+    writeText(count.ch, count.len);
+    writeZ(" files found; the first 500 are listed [Press any key to continue]");
+    writeLineEnd();
+    takeKey();
 }

@@ -1,12 +1,13 @@
 #include "menu/help.h"
 
+#include "common/version.h"
 #include "menu/mouse.h"
 #include "platform/console.h"
 
 namespace {
 
 const char* const helpLines[12] = {
-    "           Tarvello v 1.40",
+    "           Tarvello v " TRX_VERSION,
     "",
     "Enter, Left mouse button   =  run program with selected files or curr. file.",
     "Center mouse button, both mouse buttons",

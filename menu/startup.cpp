@@ -57,6 +57,7 @@ void trxMain() {
     if (settings.command.empty()) reportError(901, savedTextAttr);
     buildFileList();
     if (fileList.fileCount == 0) reportError(18, savedTextAttr);
+    reportListCut(savedTextAttr);
     runMenu();
 
     heapRelease(beforeList);

@@ -1,8 +1,9 @@
 #include "settings/usage.h"
 
+#include "common/params.h"
+#include "common/version.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
-#include "common/params.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ const char* const usageLines[] = {
 };
 
 const char* const versionLines[] = {
-    "Tarvello  v 1.40",
+    "Tarvello  v " TRX_VERSION,
     "Released on Sep 7, 1991.",
     "Memory Increase implemented",
     "Non Batch version",

@@ -84,11 +84,12 @@ void tailProgram() {
 }
 
 TEST(HostRuntime, TheCommandTailHoldsAtMost126Characters) {
+    // The shell's blank before the first word is one of the 126.
     Machine m;
     RunResult r = m.run(tailProgram, std::string(130, 'x'));
     ASSERT_TRUE(r.ok()) << r.failure;
     EXPECT_EQ(r.exitCode, 126);
-    EXPECT_EQ(r.lineOutput, std::string(126, 'x'));
+    EXPECT_EQ(r.lineOutput, " " + std::string(125, 'x'));
 }
 
 }  // namespace

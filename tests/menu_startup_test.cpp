@@ -68,11 +68,12 @@ TEST(MenuStartup, EscapeLeavesTheScreenClearedInTheStartingColours) {
 
 namespace {
 
-// 14 words of 8 characters with their blanks, and one of 5: 117 characters.
+// The shell's blank, 14 words of 8 characters with their blanks, and one of
+// 4 with its blank: 117 characters.
 std::string words117() {
-    std::string t;
+    std::string t = " ";
     for (int i = 0; i < 14; ++i) t += "/FX.TXT ";
-    return t + "/TAB ";
+    return t + "/TA ";
 }
 
 // The host cut a longer command line at DOS's 126 characters in silence,
@@ -93,7 +94,7 @@ TEST(MenuStartup, ACommandLineCutAt126CharactersIsToldAndWhere) {
         {"a word cut, more after it", words117() + cutWord + " /PN", lead + ", mid-word: \"/FC:\\TMP\\\" is read"},
         {"cut after a whole word", words117() + "/CRUN.EXE /PN", lead + ": from \"/PN\" on nothing is read"},
         {"cut at the blank after a word", words117() + "/CRUN.EX /PN /IN", lead + ": from \"/PN\" on nothing is read"},
-        {"one long word", std::string(130, 'F'), lead + ", mid-word: \"" + std::string(126, 'F') + "\" is read"},
+        {"one long word", " " + std::string(130, 'F'), lead + ", mid-word: \"" + std::string(125, 'F') + "\" is read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,6 +104,61 @@ TEST(MenuStartup, ACommandLineCutAt126CharactersIsToldAndWhere) {
         EXPECT_EQ(std::string(kept, size_t(commandTail(kept, sizeof kept))), c.tail.substr(0, 126));
     }
     host::setCommandTail("");
+}
+
+}  // namespace
+
+namespace {
+
+// Past the 500 entries the list holds, one line before the menu says how many
+// files were found and waits for a key; up to 500 the menu comes first.
+TEST(MenuStartup, PastFiveHundredFilesALineSaysSoBeforeTheMenu) {
+    const std::string wait = " [Press any key to continue]";
+    struct Case {
+        int files;
+        std::string notice;  // empty: none
+    } cases[] = {
+        {700, "700 files found; the first 500 are listed" + wait},
+        {501, "501 files found; the first 500 are listed" + wait},
+        {500, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files);
+        Machine m;
+        m.mount('C');
+        m.setCurrent('C');
+        for (int i = 1; i <= c.files; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "N%03d.TXT", i);
+            m.writeFile('C', name, "");
+        }
+        m.script.snapshot();
+        if (!c.notice.empty()) m.script.key('x').snapshot();
+        // Up from the first entry: the last one, at page position 20 of the
+        // fifth page (481 to 500), the only column there.
+        m.script.ext(Up).snapshot().key(27);
+        RunResult r = m.runTrx("/CX.EXE /F*.TXT");
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(r.exitCode, 0);
+        size_t menu = 0;
+        if (!c.notice.empty()) {
+            ASSERT_EQ(r.snapshots.size(), 3u);
+            const ScreenText& first = r.snapshots[0];
+            EXPECT_EQ(first.row(1), c.notice + std::string(80 - c.notice.size(), ' '));
+            EXPECT_EQ(first.attrs(1), std::string(80, '\x07'));
+            for (int row = 2; row <= 25; ++row) EXPECT_EQ(first.row(row), std::string(80, ' ')) << row;
+            menu = 1;
+        } else {
+            ASSERT_EQ(r.snapshots.size(), 2u);
+        }
+        // The menu: the first page, then the last, of 500 entries.
+        const ScreenText& page = r.snapshots[menu];
+        EXPECT_EQ(page.row(2).substr(0, 1), "N") << page.row(2);
+        EXPECT_EQ(page.row(21).substr(65, 1), "N") << "120 entries on page 1";
+        const ScreenText& last = r.snapshots[menu + 1];
+        EXPECT_EQ(last.row(21).substr(0, 1), "N") << "entry 500 at the foot of column 1";
+        EXPECT_EQ(last.row(2).substr(13, 12), std::string(12, ' ')) << "no column 2 on page 5";
+    }
 }
 
 }  // namespace

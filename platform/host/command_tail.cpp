@@ -1,5 +1,6 @@
 // The command tail of the segment prefix: at most 126 characters, as DOS
-// keeps; the whole line that the host gave is kept to say what was cut.
+// keeps, counting the blank that the shell leaves before the first word; the
+// whole line that the host gave is kept to say what was cut.
 #include <cstring>
 #include <string>
 
@@ -45,9 +46,11 @@ std::string tailCutNotice() {
 }
 
 void setCommandTailFromArgs(int argc, char** argv) {
+    // As COMMAND.COM passes it: the blank after the program's name, then the
+    // words, so the cut falls on the same character as on DOS.
     std::string t;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1) t += ' ';
+        t += ' ';
         t += argv[i];
     }
     setCommandTail(t);

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "platform/host/dos_names.h"
 #include "platform/host/internal.h"
 #include "platform/runtime.h"
 
@@ -14,6 +15,7 @@ struct Failure {
 };
 std::map<std::string, Failure> failures;
 Frontend* currentFrontend = nullptr;
+void (*workStepHook)() = nullptr;
 }  // namespace
 
 void reset() {
@@ -28,6 +30,8 @@ void reset() {
     resetCommandTail();
     failures.clear();
 }
+
+void programStarts() { beginStartListings(); }
 
 void failService(const std::string& key, int error, int skip, int count) {
     failures[key] = Failure{error, skip, count};
@@ -52,7 +56,10 @@ bool injectedFailure(const char* key, int& error) {
 
 void setFrontend(Frontend* f) { currentFrontend = f; }
 
+void setWorkStepHook(void (*hook)()) { workStepHook = hook; }
+
 void workStep() {
+    if (workStepHook) workStepHook();
     if (currentFrontend && imageInPlace()) currentFrontend->working();
 }
 Frontend* frontend() { return currentFrontend; }

@@ -55,6 +55,9 @@ public:
     // While a child runs: the host signal that asked the program to end, to
     // be passed on to the child; 0 while there is none.
     virtual int endRequest() { return 0; }
+    // The child was stopped by sig: the program stops with it, and returns
+    // here once it is continued.
+    virtual void childStopped(int /*sig*/) {}
     // The program ends with this exit code (0 to 255). Must not return.
     [[noreturn]] virtual void programEnd(int code) = 0;
 };
@@ -64,6 +67,14 @@ public:
 // grey on black with the cursor at 1,1, no keys, no mouse driver, no EMS, no XMS, an
 // empty command tail.
 void reset();
+// The program is about to run. Until it first waits for input or starts a
+// child, each directory is listed at most once: its first listing serves
+// the rest of the start also when the directory had just been changed (a
+// listing is otherwise kept only once the directory's times lie safely in
+// the past).
+void programStarts();
+// How many times the machine has read a host directory to list it.
+unsigned long directoryListings();
 void setFrontend(Frontend* f);
 Frontend* frontend();
 
@@ -77,7 +88,8 @@ void setCurrentDir(char letter, const std::string& dosDir);
 // is not mounted.
 std::string hostPath(const std::string& dosPath);
 
-// The command tail: arguments joined by single blanks, at most 126 characters.
+// The command tail as DOS keeps it at 80h of the segment prefix: at most 126
+// characters. From the arguments: each word after a blank, the first too.
 void setCommandTail(const std::string& tail);
 void setCommandTailFromArgs(int argc, char** argv);
 // When the last tail set was longer than DOS's 126 characters: one line that
@@ -94,6 +106,10 @@ bool fullScreen();
 // is full.
 bool pushKey(uint16_t biosKey);
 int keysWaiting();
+// Whether the program waits for the key that ends a report: a front end
+// that can get no more input answers it with Enter (the program then ends
+// with the report's code) instead of ending the program as on a hang-up.
+bool waitingForKeyBeforeEnd();
 
 // Mouse driver state.
 struct MouseState {
@@ -153,6 +169,13 @@ unsigned xmsCalls();
 //                              program finds at 81h of its segment prefix);
 //   TARVELLO_MACHINE_VECTORS   "system" when the program gave its interrupt
 //                              vectors back before the run, else "program".
+
+// For tests, kept across reset(): how long a child is given to end after a
+// request to end the program was passed on to it, before it is killed (5000
+// ms unless set), and a hook that every step of the machine's long work calls
+// first (none unless set), so that a test can make that work last.
+void setChildKillGraceMs(long ms);
+void setWorkStepHook(void (*hook)());
 
 // Fault injection, for tests: the DOS, EMS or other service named by key
 // (for example "21:3F" for INT 21h function 3Fh, "67:44" for EMS map) fails

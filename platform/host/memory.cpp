@@ -66,6 +66,26 @@ void pokeWordAt(uint32_t linear, uint16_t v) {
 // prefix: a fixed pattern, so that any byte a broken swap loses shows.
 uint8_t imageByte(uint32_t i) { return uint8_t((i * 151u + (i >> 8) * 7u + 0x3Du) & 0xFF); }
 
+// The pattern from distance i on for n bytes, each byte XORed with x: by
+// runs of 256, in which the pattern is one table plus a constant (a run
+// is written at memory speed; every child's block is filled so).
+void writeImage(unsigned char* out, uint32_t i, uint32_t n, uint8_t x) {
+    static uint8_t run[256];
+    static bool made = false;
+    if (!made) {
+        for (uint32_t j = 0; j < 256; ++j) run[j] = uint8_t(j * 151u);
+        made = true;
+    }
+    while (n > 0) {
+        uint32_t j = i & 0xFF, k = 256 - j < n ? 256 - j : n;
+        uint8_t c = uint8_t((i >> 8) * 7u + 0x3Du);
+        for (uint32_t m = 0; m < k; ++m) out[m] = uint8_t(uint8_t(run[j + m] + c) ^ x);
+        out += k;
+        i += k;
+        n -= k;
+    }
+}
+
 // Joins every run of free blocks into one.
 void mergeFree() {
     uint16_t seg = firstMcb;
@@ -111,7 +131,7 @@ void layOut() {
     setMcb(uint16_t(psp - 1), 'M', psp, blockParagraphs);
     setMcb(top, 'Z', 0, uint16_t(memoryTop - top - 1));
     uint32_t base = uint32_t(psp) * 16;
-    for (uint32_t i = 0x100; i < uint32_t(blockParagraphs) * 16; ++i) memory[base + i] = imageByte(i);
+    writeImage(memory + base + 0x100, 0x100, uint32_t(blockParagraphs) * 16 - 0x100, 0);
     memory[base] = 0xCD;  // 00h INT 20h
     memory[base + 1] = 0x20;
     pokeWordAt(base + 2, top);       // 02h first paragraph beyond the block
@@ -171,13 +191,15 @@ bool giveMemoryToChild(uint16_t minParagraphs) {
     if (best == 0 || mcbSize(best) < minParagraphs) return false;
     childBlock = uint16_t(best + 1);
     setMcb(best, mcbType(best), childBlock, mcbSize(best));
-    // A child may use every byte it was given: all of it is overwritten.
+    // A child may use every byte it was given: all of it that held the
+    // program's image is overwritten (what lay above the image is no part
+    // of what must come back).
+    uint32_t imageEnd = (uint32_t(psp) + blockParagraphs) * 16;
     for (uint16_t seg = firstMcb;; seg = uint16_t(seg + 1 + mcbSize(seg))) {
-        if (mcbOwner(seg) == childBlock) {
-            uint32_t from = (uint32_t(seg) + 1) * 16, n = uint32_t(mcbSize(seg)) * 16;
-            for (uint32_t i = 0; i < n; ++i)
-                memory[from + i] = uint8_t(imageByte(from + i - uint32_t(psp) * 16) ^ 0xA5);
-        }
+        uint32_t from = (uint32_t(seg) + 1) * 16, to = from + uint32_t(mcbSize(seg)) * 16;
+        if (to > imageEnd) to = imageEnd;
+        if (mcbOwner(seg) == childBlock && from < to)
+            writeImage(memory + from, from - uint32_t(psp) * 16, to - from, 0xA5);
         if (mcbType(seg) != 'M') break;
     }
     return true;
@@ -202,17 +224,21 @@ void takeMemoryFromChild(uint16_t keepParagraphs) {
 void checkImageAfterChild() {
     if (!childRan) return;
     childRan = false;
-    uint32_t base = uint32_t(psp) * 16;
-    for (uint32_t i = 0x100; i < uint32_t(blockParagraphs) * 16; ++i) {
-        if (memory[base + i] != imageByte(i)) {
-            char what[160];
-            std::snprintf(what, sizeof what,
-                          "the program's image differs after the swap-back at %04X:%04X "
-                          "(%u bytes after the segment prefix): %02X where %02X was",
-                          unsigned((base + i) >> 4), unsigned((base + i) & 0xF), unsigned(i),
-                          memory[base + i], imageByte(i));
-            machineFault(what);
-        }
+    uint32_t base = uint32_t(psp) * 16, end = uint32_t(blockParagraphs) * 16;
+    unsigned char expected[256];
+    for (uint32_t at = 0x100; at < end; at += sizeof expected) {
+        uint32_t n = end - at < sizeof expected ? end - at : uint32_t(sizeof expected);
+        writeImage(expected, at, n, 0);
+        if (std::memcmp(memory + base + at, expected, n) == 0) continue;
+        uint32_t i = at;
+        while (memory[base + i] == imageByte(i)) ++i;
+        char what[160];
+        std::snprintf(what, sizeof what,
+                      "the program's image differs after the swap-back at %04X:%04X "
+                      "(%u bytes after the segment prefix): %02X where %02X was",
+                      unsigned((base + i) >> 4), unsigned((base + i) & 0xF), unsigned(i), memory[base + i],
+                      imageByte(i));
+        machineFault(what);
     }
     if (mcbSize(uint16_t(psp - 1)) != blockParagraphs) machineFault("the program's block did not grow back");
 }

@@ -109,11 +109,9 @@ void releaseScreen(bool ending) {
     if (ending) {
         if (tty.can.alternateScreen) {
             out += sequence::alternateLeave;
-        } else if (tty.can.lastStays) {
-            out += sequence::cursorAt(25, 1) + "\n";  // the shell goes on below the last screen
         } else {
-            // Without an alternate screen the shell goes on where the
-            // program left its cursor, as on DOS.
+            // Without an alternate screen (and where the last screen stays)
+            // the shell goes on where the program left its cursor, as on DOS.
             const host::Screen& s = host::screen();
             out += sequence::cursorAt(s.cursorRow, s.cursorColumn);
         }

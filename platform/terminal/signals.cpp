@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/host/coverage.h"
 #include "platform/runtime.h"
 #include "platform/terminal/internal.h"
 #include "platform/terminal/sequences.h"
@@ -67,6 +68,8 @@ void onResize(int) {
 // killing the program with the keyboard still in raw mode.
 void onBrokenPipe(int) {}
 void onStop(int) {
+    // While a child runs the program stops only when the child does.
+    if (childRunning) return;
     stopRequested = 1;
     wake();
 }
@@ -112,6 +115,18 @@ void suspend() {
 }
 
 }  // namespace
+
+void stopWithChild(int sig) {
+    // The terminal is the child's (and the shell's while both are stopped):
+    // nothing of it is changed. A stop the shell can see: by the same
+    // signal, acted on by default.
+    if (sig != SIGTSTP && sig != SIGTTIN && sig != SIGTTOU) sig = SIGSTOP;
+    if (sig == SIGTSTP) ::signal(SIGTSTP, SIG_DFL);
+    ::raise(sig);
+    // Here again after SIGCONT.
+    if (sig == SIGTSTP) install(SIGTSTP, onStop);
+    continued = 0;
+}
 
 void installHandlers() {
     int wakePipe[2];
@@ -184,6 +199,7 @@ void endProcess(int code) {
         sigemptyset(&set);
         sigaddset(&set, sig);
         ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        dumpCoverage();
         ::raise(sig);
     }
     std::exit(code);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/runtime.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/input.h"
@@ -42,6 +43,9 @@ namespace {
 // An idle program sleeps until input arrives, a signal comes, or the clock's
 // second changes (the menu counts idle seconds); while a mouse change waits
 // for the program to read the one before, it looks again after this long.
+// The first idle poll after work (a changed screen, a child's end) only
+// looks: the program may have more ready (the next marked file, the saver
+// again), which a sleep would hold up.
 const int pendingMs = 20;
 // How long the rest of an escape sequence may take to arrive before a lone
 // Escape counts as the Escape key.
@@ -71,7 +75,7 @@ struct MouseFeed {
 
 class TerminalFrontend : public host::Frontend {
 public:
-    void init(LastScreen last);
+    void init(const char* program, LastScreen last);
 
     void pump() override {
         handleSignals();
@@ -89,6 +93,8 @@ public:
 
     void idle() override {
         input.pollsSinceIdle = 0;
+        bool rest = !workSinceIdle;
+        workSinceIdle = false;
         // A program that goes from one idle poll to the next without reading
         // the mouse (switched off, or a screen that waits for a key) is not
         // reading it: button changes are not held for it, so that a click
@@ -98,10 +104,14 @@ public:
         paint();
         if (input.ended && !tty.end.underWay && input.keys.empty() && host::keysWaiting() == 0) {
             // The terminal hung up or the piped input ran out: nothing can
-            // ever arrive, so the program ends as on a hang-up.
-            endNow(SIGHUP, false);
+            // ever arrive. A report that waits for its key before the end
+            // gets Enter, so that its exit code stands; any other wait ends
+            // the program as on a hang-up.
+            if (!host::waitingForKeyBeforeEnd()) endNow(SIGHUP, false);
+            host::pushKey(0x1C0D);
+            return;
         }
-        readInput(mouse.events.empty() ? msToNextSecond() : pendingMs);
+        readInput(!rest ? 0 : mouse.events.empty() ? msToNextSecond() : pendingMs);
         deliver();
         handleSignals();
     }
@@ -137,7 +147,10 @@ public:
         }
     }
 
-    void screenChanged() override { tty.screen.dirty = true; }
+    void screenChanged() override {
+        tty.screen.dirty = true;
+        workSinceIdle = true;
+    }
 
     void working() override { handleEndOrStop(); }
 
@@ -151,6 +164,8 @@ public:
         mouse.events.clear();
         mouse.awaitingRead = false;
     }
+
+    void childStopped(int sig) override { stopWithChild(sig); }
 
     void lineText(const char* s, int n, uint8_t attr) override;
     void enterFullScreen() override;
@@ -167,9 +182,12 @@ private:
 
     KeyFeed input;
     MouseFeed mouse;
+    bool workSinceIdle = false;  // the screen changed or a child ran since the last idle poll
 };
 
-void TerminalFrontend::init(LastScreen last) {
+void TerminalFrontend::init(const char* program, LastScreen last) {
+    const char* slash = program ? std::strrchr(program, '/') : nullptr;
+    tty.name = slash ? slash + 1 : program ? program : "";
     Capabilities& can = tty.can;
     can.ttyIn = ::isatty(0);
     can.ttyOut = ::isatty(1);
@@ -188,7 +206,8 @@ void TerminalFrontend::init(LastScreen last) {
     // The Linux console has no alternate screen.
     can.lastStays = last == LastScreen::stays;
     can.alternateScreen = !can.lastStays && !startsWith(term, "linux");
-    can.mouse = can.ttyIn && can.ttyOut && !startsWith(term, "dumb");
+    can.dumb = startsWith(term, "dumb");
+    can.mouse = can.ttyIn && can.ttyOut && !can.dumb;
     host::mouse().installed = can.mouse;
 
     keepOriginalModes();
@@ -240,6 +259,16 @@ void TerminalFrontend::lineText(const char* s, int n, uint8_t attr) {
 }
 
 void TerminalFrontend::enterFullScreen() {
+    // The picture needs a terminal that places the cursor: without one (no
+    // terminal on standard output, or TERM=dumb) the program says so in one
+    // line and ends in order, rather than wait for keys nobody sees asked for.
+    if (!tty.can.ttyOut || tty.can.dumb) {
+        std::string line = tty.name + ": needs a terminal (standard output is not one, or TERM is dumb)\n";
+        ssize_t r = ::write(2, line.data(), line.size());
+        (void)r;
+        tty.end.underWay = true;
+        haltProgram(noTerminalCode);
+    }
     tty.screen.full = true;
     tty.screen.dirty = true;
     if (!tty.can.ttyOut) return;
@@ -342,6 +371,13 @@ void TerminalFrontend::applyMouse() {
 }
 
 void TerminalFrontend::beforeChild() {
+    // The terminal shows the simulated screen before every run, also when
+    // its cells have not changed since the last child's output was left
+    // standing (that child only wrote text, and the next run clears again).
+    if (tty.screen.holdAfterChild) {
+        tty.screen.holdAfterChild = false;
+        tty.screen.dirty = true;
+    }
     paint();
     if (tty.screen.taken) releaseScreen(false);
     plainLineColours();
@@ -357,6 +393,7 @@ void TerminalFrontend::beforeChild() {
 }
 
 void TerminalFrontend::afterChild() {
+    workSinceIdle = true;
     setChildRunning(false);
     setRaw(true);
     input.decoder.clear();
@@ -411,8 +448,15 @@ void start(int argc, char** argv, LastScreen last) {
     openStandardDescriptors();
     host::reset();
     host::setFrontend(&theFrontend);
+    // The Linux forms of the two requests, alone on the command line, are
+    // the DOS ones.
+    static char usage[] = "/?", version[] = "/ver";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) argv[1] = usage;
+    if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0))
+        argv[1] = version;
     host::setCommandTailFromArgs(argc, argv);
-    theFrontend.init(last);
+    theFrontend.init(argc > 0 ? argv[0] : nullptr, last);
+    host::programStarts();
 }
 
 }  // namespace terminal

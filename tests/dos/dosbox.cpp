@@ -261,8 +261,9 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
     // code from ERRORLEVEL, the screen from SCREEN.COM.
     bool before386 = x && (cpu == "8086" || cpu == "286");
     std::string batch = "@echo off\r\n";
+    std::string line = program + (tail.empty() ? "" : " " + tail) + "\r\n";
     if (before386) {
-        batch += "SCREEN\r\n" + program + (tail.empty() ? "" : " " + tail) + "\r\n";
+        batch += "SCREEN\r\n" + line;
         // The shell opens a redirection even when IF is false: one ECHO
         // for each code, reached by GOTO from the highest code down.
         for (int code = 255; code >= 0; --code)
@@ -273,7 +274,7 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
     } else {
         batch += "FEED KEYS.BIN\r\n";
         for (auto& b : before) batch += b + "\r\n";
-        batch += "C:\\RUN C:\\RC.TXT " + program + (tail.empty() ? "" : " " + tail) + "\r\n";
+        batch += viaShell ? line : "C:\\RUN C:\\RC.TXT " + line;
         for (auto& a : after) batch += a + "\r\n";
         batch += "FEED /DUMP FINAL.BIN\r\n";
     }

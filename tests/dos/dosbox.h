@@ -76,6 +76,11 @@ public:
     std::string cpu;
     std::string core;
     std::string dosVersion;
+    // The program started from the batch line by the shell, which builds its
+    // command tail, in place of RUN.EXE's EXEC (whose own words take room).
+    // No exit code is recorded then: DOSBox-X's shell looks at the keyboard
+    // in the IF lines that would read ERRORLEVEL, after the script's end.
+    bool viaShell = false;
     int timeLimitSeconds = 30;
     std::vector<uint16_t> keys;
     void key(uint16_t biosKey) { keys.push_back(biosKey); }

@@ -342,6 +342,94 @@ TEST_F(DosBuild, ATailLongerThanDosTakesIsCutAt126) {
     }
 }
 
+TEST_F(DosBuild, ALongCommandLineIsCutWhereDosCutsItOnBothBuilds) {
+    // The shell passes TRX the blank before the first word and then the
+    // words, 126 characters in all; of a /1 of 130 characters the child
+    // gets what is left of them, the same on the host.
+    const std::string x(130, 'X');
+    const std::string line = "/FA.TXT /C" + std::string("C:\\CHILD.EXE") + " /1" + x;
+    const std::string kept = (" " + line).substr(0, 126);
+    const std::string expected = " " + kept.substr(kept.find("/1") + 2) + " C:\\A.TXT ";
+    ASSERT_EQ(expected, " " + std::string(100, 'X') + " C:\\A.TXT ");
+
+    Session s;
+    s.viaShell = true;
+    s.writeFile("A.TXT", "x");
+    s.key(dosbox::keyEnter);
+    s.key(dosbox::pauseMark);
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", line);
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.finalScreen.row(1), std::string(80, ' ')) << "Escape ended the menu";
+    std::vector<std::string> lines = childLines(s);
+    ASSERT_EQ(lines.size(), 1u) << s.readFile("CHILD.LOG");
+    EXPECT_EQ(tailOf(lines[0]), expected);
+
+    // The host's child on D: in place of C:\CHILD.EXE: a line of the same length.
+    testing_machine::Machine host;
+    host.mount('C');
+    host.setCurrent('C');
+    host.writeFile('C', "A.TXT", "x");
+    host.mountAt('D', TARVELLO_CHILD_DIR);
+    std::string log = host.hostDir('C') + "/../child.log";
+    host.config.setUp = [log] { setenv("TARVELLO_CHILD_LOG", log.c_str(), 1); };
+    host.script.key(13).wait(500).key(27);
+    std::string hostLine = line;
+    hostLine.replace(hostLine.find("C:\\CHILD"), 2, "D:");
+    testing_machine::RunResult h = host.runTrx(hostLine);
+    ASSERT_TRUE(h.ok()) << h.failure;
+    EXPECT_EQ(h.exitCode, 0);
+    std::ifstream in(log);
+    std::string record;
+    std::getline(in, record);
+    std::vector<std::string> fields;
+    std::istringstream split(record);
+    for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
+    ASSERT_GT(fields.size(), 3u) << record;
+    EXPECT_EQ(fields[3], expected);
+}
+
+TEST_F(DosBuild, PastFiveHundredFilesALineSaysSoBeforeTheMenu) {
+    // The line and its wait are the host's; up to 500 files the menu comes
+    // first. Up from the first entry shows the fifth page: 481 to 500.
+    for (int files : {700, 500}) {
+        SCOPED_TRACE(files);
+        Session s;
+        testing_machine::Machine host;
+        host.mount('C');
+        host.setCurrent('C');
+        for (int i = 1; i <= files; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "N%03d.TXT", i);
+            s.writeFile(name, "");
+            host.writeFile('C', name, "");
+        }
+        bool notice = files > 500;
+        s.snapshot();
+        if (notice) s.key(dosbox::keySpace);
+        s.key(dosbox::keyUp);
+        s.snapshot();
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", "/F*.TXT /CCHILD.EXE");
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        ASSERT_EQ(r.snapshots.size(), 2u);
+        if (notice) {
+            host.script.snapshot().key(' ').key(27);
+            testing_machine::RunResult h = host.runTrx("/F*.TXT /CCHILD.EXE");
+            ASSERT_TRUE(h.ok()) << h.failure;
+            ASSERT_EQ(h.snapshots.size(), 1u);
+            expectSameScreen(r.snapshots[0], h.snapshots[0]);
+            EXPECT_EQ(r.snapshots[0].row(1).substr(0, 41), "700 files found; the first 500 are listed");
+        } else {
+            EXPECT_EQ(r.snapshots[0].row(2).substr(0, 1), "N") << r.snapshots[0].dump();
+        }
+        const dosbox::Screen& last = r.snapshots[1];
+        EXPECT_EQ(last.row(21).substr(0, 1), "N") << last.dump();
+        EXPECT_EQ(last.row(2).substr(13, 12), std::string(12, ' ')) << last.dump();
+    }
+}
+
 TEST_F(DosBuild, MissingProgramRunsNothingAndTheMenuComesBack) {
     for (bool ems : {true, false}) {
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");

@@ -268,16 +268,43 @@ TEST(TerminalFrontend, LastScreenStaysWhenTheProgramAsksForIt) {
     EXPECT_EQ(t.row(1).substr(0, 5), "PROBE");
     EXPECT_EQ(t.fore(1, 1), 15);
     EXPECT_EQ(t.back(1, 1), 1);
-    EXPECT_EQ(t.cursorRow(), 26) << "the shell goes on below the picture";
+    // The shell goes on where the program left its cursor: after the key
+    // line on row 10.
+    EXPECT_EQ(t.cursorRow(), 10);
     expectTerminalGivenBack(t);
 }
 
 TEST(TerminalFrontend, InputThatEndsEndsTheProgram) {
     TempDir d;
-    std::string cmd = "cd '" + d.path + "' && '" + probe() + "' screen < /dev/null > /dev/null";
-    int st = std::system(cmd.c_str());
-    EXPECT_EQ(WEXITSTATUS(st), 128 + SIGHUP);
+    PtyTerminal t;
+    t.start({"/bin/sh", "-c", "\"$0\" screen < /dev/null", probe()}, d.path);
+    EXPECT_EQ(t.waitExit(), 128 + SIGHUP);
     EXPECT_TRUE(d.has("exitproc.ran"));
+}
+
+// No terminal for the picture: standard output is not one, or the terminal
+// cannot place the cursor. One line says so, and the program ends in order
+// with its own code.
+TEST(TerminalFrontend, WithoutATerminalOneLineAndAnOrderlyEnd) {
+    const std::string line = "terminal_probe: needs a terminal (standard output is not one, or TERM is dumb)";
+    {
+        TempDir d;
+        std::string cmd = "cd '" + d.path + "' && '" + probe() + "' screen < /dev/null > out.txt 2> err.txt";
+        int st = std::system(cmd.c_str());
+        EXPECT_EQ(WEXITSTATUS(st), 120);
+        EXPECT_EQ(d.read("err.txt"), line + "\n");
+        EXPECT_EQ(d.read("out.txt"), "");
+        EXPECT_TRUE(d.has("exitproc.ran"));
+    }
+    {
+        TempDir d;
+        PtyTerminal t;
+        t.start({probe(), "screen"}, d.path, {"TERM=dumb"});
+        EXPECT_EQ(t.waitExit(), 120);
+        EXPECT_EQ(t.row(1), line + std::string(80 - line.size(), ' '));
+        EXPECT_TRUE(d.has("exitproc.ran"));
+        expectTerminalGivenBack(t);
+    }
 }
 
 }  // namespace

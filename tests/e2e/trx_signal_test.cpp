@@ -1,7 +1,9 @@
 // Signals that end TRX where it polls no key: during long work (a scan of a
 // large directory, the reading of a long configuration file) and while a
 // child runs. Every end is orderly: the swap file is removed, the terminal
-// given back, and the shell told of the signal.
+// given back, and the shell told of the signal. The long work and the child
+// that ignores the signal use slow_trx: trx whose every step of long work is
+// slowed, and which kills a child 1 s (not 5 s) after passing a signal on.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -31,11 +33,13 @@ struct Dir : e2e::TempDir {
 };
 
 std::string trx() { return e2e::buildDir() + "/trx"; }
+std::string slowTrx() { return e2e::buildDir() + "/slow_trx"; }
 
-// 100,000 empty files; CONFIG.TR searches them ten times over.
+// 200 empty files; CONFIG.TR searches them ten times over: with slow_trx's
+// 2 ms a step, at least 4 s of work after the swap file is made.
 void manyFiles(const Dir& d) {
     char name[32];
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 200; ++i) {
         std::snprintf(name, sizeof name, "/F%06d.DAT", i);
         int fd = ::open((d.path + name).c_str(), O_CREAT | O_WRONLY, 0644);
         if (fd >= 0) ::close(fd);
@@ -65,7 +69,7 @@ TEST(TrxSignals, LongWorkEndsAtOnceInOrder) {
         std::function<void(const Dir&)> prepare;
     };
     const Work works[] = {
-        {"a scan of 100,000 files", manyFiles},
+        {"a slowed scan of 200 files", manyFiles},
         {"a configuration file of 1 GB", longConfigFile},
     };
     for (const Work& w : works) {
@@ -74,7 +78,7 @@ TEST(TrxSignals, LongWorkEndsAtOnceInOrder) {
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
             SCOPED_TRACE(std::string(w.what) + ", signal " + std::to_string(sig));
             PtyTerminal t;
-            t.start({trx()}, d.path);
+            t.start({slowTrx()}, d.path);
             // The swap file is made before the work starts.
             ASSERT_TRUE(waitForFile(d, "SWAP.$$$", 5000));
             t.signal(sig);
@@ -104,13 +108,13 @@ TEST(TrxSignals, TermOrHangUpDuringAChildIsPassedOnAndTrxEndsInOrder) {
         const char* what;
         int sig;
         const char* child;
-        bool childGetsIt;  // the child acts on the signal; otherwise it is killed 5 s later
+        bool childGetsIt;  // the child acts on the signal; otherwise it is killed 1 s later
         int withinMs;
     };
     const Case cases[] = {
         {"TERM, the child ends on it", SIGTERM, endsOnSignal, true, 2000},
         {"HUP, the child ends on it", SIGHUP, endsOnSignal, true, 2000},
-        {"TERM, the child ignores it", SIGTERM, ignoresSignals, false, 8000},
+        {"TERM, the child ignores it", SIGTERM, ignoresSignals, false, 3000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,7 +124,7 @@ TEST(TrxSignals, TermOrHangUpDuringAChildIsPassedOnAndTrxEndsInOrder) {
         d.write("CHILD", c.child);
         ::chmod((d.path + "/CHILD").c_str(), 0755);
         PtyTerminal t;
-        t.start({trx()}, d.path);
+        t.start({slowTrx()}, d.path);
         ASSERT_TRUE(t.waitForText("A.TXT"));
         t.send("\r");
         ASSERT_TRUE(waitForFile(d, "CHILD.PID", 5000));
@@ -128,12 +132,65 @@ TEST(TrxSignals, TermOrHangUpDuringAChildIsPassedOnAndTrxEndsInOrder) {
         pid_t child = pid_t(std::atoi(d.read("CHILD.PID").c_str()));
         ASSERT_GT(child, 0);
         t.signal(c.sig);
-        if (!c.childGetsIt) EXPECT_EQ(t.waitExit(1000), -1) << "the child is given its time";
+        if (!c.childGetsIt) EXPECT_EQ(t.waitExit(500), -1) << "the child is given its time";
         EXPECT_EQ(t.waitExit(c.withinMs), 128 + c.sig);
         EXPECT_EQ(d.has("GOT.SIG"), c.childGetsIt);
         EXPECT_TRUE(::kill(child, 0) != 0 && errno == ESRCH) << "the child is gone";
         EXPECT_FALSE(d.has("SWAP.$$$"));
         expectTerminalGivenBack(t);
+    }
+}
+
+// A child stopped in an interactive shell (Ctrl-Z, or a stop signal sent
+// to it alone) stops TRX too: the prompt comes back, the job is listed as
+// stopped, fg continues both and the menu comes back when the child ends.
+TEST(TrxSignals, AStoppedChildStopsTrxAndFgContinuesBoth) {
+    struct Case {
+        const char* what;
+        bool typed;  // Ctrl-Z typed; otherwise SIGSTOP sent to the child
+    };
+    const Case cases[] = {{"Ctrl-Z", true}, {"SIGSTOP to the child", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        d.write("CONFIG.TR", "/F*.TXT\r\n/CCHILD.EXE\r\n");
+        d.write("A.TXT", "a");
+        d.write("CHILD", "#!/bin/sh\necho $$ > CHILD.PID\necho CHILD RUNS\nread x\necho \"CHILD GOT $x\" > GOT.TXT\n");
+        ::chmod((d.path + "/CHILD").c_str(), 0755);
+        PtyTerminal t;
+        t.start({"/bin/bash", "--norc", "--noprofile", "-i"}, d.path, {"PS1=READY> ", "TRX=" + trx()});
+        ASSERT_TRUE(t.waitForText("READY> "));
+        t.send("\"$TRX\"\r");
+        ASSERT_TRUE(t.waitForText("A.TXT"));
+        t.send("\r");
+        ASSERT_TRUE(t.waitForText("CHILD RUNS"));
+        ASSERT_TRUE(waitForFile(d, "CHILD.PID", 5000));
+        size_t before = t.received.size();
+        if (c.typed)
+            t.send("\x1a");
+        else
+            ::kill(pid_t(std::atoi(d.read("CHILD.PID").c_str())), SIGSTOP);
+        EXPECT_TRUE(t.waitFor([&] { return t.received.find("READY> ", before) != std::string::npos; }, 1000))
+            << "the prompt is back within a second";
+        before = t.received.size();
+        t.send("jobs\r");
+        EXPECT_TRUE(t.waitFor([&] { return t.received.find("Stopped", before) != std::string::npos; }));
+        t.send("fg\r");
+        t.settle(200);
+        t.send("yes\r");
+        EXPECT_TRUE(t.waitFor([&] { return d.read("GOT.TXT") == "CHILD GOT yes\n"; })) << "the child went on";
+        EXPECT_TRUE(t.waitFor([&] { return t.altScreen && t.contains("A.TXT"); })) << "the menu is back";
+        before = t.received.size();
+        t.send("\x1b");
+        ASSERT_TRUE(t.waitFor([&] { return t.received.find("READY> ", before) != std::string::npos; }));
+        // The list the job was started in ended with the stop: fg gives the
+        // job's code.
+        before = t.received.size();
+        t.send("echo \"code $?\"\r");
+        EXPECT_TRUE(t.waitFor([&] { return t.received.find("code 0", before) != std::string::npos; }));
+        t.send("exit\r");
+        EXPECT_EQ(t.waitExit(), 0);
+        EXPECT_FALSE(d.has("SWAP.$$$"));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,6 +37,11 @@ TEST(TrxTerminal, UsageAndVersionAreOrdinaryLines) {
         {"usage example", {"/?"}, 23, "                  TRX /F*.GIF /CC:\\VPIC.EXE /2/R /TGIF_Pictures"},
         {"version", {"/ver"}, 1, "Tarvello  v 1.40"},
         {"version", {"/ver"}, 4, "Non Batch version"},
+        // The Linux forms answer as the DOS ones.
+        {"--help", {"--help"}, 1, "Thank you for using Tarvello"},
+        {"-h", {"-h"}, 1, "Thank you for using Tarvello"},
+        {"--version", {"--version"}, 1, "Tarvello  v 1.40"},
+        {"-V", {"-V"}, 1, "Tarvello  v 1.40"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,7 +86,7 @@ TEST(TrxTerminal, ACutCommandLineIsToldInOneLineFirst) {
         PtyTerminal t(100, 30);
         std::vector<std::string> argv = {trx()};
         for (int i = 0; i < 14; ++i) argv.push_back("/FX.TXT");
-        argv.push_back("/TAB");
+        argv.push_back("/TA");  // with the shell's blank before the first word: 117
         argv.push_back(c.last);
         t.start(argv, d.path);
         const std::string error = "Command Not specified [Press any key to continue]";
@@ -287,6 +293,29 @@ TEST(TrxTerminal, PauseAfterRunKeepsTheChildsOutputOnTheScreen) {
     expectTerminalGivenBack(t);
 }
 
+// Two marked files and a pause: each run starts on a cleared screen, so the
+// second child's output stands alone, at the top, where a DOS child's would.
+TEST(TrxTerminal, EveryRunStartsOnAClearedScreen) {
+    Dir d;
+    menuDir(d);
+    d.write("CONFIG.TR", d.read("CONFIG.TR") + "/PY\r\n");
+    d.write("REC", "#!/bin/sh\necho \"RAN $*\"\n");
+    PtyTerminal t;
+    startMenu(t, d);
+    t.send(" \x1b[B \r");  // marks A and B
+    ASSERT_TRUE(t.waitForText("RAN A.TXT"));
+    EXPECT_EQ(t.row(1).substr(0, 9), "RAN A.TXT");
+    t.send("x");
+    ASSERT_TRUE(t.waitForText("RAN B.TXT"));
+    t.settle(100);
+    EXPECT_EQ(t.row(1).substr(0, 9), "RAN B.TXT");
+    EXPECT_FALSE(t.contains("RAN A.TXT")) << t.text();
+    t.send("x");
+    EXPECT_TRUE(t.waitForText("My Menu"));
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+}
+
 // On a light theme (dark text on white, xterm's own default) a child's plain
 // output is still bright white on the black screen that was cleared for it,
 // as a DOS child would write it; a child that sets its own colours keeps them.
@@ -415,6 +444,28 @@ TEST(CfgtrTerminal, AnswersTypedAsAUserWouldWriteTheConfigFile) {
     EXPECT_EQ(t.fore(1, 10), 0) << "Menu Choices in its new colours";
     EXPECT_EQ(t.back(1, 10), 1);
     expectTerminalGivenBack(t);
+}
+
+// In an interactive shell on a terminal of the picture's own height, the
+// colour screen stays where it was drawn and the shell's next line comes on
+// row 16, below the labels.
+TEST(CfgtrTerminal, LastScreenStaysAndTheShellGoesOnAtRow16) {
+    Dir d;
+    d.write("A.TXT", "a");
+    d.write("REC.EXE", "");
+    PtyTerminal t(80, 25);
+    t.start({"/bin/bash", "--norc", "--noprofile", "-i"}, d.path, {"PS1=READY> ", "CFGTR=" + cfgtr()});
+    ASSERT_TRUE(t.waitForText("READY> "));
+    t.send("\"$CFGTR\"; echo \"code $?\"\r");
+    answerInterview(t, "My Menu");
+    ASSERT_TRUE(t.waitFor([&] { return t.row(17).substr(0, 6) == "READY>"; })) << t.text();
+    EXPECT_EQ(t.row(16).substr(0, 6), "code 0");
+    const char* labels[] = {"Menu Choices", "Hilight bar", "Menu Title", "Selected Items", "Selected+Highlited"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(t.row(10 + i).substr(0, std::strlen(labels[i])), labels[i]) << i;
+    EXPECT_EQ(t.row(9).substr(0, 28), "Press ESC when you are done.");
+    EXPECT_EQ(d.read("CONFIG.TR"), interviewFile);
+    t.send("exit\r");
+    EXPECT_EQ(t.waitExit(), 0);
 }
 
 TEST(CfgtrTerminal, TypedGlyphsOfControlCodesGoIntoAnAnswerAsNothing) {

@@ -16,6 +16,7 @@
 #include "common/filelist.h"
 #include "configurator/configurator.h"
 #include "menu/startup.h"
+#include "platform/host/coverage.h"
 #include "settings/settings.h"
 
 namespace fs = std::filesystem;
@@ -228,6 +229,7 @@ public:
         }
         ::close(fd_);
         std::fflush(nullptr);
+        dumpCoverage();
         _exit(code & 0xFF);
     }
 
@@ -384,7 +386,8 @@ RunResult Machine::run(ProgramMain program, const std::string& commandLine) {
         for (auto& m : mounts_) host::mount(m.first, m.second);
         host::setCurrentDrive(currentDrive_);
         for (auto& d : currentDirs_) host::setCurrentDir(d.first, d.second);
-        host::setCommandTail(commandLine);
+        // The shell's blank before the first word, as DOS passes the tail.
+        host::setCommandTail(commandLine.empty() ? commandLine : " " + commandLine);
         host::mouse().installed = config.mouse;
         static ScriptedFrontend* fe;
         fe = new ScriptedFrontend(script, config, fds[1]);
@@ -393,6 +396,7 @@ RunResult Machine::run(ProgramMain program, const std::string& commandLine) {
         signal(SIGALRM, onAlarm);
         alarm(unsigned(config.timeLimitSeconds));
         if (config.setUp) config.setUp();
+        host::programStarts();
         program();
         fe->programEnd(0);
     }

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/ems.h"
+#include "platform/host/internal.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "platform/xms.h"
@@ -48,9 +49,10 @@ inline void residentFreeBlock(uint16_t) {}
 // Each 16-bit word added to the sum turned left by one bit; an odd last byte
 // as a word of its own.
 inline uint16_t residentCheckSum(FarPtr p, uint16_t count, uint16_t sum) {
+    const unsigned char* b = host::resolveFar(p.seg, p.off, count);
     for (uint16_t i = 0; i + 1 < count; i = uint16_t(i + 2))
-        sum = uint16_t(uint16_t(sum << 1 | sum >> 15) + peekWord(p.seg, uint16_t(p.off + i)));
-    if (count & 1) sum = uint16_t(uint16_t(sum << 1 | sum >> 15) + peekByte(p.seg, uint16_t(p.off + count - 1)));
+        sum = uint16_t(uint16_t(sum << 1 | sum >> 15) + uint16_t(b[i] | b[i + 1] << 8));
+    if (count & 1) sum = uint16_t(uint16_t(sum << 1 | sum >> 15) + b[count - 1]);
     return sum;
 }
 
