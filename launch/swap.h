@@ -62,9 +62,10 @@ struct __attribute__((packed)) ResidentSwapArea {
     uint8_t fcb1[16];          // 10Eh
     uint8_t fcb2[16];          // 11Eh
     ExecParamBlock execBlock;  // 12Eh
-    uint8_t privateStack[128]; // 13Ch its top is the end of the area
+    uint8_t privateStack[192]; // 13Ch its top is the end of the area; an XMS
+                               //      driver runs on it too
 };
-static_assert(sizeof(ResidentSwapArea) == 444, "the working area's fields in their sizes");
+static_assert(sizeof(ResidentSwapArea) == 508, "the working area's fields in their sizes");
 
 extern ResidentSwapArea residentSwapArea;
 
