@@ -29,21 +29,20 @@ RESIDENT_DATA uint8_t fatalCode[4] = {254, 253, 253, 255};
 enum : uint8_t { blockInUse = 3 };
 
 // The program's memory cannot be brought back: what it holds outside the
-// memory is given back (the EMS pages, the XMS block or the swap file, and
-// the upper memory block), one line says why, and DOS ends the program at
-// once.
-[[noreturn]] RESIDENT_CODE inline __attribute__((always_inline)) void fatalEnd(uint8_t reason) {
+// memory is given back (the EMS pages, the XMS block, or the swap file while
+// its name still holds it; a lost one's handle is abandoned, so that DOS's
+// end of the program does not close it; and the upper memory block), one
+// line says why, and DOS ends the program at once.
+[[noreturn]] RESIDENT_CODE inline __attribute__((always_inline)) void fatalEnd(uint8_t reason, FarPtr name) {
     ResidentSwapArea& a = residentSwapArea;
-    if (a.medium == mediumEms) {
+    if (a.medium == mediumEms)
         residentEmsFree(a.handle);
-    } else if (a.medium == mediumXms) {
+    else if (a.medium == mediumXms)
         residentXmsFree(a.xmsEntry, a.handle);
-    } else {
-        residentClose(a.fileHandle);
-        FarPtr name = {swapFileNameInPrefix, a.pspSegment};
-        residentMakeNormal(name);
-        residentDelete(name);
-    }
+    else if (a.fileLost)
+        residentAbandon(a.pspSegment, a.fileHandle);
+    else
+        residentRemoveSwapFile(a.fileHandle, name);
     if (a.residentSegment) residentFreeBlock(a.residentSegment);
     residentWriteText(fatalStart, sizeof fatalStart - 1);
     const uint8_t* at = fatalReasonAt + reason;
@@ -62,7 +61,7 @@ RESIDENT_CODE bool moveRegion(bool out) {
     uint16_t blockBytes = medium == mediumEms ? emsBlock : fileBlock;
     if (medium == mediumEms)
         residentEmsSaveMap(a.handle);
-    else if (medium == mediumFile && residentSeekStart(a.fileHandle) != 0)
+    else if (medium == mediumFile && residentSeekTo(a.fileHandle, swapImageOffset) != 0)
         return false;
     else if (medium == mediumXms && residentXmsMove(a.xmsEntry, a.xmsMoves[!out]) != 0)
         return false;
@@ -89,6 +88,14 @@ RESIDENT_CODE bool moveRegion(bool out) {
     return moved && sum == a.checkValue;
 }
 
+// The swap file is known by its identity: noted after every write (check
+// false), and after the child compared with what its name holds now.
+RESIDENT_CODE inline __attribute__((always_inline)) bool swapFileEntry(bool check) {
+    ResidentSwapArea& a = residentSwapArea;
+    FarPtr name = {swapFileNameInPrefix, a.pspSegment};
+    return residentSwapFileEntry(check, a.fileHandle, name, a.swapEntry, a.privateStack);
+}
+
 // Runs on the private stack, so that nothing in the saved region changes
 // while it is copied and checked: swap out, shrink, EXEC, grow back, swap
 // back. Never inlined: its frame must lie on the private stack, not on the
@@ -97,24 +104,29 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     ResidentSwapArea& a = residentSwapArea;
     a.bytesLeft = a.bytesToSwap;
     if (!moveRegion(true)) return;
-    // Closing a duplicate handle makes DOS write the file's directory entry
-    // and buffers, without closing the file itself.
-    uint16_t duplicate;
-    if (a.medium == mediumFile && residentDuplicate(a.fileHandle, duplicate) == 0) residentClose(duplicate);
+    FarPtr name = {swapFileNameInPrefix, a.pspSegment};
+    if (a.medium == mediumFile) {
+        // Closing a duplicate handle makes DOS write the file's directory
+        // entry and buffers, without closing the file itself; the entry as
+        // it then stands is what the file is known by after the child.
+        uint16_t duplicate;
+        if (residentDuplicate(a.fileHandle, duplicate) == 0) residentClose(duplicate);
+        swapFileEntry(false);
+    }
 
     // The paragraph that holds the first saved byte stays in the block.
-    uint16_t kept = static_cast<uint16_t>(a.regionStart.seg - a.pspSegment + ((a.regionStart.off + 15) >> 4));
-    if (residentResize(a.pspSegment, kept) != 0) return;
-
-    // The child gets a copy of the program's environment.
-    a.execBlock.environment = residentPeekWord(a.pspSegment, 0x2C);
-    a.execBlock.commandTail = residentFar(a.commandTail);
-    FarPtr rest = residentParseFcb(residentFar(a.commandTail + 1), residentFar(a.fcb1));
-    residentParseFcb(rest, residentFar(a.fcb2));
-    a.execBlock.fcb1 = residentFar(a.fcb1);
-    a.execBlock.fcb2 = residentFar(a.fcb2);
+    if (residentResize(a.pspSegment, a.keptParagraphs) != 0) return;
 
     a.resultCode = static_cast<uint16_t>(residentExec(residentFar(a.programPath), residentFar(&a.execBlock)));
+    residentIgnoreBreaks();
+
+    // A child that deleted the swap file (and perhaps gave its clusters to a
+    // file of its own) leaves a handle that must never be closed: a close,
+    // or a delete by the name, would free what is now someone else's. The
+    // image may still be read through it (the check value judges it); the
+    // program abandons the handle once back (renewLostSwapFile), or at a
+    // fatal end.
+    if (a.medium == mediumFile) a.fileLost = !swapFileEntry(true);
 
     // A read or map that fails, and also a swap file or EMS page that a
     // child changed: only the check value shows the latter.
@@ -124,7 +136,7 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
         if (moveRegion(false)) return;
         reason = a.medium;
     }
-    fatalEnd(reason);
+    fatalEnd(reason, name);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "common/text.h"
+#include "platform/dos.h"
 #include "platform/memory.h"
 #include "platform/xms.h"
 
@@ -24,6 +25,7 @@ struct SwapState {
     XmsMove xmsMoves[2];     // the whole region out to the block, and back
     uint16_t swapFile;       // DOS handle of the open swap file
     Text<80> swapFileName;   // full name of the swap file and a zero byte
+    bool namesTaken;         // no swap file: every name of its family is taken
 };
 
 extern SwapState swapState;
@@ -54,18 +56,29 @@ struct __attribute__((packed)) ResidentSwapArea {
     uint16_t blockParagraphs;  // 020h the block's size before the shrink
     uint16_t checkValue;       // 022h of the saved region as it went out
     FarPtr regionStart;        // 024h the saved region's first byte
-    uint16_t residentSegment;  // 028h where the routine runs: its block
-    FarPtr xmsEntry;           // 02Ah the XMS driver
-    XmsMove xmsMoves[2];       // 02Eh out and back
-    uint8_t commandTail[128];  // 04Eh count, up to 126 characters, 0Dh
-    char programPath[64];      // 0CEh up to 63 characters and a zero byte
-    uint8_t fcb1[16];          // 10Eh
-    uint8_t fcb2[16];          // 11Eh
-    ExecParamBlock execBlock;  // 12Eh
-    uint8_t privateStack[192]; // 13Ch its top is the end of the area; an XMS
+    uint16_t keptParagraphs;   // 028h the block while the child runs: the
+                               //      prefix up to the first saved byte
+    uint16_t residentSegment;  // 02Ah where the routine runs: its block
+    FarPtr xmsEntry;           // 02Ch the XMS driver
+    XmsMove xmsMoves[2];       // 030h out and back
+    uint8_t commandTail[128];  // 050h count, up to 126 characters, 0Dh
+    char programPath[64];      // 0D0h up to 63 characters and a zero byte
+    uint8_t fcb1[16];          // 110h
+    uint8_t fcb2[16];          // 120h
+    ExecParamBlock execBlock;  // 130h
+    uint32_t ownerTag;         // 13Eh the tag that the swap file's owner record names
+    uint8_t swapEntry[9];      // 142h the swap file's attribute, time, date and size
+                               //      as the directory search found them after its
+                               //      last write
+    uint8_t fileLost;          // 14Bh 1 when after the child the swap file's name no
+                               //      longer held this file: its handle is abandoned
+    uint8_t privateStack[192]; // 14Ch its top is the end of the area; an XMS
                                //      driver runs on it too
 };
-static_assert(sizeof(ResidentSwapArea) == 508, "the working area's fields in their sizes");
+static_assert(sizeof(ResidentSwapArea) == 524, "the working area's fields in their sizes");
+// The directory search's result area (43 bytes) lies at the far end of the
+// private stack, which the routine's calls never reach: it is read at once.
+static_assert(sizeof(ResidentSwapArea::privateStack) - 43 >= 128, "the search's result area leaves the stack room");
 
 extern ResidentSwapArea residentSwapArea;
 
@@ -88,6 +101,10 @@ uint16_t execWithSwap(const Text255& programText, const Text255& parametersText)
 // file than its own).
 uint16_t runSwapped() __asm__("runSwapped");
 
+// The swap file begins with its owner record; the saved image follows at
+// the start of the second sector, so that every block moves whole sectors.
+enum : uint16_t { swapImageOffset = 512 };
+
 // Where the swap file's full name is kept for the fatal ends of
 // execWithSwap: the segment prefix's command-tail area, resident, and free
 // once the program has read its command line.
@@ -105,16 +122,27 @@ bool emsPresent();
 // 36h: free bytes of drive (1 for A), or -1 for an invalid drive.
 int32_t freeDiskBytes(int drive);
 
-// Whether this instance's swap file lies in the directory dirPrefix (drive,
-// colon and directory, as the file list keeps a specification's prefix);
-// name receives its name and extension.
-bool swapFileIn(const Text255& dirPrefix, Text<12>& name);
+// Whether the directory entry (found in the directory dirPrefix: drive,
+// colon, directory and "\\") is a swap file of this program, live or left
+// over, of any instance: a hidden and system file that begins with an owner
+// record, or one that its owner holds alone (an open with deny none is
+// refused as a sharing violation).
+bool carriesOwnerRecord(const Text255& dirPrefix, const SearchRecord& entry);
+
+// After a run: when the child took the swap file's name (deleted the file,
+// or put another in its place), the old handle is abandoned and the next
+// runs get a newly created swap file; when none can be made, the program
+// ends as at start-up without swap space.
+void renewLostSwapFile();
 
 // Puts the release of the swap space at the head of the exit procedures.
 void installSwapRelease();
 // The start-up step: places the resident part in an upper memory block when
-// DOS has one, reserves the swap space with "SWAP.$$$", or writes "Unable
-// to allocate swap space" and ends with exit code 1.
+// DOS has one and reserves the swap space with "SWAP.$$$", or fails.
 void reserveSwapAtStartup();
+// Writes "Unable to allocate swap space" (and, when every name of the
+// family was taken, a line that names them and their directory) and ends
+// with exit code 1.
+[[noreturn]] void failSwapSpace();
 
 #endif

@@ -27,16 +27,6 @@ RESIDENT_INLINE uint16_t residentDataSegment() {
     return s;
 }
 
-// DOS loads the program at the paragraph after its segment prefix, and the
-// data segment is the first thing loaded.
-RESIDENT_INLINE uint16_t residentPspSegment() { return uint16_t(residentDataSegment() - 0x10); }
-
-RESIDENT_INLINE uint16_t residentPeekWord(uint16_t seg, uint16_t off) {
-    uint16_t v;
-    asm volatile("movw %1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(v) : "r"(seg), "b"(off) : "memory");
-    return v;
-}
-
 RESIDENT_INLINE FarPtr residentFar(const void* p) {
     FarPtr f = {uint16_t(uintptr_t(p)), residentDataSegment()};
     return f;
@@ -94,11 +84,6 @@ RESIDENT_INLINE void residentFreeBlock(uint16_t seg) {
                  : "ax", "memory", "cc");
 }
 
-// Copies count bytes within the data segment (ES = DS there).
-RESIDENT_INLINE void residentNearCopy(void* dst, const void* src, uint16_t count) {
-    asm volatile("cld\n\trep movsb" : "+D"(dst), "+S"(src), "+c"(count) : : "memory", "cc");
-}
-
 // Copies count bytes between the region at p and offset 0 of the EMS page
 // frame: to the frame when out, else from it.
 RESIDENT_INLINE void residentFrameCopy(bool out, uint16_t frameSeg, FarPtr p, uint16_t count) {
@@ -138,9 +123,14 @@ RESIDENT_INLINE bool residentHandleCall(uint16_t function, uint16_t handle, uint
     return carry;
 }
 
-RESIDENT_INLINE bool residentSeekStart(uint16_t handle) {
-    uint16_t ax;
-    return residentHandleCall(0x4200, handle, ax);
+// 42h 00h to offset, a constant below 64 KB.
+RESIDENT_INLINE bool residentSeekTo(uint16_t handle, uint16_t offset) {
+    bool carry;
+    asm volatile("movw $0x4200, %%ax\n\txorw %%cx, %%cx\n\tmovw %1, %%dx\n\tint $0x21"
+                 : "=@ccc"(carry)
+                 : "i"(offset), "b"(handle)
+                 : "ax", "cx", "dx", "memory");
+    return carry;
 }
 
 // 40h when out, else 3Fh, with the buffer at DS:DX far.
@@ -175,8 +165,37 @@ RESIDENT_INLINE void residentFarNameCall(uint16_t function, FarPtr name) {
                  : "i"(function), "r"(name.seg), "d"(name.off)
                  : "ax", "cx", "memory", "cc");
 }
-RESIDENT_INLINE void residentMakeNormal(FarPtr name) { residentFarNameCall(0x4301, name); }
-RESIDENT_INLINE void residentDelete(FarPtr name) { residentFarNameCall(0x4100, name); }
+
+// Closes the swap file and removes it by its name: only while the name
+// still holds this file (residentIsSwapFile).
+RESIDENT_INLINE void residentRemoveSwapFile(uint16_t handle, FarPtr name) {
+    residentClose(handle);
+    residentFarNameCall(0x4301, name);
+    residentFarNameCall(0x4100, name);
+}
+
+// The swap file's directory entry as the search reports it: attribute, time,
+// date and size, the nine bytes from 15h of the result area at area (1Ah,
+// then 4Eh on the name kept at 80h of the segment prefix, hidden and system
+// files admitted). After every write the nine bytes are kept (check false);
+// after the child (check true) a name that no longer shows the same nine
+// bytes no longer holds this file: the child deleted it, or put another in
+// its place. False when no file has the name. In resident16.S.
+extern "C" __attribute__((regparm(3))) bool residentSwapEntry(uint32_t checkAndPsp, uint8_t* keep, uint8_t* area);
+RESIDENT_INLINE bool residentSwapFileEntry(bool check, uint16_t, FarPtr name, uint8_t (&keep)[9], uint8_t* area) {
+    return residentSwapEntry(uint32_t(name.seg) << 16 | check, keep, area);
+}
+
+// Frees the handle's slot in the program's handle table (the far pointer at
+// 34h of the segment prefix) without closing the file: neither a close nor
+// the program's end writes through it again. The file's system entry stays
+// taken until the machine restarts.
+RESIDENT_INLINE void residentAbandon(uint16_t psp, uint16_t handle) {
+    asm volatile("pushw %%es\n\tmovw %0, %%es\n\tlesw %%es:0x34, %%di\n\tmovb $0xFF, %%es:(%%bx,%%di)\n\tpopw %%es"
+                 :
+                 : "r"(psp), "b"(handle)
+                 : "di", "memory");
+}
 
 // 40h on handle 2: the console, even when the output is redirected.
 RESIDENT_INLINE void residentWriteText(const char* text, uint16_t count) {
@@ -193,19 +212,6 @@ RESIDENT_INLINE bool residentResize(uint16_t seg, uint16_t paragraphs) {
                  : "r"(seg)
                  : "ax", "memory");
     return carry;
-}
-
-// 29h 01h: DS:SI text, ES:DI control block; returns where parsing stopped.
-RESIDENT_INLINE FarPtr residentParseFcb(FarPtr text, FarPtr fcb) {
-    uint16_t ax = 0x2901, si = text.off, seg = text.seg;
-    asm volatile(
-        "pushw %%ds\n\tpushw %%es\n\tmovw %2, %%ds\n\tmovw %4, %%es\n\tint $0x21\n\t"
-        "movw %%ds, %2\n\tpopw %%es\n\tpopw %%ds"
-        : "+a"(ax), "+S"(si), "+r"(seg)
-        : "D"(fcb.off), "r"(fcb.seg)
-        : "memory", "cc");
-    FarPtr stop = {si, seg};
-    return stop;
 }
 
 // Returns with SS:SP as they were before the call: EXEC does not preserve
@@ -226,6 +232,18 @@ RESIDENT_INLINE int residentExec(FarPtr path, FarPtr paramBlock) {
         : "d"(path.off)
         : "ecx", "memory", "cc");
     return ax;
+}
+
+extern "C" void residentIgnoreBreak();
+
+// 25h 23h: from the child's end on, a Ctrl-C that DOS finds while the
+// memory comes back is ignored (resident16.S); the program's own handler
+// comes back with its vectors.
+RESIDENT_INLINE void residentIgnoreBreaks() {
+    asm volatile("movw $0x2523, %%ax\n\tint $0x21"
+                 :
+                 : "d"(uint16_t(uintptr_t(residentIgnoreBreak)))
+                 : "ax", "memory", "cc");
 }
 
 // 4Ch at once: no exit procedure runs.
