@@ -40,6 +40,10 @@ struct TempDir {
     std::string path;
 };
 
+// The user's machine has EMS, and no swap file is made; a test that watches
+// the swap file starts the program with this setting.
+inline const std::string noEms = "TARVELLO_EMS=0";
+
 inline void expectTerminalGivenBack(const PtyTerminal& t) {
     EXPECT_FALSE(t.altScreen);
     EXPECT_EQ(t.mouseMode, 0);
