@@ -51,10 +51,10 @@ enum : uint8_t { blockInUse = 3 };
 }
 
 // Moves the saved region to the medium (out) or back, in blocks of one EMS
-// page or one DOS read or write, or as a whole by one XMS move, and takes
-// the check value of the region as it goes: out it becomes checkValue, back
-// it must equal it. False when a block could not be moved or, back, the
-// region is not what went out.
+// page or one DOS read or write, and takes the check value of the region as
+// it goes (with XMS, which runChild moves as a whole, only that): out it
+// becomes checkValue, back it must equal it. False when a block could not
+// be moved or, back, the region is not what went out.
 RESIDENT_CODE bool moveRegion(bool out) {
     ResidentSwapArea& a = residentSwapArea;
     uint8_t medium = a.medium;
@@ -62,8 +62,6 @@ RESIDENT_CODE bool moveRegion(bool out) {
     if (medium == mediumEms)
         residentEmsSaveMap(a.handle);
     else if (medium == mediumFile && residentSeekTo(a.fileHandle, swapImageOffset) != 0)
-        return false;
-    else if (medium == mediumXms && residentXmsMove(a.xmsEntry, a.xmsMoves[!out]) != 0)
         return false;
     FarPtr region = a.regionStart;
     uint16_t sum = 0;
@@ -93,7 +91,7 @@ RESIDENT_CODE bool moveRegion(bool out) {
 RESIDENT_CODE inline __attribute__((always_inline)) bool swapFileEntry(bool check) {
     ResidentSwapArea& a = residentSwapArea;
     FarPtr name = {swapFileNameInPrefix, a.pspSegment};
-    return residentSwapFileEntry(check, a.fileHandle, name, a.swapEntry, a.privateStack);
+    return residentSwapFileEntry(check, a.fileHandle, name, a.swapEntry, a.exec.commandTail);
 }
 
 // Runs on the private stack, so that nothing in the saved region changes
@@ -102,6 +100,11 @@ RESIDENT_CODE inline __attribute__((always_inline)) bool swapFileEntry(bool chec
 // caller's.
 RESIDENT_CODE __attribute__((noinline)) void runChild() {
     ResidentSwapArea& a = residentSwapArea;
+    // The XMS moves are made here, at the top of the private stack, while
+    // EXEC's texts below it are not yet in place or no longer needed: the
+    // driver may use 256 bytes of its caller's stack.
+    bool xms = a.medium == mediumXms;
+    if (xms && residentXmsMove(a.xmsEntry, a.xmsMoves[0]) != 0) return;
     a.bytesLeft = a.bytesToSwap;
     if (!moveRegion(true)) return;
     FarPtr name = {swapFileNameInPrefix, a.pspSegment};
@@ -113,11 +116,15 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
         if (residentDuplicate(a.fileHandle, duplicate) == 0) residentClose(duplicate);
         swapFileEntry(false);
     }
+    // Where they were built, EXEC's texts are still in place: nothing has
+    // written over the saved region yet.
+    residentCopy(residentFar(&a.exec), a.stagedExec, sizeof a.exec);
 
     // The paragraph that holds the first saved byte stays in the block.
     if (residentResize(a.pspSegment, a.keptParagraphs) != 0) return;
 
-    a.resultCode = static_cast<uint16_t>(residentExec(residentFar(a.programPath), residentFar(&a.execBlock)));
+    a.resultCode =
+        static_cast<uint16_t>(residentExec(residentFar(a.exec.programPath), residentFar(&a.exec.execBlock)));
     residentIgnoreBreaks();
 
     // A child that deleted the swap file (and perhaps gave its clusters to a
@@ -128,12 +135,12 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     // fatal end.
     if (a.medium == mediumFile) a.fileLost = !swapFileEntry(true);
 
-    // A read or map that fails, and also a swap file or EMS page that a
-    // child changed: only the check value shows the latter.
+    // A read, map or move that fails, and also a swap file, EMS page or XMS
+    // block that a child changed: only the check value shows the latter.
     uint8_t reason = blockInUse;
     if (!residentResize(a.pspSegment, a.blockParagraphs)) {
         a.bytesLeft = a.bytesToSwap;
-        if (moveRegion(false)) return;
+        if ((!xms || residentXmsMove(a.xmsEntry, a.xmsMoves[1]) == 0) && moveRegion(false)) return;
         reason = a.medium;
     }
     fatalEnd(reason, name);

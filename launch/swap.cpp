@@ -335,6 +335,9 @@ bool carriesOwnerRecord(const Text255& dirPrefix, const SearchRecord& entry) {
 }
 
 namespace {
+// EXEC's texts as execWithSwap builds them, for the routine to take.
+ExecTexts stagedExec;
+
 // The far address of a field of the swap routine's area where the routine
 // runs: in its upper memory block, when it has one.
 FarPtr routineAddress(const void* field) {
@@ -345,8 +348,8 @@ FarPtr routineAddress(const void* field) {
 }  // namespace
 
 // Everything the swap routine needs is put into its area before it runs,
-// by ordinary code: the texts DOS gets are built while the arguments are
-// still in place, since they lie in memory that the shrink gives away.
+// by ordinary code; EXEC's texts are built beside it, for the routine to
+// copy after the swap-out.
 uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) {
     ResidentSwapArea& a = residentSwapArea;
     a.resultCode = 1;
@@ -364,13 +367,14 @@ uint16_t execWithSwap(const Text255& programText, const Text255& parametersText)
     a.fileHandle = s.swapFile;
     a.pspSegment = pspSegment();
 
+    ExecTexts& e = stagedExec;
     uint8_t pathLength = programText.len > 63 ? 63 : programText.len;
-    farCopy(farAddress(a.programPath), farAddress(programText.ch), pathLength);
-    a.programPath[pathLength] = 0;
+    farCopy(farAddress(e.programPath), farAddress(programText.ch), pathLength);
+    e.programPath[pathLength] = 0;
     uint8_t tailLength = parametersText.len > 126 ? 126 : parametersText.len;
-    a.commandTail[0] = tailLength;
-    farCopy(farAddress(a.commandTail + 1), farAddress(parametersText.ch), tailLength);
-    a.commandTail[1 + tailLength] = 0x0D;
+    e.commandTail[0] = tailLength;
+    farCopy(farAddress(e.commandTail + 1), farAddress(parametersText.ch), tailLength);
+    e.commandTail[1 + tailLength] = 0x0D;
 
     // The size word at 03h of the memory control block, the paragraph below
     // the segment prefix; the paragraph that holds the first saved byte
@@ -380,13 +384,15 @@ uint16_t execWithSwap(const Text255& programText, const Text255& parametersText)
     a.keptParagraphs = static_cast<uint16_t>(start.seg - a.pspSegment + ((start.off + 15) >> 4));
 
     // EXEC's parameter block: the child gets a copy of the program's
-    // environment, and the tail and control blocks where the routine runs.
-    FarPtr rest = dosParseFcb(farAddress(a.commandTail + 1), farAddress(a.fcb1));
-    dosParseFcb(rest, farAddress(a.fcb2));
-    a.execBlock.environment = peekWord(a.pspSegment, 0x2C);
-    a.execBlock.commandTail = routineAddress(a.commandTail);
-    a.execBlock.fcb1 = routineAddress(a.fcb1);
-    a.execBlock.fcb2 = routineAddress(a.fcb2);
+    // environment, and the tail and control blocks as the routine will
+    // have them in its area.
+    FarPtr rest = dosParseFcb(farAddress(e.commandTail + 1), farAddress(e.fcb1));
+    dosParseFcb(rest, farAddress(e.fcb2));
+    e.execBlock.environment = peekWord(a.pspSegment, 0x2C);
+    e.execBlock.commandTail = routineAddress(a.exec.commandTail);
+    e.execBlock.fcb1 = routineAddress(a.exec.fcb1);
+    e.execBlock.fcb2 = routineAddress(a.exec.fcb2);
+    a.stagedExec = farAddress(&e);
     return runSwapped();
 }
 

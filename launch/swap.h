@@ -39,6 +39,17 @@ struct __attribute__((packed)) ExecParamBlock {
 };
 static_assert(sizeof(ExecParamBlock) == 14, "EXEC's parameter block is 14 bytes");
 
+// What EXEC gets: built by ordinary code before each run (execWithSwap), and
+// copied into the working area by the routine after the swap-out.
+struct __attribute__((packed)) ExecTexts {
+    uint8_t commandTail[128];  // 00h count, up to 126 characters, 0Dh
+    char programPath[64];      // 80h up to 63 characters and a zero byte
+    uint8_t fcb1[16];          // C0h
+    uint8_t fcb2[16];          // D0h
+    ExecParamBlock execBlock;  // E0h
+};
+static_assert(sizeof(ExecTexts) == 238, "EXEC's texts in their sizes");
+
 // The swap routine's working area, in the resident part next to the routine:
 // what it needs while everything above it is copied out.
 enum : uint8_t { mediumFile = 0, mediumEms = 1, mediumXms = 2 };
@@ -61,24 +72,23 @@ struct __attribute__((packed)) ResidentSwapArea {
     uint16_t residentSegment;  // 02Ah where the routine runs: its block
     FarPtr xmsEntry;           // 02Ch the XMS driver
     XmsMove xmsMoves[2];       // 030h out and back
-    uint8_t commandTail[128];  // 050h count, up to 126 characters, 0Dh
-    char programPath[64];      // 0D0h up to 63 characters and a zero byte
-    uint8_t fcb1[16];          // 110h
-    uint8_t fcb2[16];          // 120h
-    ExecParamBlock execBlock;  // 130h
-    uint32_t ownerTag;         // 13Eh the tag that the swap file's owner record names
-    uint8_t swapEntry[9];      // 142h the swap file's attribute, time, date and size
+    uint32_t ownerTag;         // 050h the tag that the swap file's owner record names
+    uint8_t swapEntry[9];      // 054h the swap file's attribute, time, date and size
                                //      as the directory search found them after its
                                //      last write
-    uint8_t fileLost;          // 14Bh 1 when after the child the swap file's name no
+    uint8_t fileLost;          // 05Dh 1 when after the child the swap file's name no
                                //      longer held this file: its handle is abandoned
-    uint8_t privateStack[192]; // 14Ch its top is the end of the area; an XMS
-                               //      driver runs on it too
+    FarPtr stagedExec;         // 05Eh where execWithSwap built EXEC's texts
+    ExecTexts exec;            // 062h EXEC's texts for this run
+    uint8_t privateStack[128]; // 150h its top is the end of the area
 };
-static_assert(sizeof(ResidentSwapArea) == 524, "the working area's fields in their sizes");
-// The directory search's result area (43 bytes) lies at the far end of the
-// private stack, which the routine's calls never reach: it is read at once.
-static_assert(sizeof(ResidentSwapArea::privateStack) - 43 >= 128, "the search's result area leaves the stack room");
+static_assert(sizeof(ResidentSwapArea) == 464, "the working area's fields in their sizes");
+// Before EXEC's texts are copied in and once EXEC has returned, the stack
+// may run down over them: an XMS driver may need 256 bytes of its caller's
+// stack. The directory search's result area (43 bytes) lies over them too.
+static_assert(sizeof(ExecTexts) + sizeof(ResidentSwapArea::privateStack) >= 256 + 96,
+              "an XMS driver's stack below the routine's calls");
+static_assert(sizeof(ExecTexts::commandTail) >= 43, "the search's result area fits over the command tail");
 
 extern ResidentSwapArea residentSwapArea;
 
