@@ -10,11 +10,6 @@ RESIDENT_DATA ResidentSwapArea residentSwapArea = {"EMMXXXX0"};
 
 namespace {
 
-enum : uint16_t {
-    emsBlock = 16384,   // one EMS page, mapped into physical page 0
-    fileBlock = 32768,  // one DOS read or write
-};
-
 // The line of each fatal end: the common start, then the reason and the
 // code, found by their offsets in fatalReasons: for the swap file, EMS, XMS
 // (the media in their order) and the block that cannot grow back.
@@ -50,40 +45,12 @@ enum : uint8_t { blockInUse = 3 };
     residentTerminate(fatalCode[reason]);
 }
 
-// Moves the saved region to the medium (out) or back, in blocks of one EMS
-// page or one DOS read or write, and takes the check value of the region as
-// it goes (with XMS, which runChild moves as a whole, only that): out it
-// becomes checkValue, back it must equal it. False when a block could not
-// be moved or, back, the region is not what went out.
-RESIDENT_CODE bool moveRegion(bool out) {
-    ResidentSwapArea& a = residentSwapArea;
-    uint8_t medium = a.medium;
-    uint16_t blockBytes = medium == mediumEms ? emsBlock : fileBlock;
-    if (medium == mediumEms)
-        residentEmsSaveMap(a.handle);
-    else if (medium == mediumFile && residentSeekTo(a.fileHandle, swapImageOffset) != 0)
-        return false;
-    FarPtr region = a.regionStart;
-    uint16_t sum = 0;
-    bool moved = true;
-    for (uint16_t n = 0; a.bytesLeft != 0; ++n) {
-        uint16_t count = a.bytesLeft > blockBytes ? blockBytes : static_cast<uint16_t>(a.bytesLeft);
-        if (medium == mediumEms) {
-            moved = residentEmsMap(a.handle, n) == 0;
-            if (!moved) break;
-            residentFrameCopy(out, a.emsFrame, region, count);
-        } else if (medium == mediumFile) {
-            uint16_t done;
-            moved = residentFileTransfer(out, a.fileHandle, region, count, done) == 0 && done == count;
-            if (!moved) break;
-        }
-        sum = residentCheckSum(region, count, sum);
-        a.bytesLeft -= count;
-        region.seg = static_cast<uint16_t>(region.seg + blockBytes / 16);
-    }
-    if (medium == mediumEms) residentEmsRestoreMap(a.handle);
-    if (out) a.checkValue = sum;
-    return moved && sum == a.checkValue;
+// Moves the saved region to the medium (out) or back and takes its check
+// value (residentMoveRegion; with XMS, which runChild moves as a whole, only
+// the check value). False when a block could not be moved or, back, the
+// region is not what went out.
+RESIDENT_CODE inline __attribute__((always_inline)) bool moveRegion(bool out) {
+    return residentMoveRegion(residentSwapArea, out, swapImageOffset);
 }
 
 // The swap file is known by its identity: noted after every write (check
@@ -91,7 +58,7 @@ RESIDENT_CODE bool moveRegion(bool out) {
 RESIDENT_CODE inline __attribute__((always_inline)) bool swapFileEntry(bool check) {
     ResidentSwapArea& a = residentSwapArea;
     FarPtr name = {swapFileNameInPrefix, a.pspSegment};
-    return residentSwapFileEntry(check, a.fileHandle, name, a.swapEntry, a.exec.commandTail);
+    return residentSwapFileEntry(check, a.fileHandle, name, a.swapEntry);
 }
 
 // Runs on the private stack, so that nothing in the saved region changes

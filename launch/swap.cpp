@@ -18,7 +18,6 @@ ExitProc previousExitProc;
 
 const uint16_t noHandle = 0xFFFF;
 const int fileExistsError = 80;  // 5Bh: the name is taken
-const int accessDenied = 5;      // 5Bh: a directory of the name, say
 const int sharingViolation = 32;
 
 // 43h: a handle, or FFFFh when the driver refuses.
@@ -183,7 +182,9 @@ bool createSwapFile() {
         int e = makeSwapFile();
         if (e == 0) {
             made = k;
-        } else if ((e != fileExistsError && e != accessDenied) || !nameExists()) {
+        } else if (e < 0 || (e != fileExistsError && !nameExists())) {
+            // A name that DOS refuses but that something holds (DOSBox
+            // answers 5 or 3 for a directory) is taken too.
             return false;
         }
     }
@@ -384,14 +385,15 @@ uint16_t execWithSwap(const Text255& programText, const Text255& parametersText)
     a.keptParagraphs = static_cast<uint16_t>(start.seg - a.pspSegment + ((start.off + 15) >> 4));
 
     // EXEC's parameter block: the child gets a copy of the program's
-    // environment, and the tail and control blocks as the routine will
-    // have them in its area.
-    FarPtr rest = dosParseFcb(farAddress(e.commandTail + 1), farAddress(e.fcb1));
-    dosParseFcb(rest, farAddress(e.fcb2));
+    // environment, the tail as the routine will have it in its area, and
+    // the control blocks parsed from it into the segment prefix.
+    FarPtr fcb1 = {fcb1InPrefix, a.pspSegment}, fcb2 = {fcb2InPrefix, a.pspSegment};
+    FarPtr rest = dosParseFcb(farAddress(e.commandTail + 1), fcb1);
+    dosParseFcb(rest, fcb2);
     e.execBlock.environment = peekWord(a.pspSegment, 0x2C);
     e.execBlock.commandTail = routineAddress(a.exec.commandTail);
-    e.execBlock.fcb1 = routineAddress(a.exec.fcb1);
-    e.execBlock.fcb2 = routineAddress(a.exec.fcb2);
+    e.execBlock.fcb1 = fcb1;
+    e.execBlock.fcb2 = fcb2;
     a.stagedExec = farAddress(&e);
     return runSwapped();
 }

@@ -40,15 +40,14 @@ struct __attribute__((packed)) ExecParamBlock {
 static_assert(sizeof(ExecParamBlock) == 14, "EXEC's parameter block is 14 bytes");
 
 // What EXEC gets: built by ordinary code before each run (execWithSwap), and
-// copied into the working area by the routine after the swap-out.
+// copied into the working area by the routine after the swap-out. The
+// child's control blocks lie in the segment prefix (fcb1InPrefix).
 struct __attribute__((packed)) ExecTexts {
     uint8_t commandTail[128];  // 00h count, up to 126 characters, 0Dh
     char programPath[64];      // 80h up to 63 characters and a zero byte
-    uint8_t fcb1[16];          // C0h
-    uint8_t fcb2[16];          // D0h
-    ExecParamBlock execBlock;  // E0h
+    ExecParamBlock execBlock;  // C0h
 };
-static_assert(sizeof(ExecTexts) == 238, "EXEC's texts in their sizes");
+static_assert(sizeof(ExecTexts) == 206, "EXEC's texts in their sizes");
 
 // The swap routine's working area, in the resident part next to the routine:
 // what it needs while everything above it is copied out.
@@ -80,15 +79,14 @@ struct __attribute__((packed)) ResidentSwapArea {
                                //      longer held this file: its handle is abandoned
     FarPtr stagedExec;         // 05Eh where execWithSwap built EXEC's texts
     ExecTexts exec;            // 062h EXEC's texts for this run
-    uint8_t privateStack[128]; // 150h its top is the end of the area
+    uint8_t privateStack[128]; // 130h its top is the end of the area
 };
-static_assert(sizeof(ResidentSwapArea) == 464, "the working area's fields in their sizes");
+static_assert(sizeof(ResidentSwapArea) == 432, "the working area's fields in their sizes");
 // Before EXEC's texts are copied in and once EXEC has returned, the stack
 // may run down over them: an XMS driver may need 256 bytes of its caller's
-// stack. The directory search's result area (43 bytes) lies over them too.
-static_assert(sizeof(ExecTexts) + sizeof(ResidentSwapArea::privateStack) >= 256 + 96,
+// stack.
+static_assert(sizeof(ExecTexts) + sizeof(ResidentSwapArea::privateStack) >= 256 + 64,
               "an XMS driver's stack below the routine's calls");
-static_assert(sizeof(ExecTexts::commandTail) >= 43, "the search's result area fits over the command tail");
 
 extern ResidentSwapArea residentSwapArea;
 
@@ -115,10 +113,13 @@ uint16_t runSwapped() __asm__("runSwapped");
 // the start of the second sector, so that every block moves whole sectors.
 enum : uint16_t { swapImageOffset = 512 };
 
-// Where the swap file's full name is kept for the fatal ends of
-// execWithSwap: the segment prefix's command-tail area, resident, and free
-// once the program has read its command line.
-enum : uint16_t { swapFileNameInPrefix = 0x80 };
+// Where the swap file's full name is kept for the checks and the fatal ends
+// of execWithSwap: the segment prefix's command-tail area, resident, and free
+// once the program has read its command line (80 bytes from 80h; the DOS
+// build's directory search puts its result area at D0h, after them). The
+// child's two file control blocks are built where DOS puts a program's own,
+// at 5Ch and 6Ch of the segment prefix: the program's were read at its start.
+enum : uint16_t { swapFileNameInPrefix = 0x80, fcb1InPrefix = 0x5C, fcb2InPrefix = 0x6C };
 // Puts the name there; called before each run.
 void keepSwapFileName();
 
