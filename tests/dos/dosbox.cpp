@@ -359,6 +359,7 @@ const char* engineName(Engine e) {
 const char* engineName() { return engineName(engine()); }
 
 bool hasEms() { return engine() != Engine::freedos; }
+bool hasXms() { return engine() != Engine::freedos; }
 bool hasOwnMouseDriver() { return engine() != Engine::freedos; }
 std::string shellPath() { return engine() == Engine::freedos ? "A:\\COMMAND.COM" : "Z:\\COMMAND.COM"; }
 

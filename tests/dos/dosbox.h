@@ -28,10 +28,12 @@ enum class Engine { dosbox, dosboxX, freedos };
 Engine engine();
 const char* engineName();  // "dosbox", "dosbox-x" or "freedos"
 const char* engineName(Engine e);
-// What the engine's DOS has: EMS (FreeDOS's floppy loads no EMS driver), a
-// mouse driver of its own (FreeDOS's floppy loads none; FEED's serves every
-// engine), and where its COMMAND.COM is.
+// What the engine's DOS has: EMS (FreeDOS's floppy loads no EMS driver), XMS
+// and upper memory when the session asks for them (FreeDOS's floppy loads no
+// HIMEM), a mouse driver of its own (FreeDOS's floppy loads none; FEED's
+// serves every engine), and where its COMMAND.COM is.
 bool hasEms();
+bool hasXms();
 bool hasOwnMouseDriver();
 std::string shellPath();
 

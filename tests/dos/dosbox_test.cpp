@@ -552,7 +552,7 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         {"resident child, the swap routine in upper memory", xmsUmb, "/TSR", 255, nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        if (c.ems && !dosbox::hasEms()) continue;
+        if ((c.medium == ems && !dosbox::hasEms()) || (c.medium >= xms && !dosbox::hasXms())) continue;
         SCOPED_TRACE(c.name);
         Session s;
         s.ems = c.medium == ems;
@@ -606,6 +606,7 @@ TEST_F(DosBuild, WithXmsAndNoEmsNoSwapFileIsWritten) {
         {"neither", false, false, true},
     };
     for (const Case& c : cases) {
+        if ((c.ems && !dosbox::hasEms()) || (c.xms && !dosbox::hasXms())) continue;
         SCOPED_TRACE(c.name);
         Session s;
         s.ems = c.ems;
@@ -619,6 +620,7 @@ TEST_F(DosBuild, WithXmsAndNoEmsNoSwapFileIsWritten) {
 TEST_F(DosBuild, WithXmsTrxStartsInAReadOnlyDirectory) {
     // The current directory is on DOSBox's own drive Z:, where no file can
     // be made: with XMS TRX starts and runs the child, without it cannot.
+    if (!dosbox::hasXms()) GTEST_SKIP() << "no XMS driver on " << dosbox::engineName();
     for (bool xms : {true, false}) {
         SCOPED_TRACE(xms ? "XMS" : "no XMS");
         Session s;
@@ -650,6 +652,7 @@ TEST_F(DosBuild, WithUpperMemoryTheChildGetsAlmostAllOfIt) {
     // environment moves there and TRX's own block keeps only its segment
     // prefix: the child's largest block is within 512 bytes of what it gets
     // alone; without, as before.
+    if (!dosbox::hasXms()) GTEST_SKIP() << "no XMS driver or upper memory on " << dosbox::engineName();
     for (bool umb : {true, false}) {
         SCOPED_TRACE(umb ? "upper memory" : "no upper memory");
         Session s;
