@@ -118,7 +118,7 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
 // The resident entry, reached through the far step: on the private stack
 // (in the upper memory block, when the routine has one, where the area
 // goes with it) the child runs, and the result comes back from there.
-RESIDENT_CODE uint16_t runSwapped() {
+RESIDENT_CODE uint16_t residentRun() {
     ResidentSwapArea& a = residentSwapArea;
     residentSaveStack(&a.callerStack);
     residentUseStack(a.privateStack + sizeof a.privateStack, a.residentSegment);

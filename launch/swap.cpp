@@ -395,7 +395,7 @@ uint16_t execWithSwap(const Text255& programText, const Text255& parametersText)
     e.execBlock.fcb1 = fcb1;
     e.execBlock.fcb2 = fcb2;
     a.stagedExec = farAddress(&e);
-    return runSwapped();
+    return residentRun();
 }
 
 void keepSwapFileName() {

@@ -64,24 +64,24 @@ struct __attribute__((packed)) ResidentSwapArea {
     int32_t bytesLeft;         // 018h still to copy in the current direction
     uint32_t callerStack;      // 01Ch SS in the high word, SP in the low word
     uint16_t blockParagraphs;  // 020h the block's size before the shrink
-    uint16_t checkValue;       // 022h of the saved region as it went out
-    FarPtr regionStart;        // 024h the saved region's first byte
-    uint16_t keptParagraphs;   // 028h the block while the child runs: the
+    uint32_t checkValue;       // 022h of the saved region as it went out
+    FarPtr regionStart;        // 026h the saved region's first byte
+    uint16_t keptParagraphs;   // 02Ah the block while the child runs: the
                                //      prefix up to the first saved byte
-    uint16_t residentSegment;  // 02Ah where the routine runs: its block
-    FarPtr xmsEntry;           // 02Ch the XMS driver
-    XmsMove xmsMoves[2];       // 030h out and back
-    uint32_t ownerTag;         // 050h the tag that the swap file's owner record names
-    uint8_t swapEntry[9];      // 054h the swap file's attribute, time, date and size
+    uint16_t residentSegment;  // 02Ch where the routine runs: its block
+    FarPtr xmsEntry;           // 02Eh the XMS driver
+    XmsMove xmsMoves[2];       // 032h out and back
+    uint32_t ownerTag;         // 052h the tag that the swap file's owner record names
+    uint8_t swapEntry[9];      // 056h the swap file's attribute, time, date and size
                                //      as the directory search found them after its
                                //      last write
-    uint8_t fileLost;          // 05Dh 1 when after the child the swap file's name no
+    uint8_t fileLost;          // 05Fh 1 when after the child the swap file's name no
                                //      longer held this file: its handle is abandoned
-    FarPtr stagedExec;         // 05Eh where execWithSwap built EXEC's texts
-    ExecTexts exec;            // 062h EXEC's texts for this run
-    uint8_t privateStack[128]; // 130h its top is the end of the area
+    FarPtr stagedExec;         // 060h where execWithSwap built EXEC's texts
+    ExecTexts exec;            // 064h EXEC's texts for this run
+    uint8_t privateStack[128]; // 132h its top is the end of the area
 };
-static_assert(sizeof(ResidentSwapArea) == 432, "the working area's fields in their sizes");
+static_assert(sizeof(ResidentSwapArea) == 434, "the working area's fields in their sizes");
 // Before EXEC's texts are copied in and once EXEC has returned, the stack
 // may run down over them: an XMS driver may need 256 bytes of its caller's
 // stack.
@@ -103,11 +103,12 @@ extern ResidentSwapArea residentSwapArea;
 // the program's own block keeps only its segment prefix.
 uint16_t execWithSwap(const Text255& programText, const Text255& parametersText);
 
-// The swap routine's entry, with its area filled in: execWithSwap's result.
-// Its plain assembler name is for the DOS build's link, which wraps it in
-// the far step into the resident section (so it is called from another
-// file than its own).
-uint16_t runSwapped() __asm__("runSwapped");
+// The resident part of execWithSwap, which fills the working area first:
+// on the private stack (in the upper memory block, when the routine has
+// one), swap out, EXEC, swap back; the result code. Its plain assembler
+// name is for the DOS build's link, which wraps it in the far step into the
+// resident section (so it is called from another file than its own).
+uint16_t residentRun() __asm__("residentRun");
 
 // The swap file begins with its owner record; the saved image follows at
 // the start of the second sector, so that every block moves whole sectors.

@@ -4,7 +4,7 @@
 # an upper memory block. Every relocation of a .resident* section in the
 # objects must name a resident section, a symbol defined in one (in any of
 # the objects) or an absolute value. And no code outside calls into the
-# resident section except through the far step for runSwapped.
+# resident section except through the far step for residentRun.
 # -DREADELF=... -DOBJECTS=a.o;b.o;... -DELF=linked.elf
 cmake_policy(SET CMP0057 NEW)
 function(readelf_lines out)
@@ -68,7 +68,7 @@ foreach(obj IN LISTS OBJECTS)
       endif()
     elseif(NOT inside AND line MATCHES "^([0-9a-f]+) +[0-9a-f]+ +(R_386_PC[0-9]+) +([0-9a-f]+)? *(.*)$")
       set(name "${CMAKE_MATCH_4}")
-      if(name IN_LIST resident_symbols AND NOT name STREQUAL "runSwapped")
+      if(name IN_LIST resident_symbols AND NOT name STREQUAL "residentRun")
         get_filename_component(base ${obj} NAME)
         string(APPEND bad "  ${base} calls the resident ${name} directly\n")
       endif()

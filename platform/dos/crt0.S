@@ -91,12 +91,12 @@ dataSegmentWord:
 residentSegmentWord:
         .word   0
 
-# The far step into the resident section: TRX's calls of runSwapped come
+# The far step into the resident section: TRX's calls of residentRun come
 # here (the linker's --wrap), go on in the resident section's segment
 # through residentEnter and return here.
-        .section .text.wrapRunSwapped,"ax",@progbits
-        .globl __wrap_runSwapped
-__wrap_runSwapped:
+        .section .text.wrapResidentRun,"ax",@progbits
+        .globl __wrap_residentRun
+__wrap_residentRun:
         popl    %cs:.LnearReturn
         pushw   %cs
         pushw   $1f

@@ -715,6 +715,47 @@ TEST_F(DosBuild, ADeletedSwapFileStillComesBackThroughItsHandle) {
     EXPECT_FALSE(anySwapFile(s));
 }
 
+// OWN.DAT as CHILD /DELWRITE writes it: byte p is p % 251.
+bool ownDataWhole(const Session& s) {
+    std::string data = s.readFile("OWN.DAT");
+    if (data.size() != 40000) return false;
+    for (size_t p = 0; p < data.size(); ++p)
+        if (uint8_t(data[p]) != p % 251) return false;
+    return true;
+}
+
+TEST_F(DosBuild, AChildThatDeletesTheSwapFileAndWritesAFileKeepsItWhole) {
+    // The child deletes TRX's swap file and writes a file of its own (which
+    // takes the clusters the swap file gave up). TRX never closes or
+    // deletes through its old handle or name: whether the memory came back
+    // (DOSBox still reads the deleted file through the handle; the menu
+    // goes on with a new swap file, and a second run and the normal end
+    // follow) or not (254), the child's file is whole, the disk consistent,
+    // and no swap file is left.
+    Session s;
+    s.ems = false;
+    menuOfThree(s);
+    s.key(dosbox::keyEnter);
+    s.key(dosbox::pauseMark);
+    s.key(dosbox::keyEnter);
+    s.key(dosbox::pauseMark);
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", "/FC.TXT /CCHILD.EXE /2/DELWRITE");
+    EXPECT_FALSE(r.timedOut);
+    std::vector<std::string> lines = childLines(s);
+    if (r.exitCode == 254) {
+        EXPECT_EQ(r.finalScreen.row(1), padded(fatalLine(254))) << r.finalScreen.dump();
+        EXPECT_EQ(lines.size(), 1u) << s.readFile("CHILD.LOG");
+    } else {
+        EXPECT_EQ(r.exitCode, 0) << r.failure;
+        // The second run found a swap file again: the new one.
+        ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+        EXPECT_TRUE(sawSwapFile(lines[1])) << lines[1];
+    }
+    EXPECT_TRUE(ownDataWhole(s)) << s.readFile("OWN.DAT").size();
+    EXPECT_FALSE(anySwapFile(s));
+}
+
 TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
     // The answers, one line each: a specification and no other, the title,
     // pause, path, the command, two parameters before and one after the

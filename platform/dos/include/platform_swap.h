@@ -92,7 +92,7 @@ RESIDENT_INLINE bool residentMoveRegion(Area&, bool out, uint16_t imageOffset) {
     static_assert(offsetof(Area, medium) == 0x09 && offsetof(Area, handle) == 0x0E &&
                       offsetof(Area, emsFrame) == 0x10 && offsetof(Area, fileHandle) == 0x12 &&
                       offsetof(Area, bytesLeft) == 0x18 && offsetof(Area, checkValue) == 0x22 &&
-                      offsetof(Area, regionStart) == 0x24,
+                      offsetof(Area, regionStart) == 0x26,
                   "swap16.S reads the working area at these offsets");
     return residentMoveRegionAsm(out, imageOffset);
 }
