@@ -11,17 +11,19 @@ RESIDENT_DATA ResidentSwapArea residentSwapArea = {"EMMXXXX0"};
 namespace {
 
 // The line of each fatal end: the common start, then the reason and the
-// code, found by their offsets in fatalReasons: for the swap file, EMS, XMS
-// (the media in their order) and the block that cannot grow back.
+// code, found by their offsets in fatalReasons: for the swap file, EMS (the
+// media's numbers) and the block that cannot grow back. XMS takes EMS's
+// line with its own name written over EMS's (one byte, where a line of its
+// own would keep 17 more bytes resident).
 RESIDENT_DATA char fatalStart[] = "TRX: memory could not be restored";
 RESIDENT_DATA char fatalReasons[] =
     " from the swap file (254)\r\n"
     " from EMS (253)\r\n"
-    " from XMS (253)\r\n"
     ", its block is in use (255)\r\n";
-RESIDENT_DATA uint8_t fatalReasonAt[5] = {0, 27, 44, 61, sizeof fatalReasons - 1};
-RESIDENT_DATA uint8_t fatalCode[4] = {254, 253, 253, 255};
-enum : uint8_t { blockInUse = 3 };
+RESIDENT_DATA uint8_t fatalReasonAt[4] = {0, 27, 44, sizeof fatalReasons - 1};
+RESIDENT_DATA uint8_t fatalCode[3] = {254, 253, 255};
+enum : uint8_t { blockInUse = 2, emsNameAt = 27 + 6 };
+static_assert(sizeof " from the swap file (254)\r\n" - 1 + sizeof " from " - 1 == emsNameAt, "EMS's name in its line");
 
 // The program's memory cannot be brought back: what it holds outside the
 // memory is given back (the EMS pages, the XMS block, or the swap file while
@@ -33,12 +35,16 @@ enum : uint8_t { blockInUse = 3 };
     if (a.medium == mediumEms)
         residentEmsFree(a.handle);
     else if (a.medium == mediumXms)
-        residentXmsFree(a.xmsEntry, a.handle);
+        residentXmsFree(&a.xmsEntry, a.handle);
     else if (a.fileLost)
         residentAbandon(a.pspSegment, a.fileHandle);
     else
         residentRemoveSwapFile(a.fileHandle, name);
     if (a.residentSegment) residentFreeBlock(a.residentSegment);
+    if (reason == mediumXms) {
+        fatalReasons[emsNameAt] = 'X';
+        reason = mediumEms;
+    }
     residentWriteText(fatalStart, sizeof fatalStart - 1);
     const uint8_t* at = fatalReasonAt + reason;
     residentWriteText(fatalReasons + at[0], static_cast<uint16_t>(at[1] - at[0]));
@@ -71,7 +77,7 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     // EXEC's texts below it are not yet in place or no longer needed: the
     // driver may use 256 bytes of its caller's stack.
     bool xms = a.medium == mediumXms;
-    if (xms && residentXmsMove(a.xmsEntry, a.xmsMoves[0]) != 0) return;
+    if (xms && residentXmsMove(&a.xmsEntry, a.xmsMoves[0]) != 0) return;
     a.bytesLeft = a.bytesToSwap;
     if (!moveRegion(true)) return;
     FarPtr name = {swapFileNameInPrefix, a.pspSegment};
@@ -107,7 +113,7 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     uint8_t reason = blockInUse;
     if (!residentResize(a.pspSegment, a.blockParagraphs)) {
         a.bytesLeft = a.bytesToSwap;
-        if ((!xms || residentXmsMove(a.xmsEntry, a.xmsMoves[1]) == 0) && moveRegion(false)) return;
+        if ((!xms || residentXmsMove(&a.xmsEntry, a.xmsMoves[1]) == 0) && moveRegion(false)) return;
         reason = a.medium;
     }
     fatalEnd(reason, name);

@@ -51,7 +51,7 @@ static_assert(sizeof(ExecTexts) == 206, "EXEC's texts in their sizes");
 
 // The swap routine's working area, in the resident part next to the routine:
 // what it needs while everything above it is copied out.
-enum : uint8_t { mediumFile = 0, mediumEms = 1, mediumXms = 2 };
+enum : uint8_t { mediumFile = 0, mediumEms = 1, mediumXms = 3 };
 struct __attribute__((packed)) ResidentSwapArea {
     char emsDeviceName[9];     // 000h "EMMXXXX0" and a zero byte
     uint8_t medium;            // 009h where this run saves: mediumFile, Ems, Xms

@@ -73,7 +73,7 @@ residentSwapEntry:
         .equ    regionOff, residentSwapArea + 0x26
         .equ    regionSeg, residentSwapArea + 0x28
         .equ    mediumEms, 1
-        .equ    mediumXms, 2
+        .equ    mediumXms, 3
 # Its frame: 0(%bp) out, 2(%bp) the sum (32 bits), 6(%bp) the block,
 # 8(%bp) the block's segment, 10(%bp) the block size.
 #ifndef TRX_SWAP_CHECK

@@ -49,20 +49,21 @@ RESIDENT_INLINE void residentCopy(FarPtr dst, FarPtr src, uint16_t count) {
 // The function numbers go into AX inside the asm, as 16-bit moves: these
 // bytes stay resident. A DOS call reports failure (nonzero) by the carry.
 
-// The XMS driver at entry (a far pointer in the data segment): AH the
-// function, DX the handle, DS:SI the move. Nonzero when AX is not 1.
-RESIDENT_INLINE uint8_t residentXmsCall(uint16_t function, const FarPtr& entry, uint16_t dx, const void* si) {
+// The XMS driver whose far entry lies at entry (in the data segment): AH
+// the function, DX the handle, DS:SI the move. Nonzero when AX is not 1.
+// The entry is named by its address, so the call reads it in place.
+RESIDENT_INLINE uint8_t residentXmsCall(uint16_t function, const void* entry, uint16_t dx, const void* si) {
     uint16_t ax;
-    asm volatile("movw %[f], %%ax\n\tlcallw *%[entry]"
+    asm volatile("movw %[f], %%ax\n\tlcallw *%c[entry]"
                  : "=a"(ax), "+d"(dx)
-                 : [f] "i"(function), [entry] "m"(entry), "S"(si)
+                 : [f] "i"(function), [entry] "i"(entry), "S"(si)
                  : "bx", "cx", "memory", "cc");
     return uint8_t(ax ^ 1);
 }
-RESIDENT_INLINE uint8_t residentXmsMove(const FarPtr& entry, const XmsMove& move) {
+RESIDENT_INLINE uint8_t residentXmsMove(const void* entry, const XmsMove& move) {
     return residentXmsCall(0x0B00, entry, 0, &move);
 }
-RESIDENT_INLINE void residentXmsFree(const FarPtr& entry, uint16_t handle) {
+RESIDENT_INLINE void residentXmsFree(const void* entry, uint16_t handle) {
     residentXmsCall(0x0A00, entry, handle, nullptr);
 }
 

@@ -36,8 +36,8 @@ inline void residentEmsRestoreMap(uint16_t handle) { emsRestoreMap(handle); }
 inline void residentEmsFree(uint16_t handle) { emsFree(handle); }
 
 // The driver's entry is what the DOS build calls; here the calls are direct.
-inline uint8_t residentXmsMove(FarPtr, const XmsMove& move) { return xmsMove(move); }
-inline void residentXmsFree(FarPtr, uint16_t handle) { xmsFree(handle); }
+inline uint8_t residentXmsMove(const void*, const XmsMove& move) { return xmsMove(move); }
+inline void residentXmsFree(const void*, uint16_t handle) { xmsFree(handle); }
 // The simulated machine has no upper memory: there is no block to free.
 inline void residentFreeBlock(uint16_t) {}
 
