@@ -18,6 +18,7 @@
 #include "launch/swap.h"
 #include "menu/filelist.h"
 #include "menu/mouse.h"
+#include "menu/startup.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
 #include "settings/settings.h"
@@ -53,15 +54,12 @@ inline void note(const std::string& line) {
     out << line << "\n";
 }
 
-// TRX's services and start-up steps as far as launching needs them, then the
-// planned action and the normal end.
+// TRX's own start-up steps as far as launching needs them, the settings and
+// the list of the plan, then the planned action and the normal end.
 inline void launchProgram() {
-    consoleStart();
-    mouseReset();
-    installSwapRelease();
-    reserveSwapAtStartup();
-    reserveFileList();
-    mousePresent = mouseReset() != 0;
+    startServices();
+    setDefaults();
+    reserveMenu();
     settings.command.assign(plan.command.c_str());
     settings.paramsBefore.assign(plan.paramsBefore.c_str());
     settings.paramsAfter.assign(plan.paramsAfter.c_str());
