@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "tests/cfgtr_machine.h"
+#include "tests/support/cfgtr_machine.h"
 
 using namespace cfgtr_test;
 

@@ -3,7 +3,7 @@
 
 #include "settings/reading.h"
 #include "settings/settings.h"
-#include "tests/cfgtr_machine.h"
+#include "tests/support/cfgtr_machine.h"
 
 using namespace cfgtr_test;
 

@@ -16,7 +16,7 @@
 
 #include "platform/console.h"
 #include "platform/runtime.h"
-#include "tests/cfgtr_machine.h"
+#include "tests/support/cfgtr_machine.h"
 
 using namespace cfgtr_test;
 

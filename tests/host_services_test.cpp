@@ -19,6 +19,7 @@
 #include "platform/ems.h"
 #include "platform/memory.h"
 #include "tests/machine/test_machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace testing_machine;
@@ -28,16 +29,11 @@ namespace {
 class HostServices : public ::testing::Test {
 protected:
     void SetUp() override {
-        char c[] = "/tmp/tarvello-ms-XXXXXX";
-        root_ = mkdtemp(c);
-        dir_ = root_ + "/c";
+        dir_ = root_.path + "/c";
         fs::create_directories(dir_ + "/SUB");
         directMachine({{'C', dir_}}, 'C', {{'C', "\\"}});
     }
-    void TearDown() override {
-        host::reset();
-        fs::remove_all(root_);
-    }
+    void TearDown() override { host::reset(); }
     void write(const std::string& rel, const std::string& content) { std::ofstream(dir_ + "/" + rel) << content; }
     std::string read(const std::string& rel) {
         std::ifstream in(dir_ + "/" + rel);
@@ -48,7 +44,8 @@ protected:
         return stat((dir_ + "/" + rel).c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
     }
 
-    std::string root_, dir_;
+    test_support::TempDir root_;
+    std::string dir_;
 };
 
 TEST_F(HostServices, CreateFollowsDosRules) {
@@ -123,7 +120,7 @@ TEST_F(HostServices, CreateNewNeverTakesAnExistingName) {
 
 TEST_F(HostServices, ChangeDirAndDriveFollowDosRules) {
     fs::create_directories(dir_ + "/SUB/DEEP");
-    std::string e = root_ + "/e";
+    std::string e = root_.path + "/e";
     fs::create_directories(e + "/X");
     host::mount('E', e);
     struct Case {

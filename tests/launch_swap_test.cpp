@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/dos.h"
-#include "tests/children/launch_fixture.h"
+#include "tests/support/launch_fixture.h"
 
 using namespace launch_fixture;
 

@@ -1,5 +1,5 @@
 // The plain keys of the menu, the help screen and the command preview.
-#include "tests/menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 
 using namespace menu_test;
 

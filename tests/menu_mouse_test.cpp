@@ -1,6 +1,6 @@
 // The mouse on the menu: clicks on entries and on the words of the key bar,
 // clicks that do nothing, and a held button.
-#include "tests/menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 
 using namespace menu_test;
 

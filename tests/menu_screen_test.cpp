@@ -1,7 +1,7 @@
 // The menu page as the user sees it: whole rows of text and colours.
 #include <cstring>
 
-#include "tests/menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 
 using namespace menu_test;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cfgtr_machine.h"
+#include "tests/support/cfgtr_machine.h"
 #include "tests/dos/dosbox.h"
 #include "tests/machine/test_machine.h"
 

@@ -1,7 +1,7 @@
 // Shared by the menu suites: a menu program for the test machine that lists a
 // directory of numbered files, and readers of the menu screen.
-#ifndef TARVELLO_TESTS_MENU_TEST_SUPPORT_H
-#define TARVELLO_TESTS_MENU_TEST_SUPPORT_H
+#ifndef TARVELLO_TESTS_SUPPORT_MENU_TEST_SUPPORT_H
+#define TARVELLO_TESTS_SUPPORT_MENU_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
 

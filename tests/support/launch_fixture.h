@@ -1,8 +1,8 @@
 // A small fixture for the launching tests: drive C: with a few files and the
 // test child on drive D:, a program that starts TRX's services and runs one
 // launching action, and the child's record of its runs.
-#ifndef TARVELLO_TESTS_LAUNCH_FIXTURE_H
-#define TARVELLO_TESTS_LAUNCH_FIXTURE_H
+#ifndef TARVELLO_TESTS_SUPPORT_LAUNCH_FIXTURE_H
+#define TARVELLO_TESTS_SUPPORT_LAUNCH_FIXTURE_H
 
 #include <stdlib.h>
 
