@@ -34,34 +34,36 @@ void handleConfigVersionRequest() {
 
 // The answers stay on screen after the run, so a failure is told below the
 // colour labels, in the red of the other warnings, and ends with the error
-// number as exit code instead of a success that lost the interview.
-[[noreturn]] void reportWriteFailure(int error) {
+// number as exit code instead of a success that lost the interview. Found
+// before the interview, it is told at once, as lines, before any question.
+[[noreturn]] void reportWriteFailure(int error, const WriteOutcome& outcome, bool beforeInterview) {
     ErrorText text;
     errorText(int16_t(error), text);
-    gotoXY(1, 16);
+    if (!beforeInterview) gotoXY(1, 16);
     setForeground(4);
     setBackground(1);
-    writeZ("CONFIG.TR could not be written: ");
+    writeZ(beforeInterview ? "CONFIG.TR cannot be written here: " : "CONFIG.TR could not be written: ");
     writeText(text.ch, text.len);
     writeLineEnd();
+    if (outcome.tempNotMade) {
+        writeZ("The new file CONFIG.$$$ could not be made.");
+        writeLineEnd();
+    }
     Text255 name;
     name.assign(configFileName);
     if (fileExists(name)) {
         writeZ("The old CONFIG.TR is left as it was.");
         writeLineEnd();
-    } else {
-        name.assign(configTempName);
-        if (fileExists(name)) {
-            writeZ("The new configuration is kept as CONFIG.$$$.");
-            writeLineEnd();
-        }
+    } else if (outcome.keptAsTemp) {
+        writeZ("The new configuration is kept as CONFIG.$$$.");
+        writeLineEnd();
     }
     setTextAttr(configAttr);
     haltProgram(error);
 }
 
 // Returns the error number of the write, 0 when the file was written.
-int runConfigurator() {
+int runConfigurator(WriteOutcome& outcome) {
     for (int k = 1; k <= partCount; ++k) {
         partColours[k].fore = 15;
         partColours[k].back = 0;
@@ -84,7 +86,7 @@ int runConfigurator() {
     setForeground(2);
     askScreenSaver();
     colourSetUp();
-    return writeConfigFile();
+    return writeConfigFile(outcome);
 }
 }  // namespace
 
@@ -94,8 +96,13 @@ void cfgtrMain() {
     checkProgramFile();
     handleConfigVersionRequest();
     if (isUsageRequest()) showConfigUsage();
-    int error = runConfigurator();
-    if (error != 0) reportWriteFailure(error);
+    // A directory where CONFIG.TR cannot be written is told before the user
+    // types every answer for nothing.
+    WriteOutcome outcome;
+    int error = checkConfigCanBeWritten(outcome);
+    if (error != 0) reportWriteFailure(error, outcome, true);
+    error = runConfigurator(outcome);
+    if (error != 0) reportWriteFailure(error, outcome, false);
     // The shell goes on below the colour screen, where a failure is told,
     // not over the label under the cursor.
     gotoXY(1, 16);

@@ -69,10 +69,22 @@ void colourSetUp();
 extern const char configFileName[];
 extern const char configTempName[];
 
+// What a write that failed left behind: the new file could not even be
+// made, or it stays as CONFIG.$$$, the only copy, where DOS removed the old
+// CONFIG.TR and then could not rename.
+struct WriteOutcome {
+    bool tempNotMade;
+    bool keptAsTemp;
+};
+
 // Writes CONFIG.TR in the current directory. Returns 0, or the DOS error
 // number (101 for a disk that took less than it was given). On an error the
 // old CONFIG.TR is as it was, and no partial file is left behind.
-int writeConfigFile();
+int writeConfigFile(WriteOutcome& outcome);
+// Before the interview: 0 when CONFIG.TR can be written here (its new name
+// is made and removed again, and an old one is not read-only), else the
+// DOS error number.
+int checkConfigCanBeWritten(WriteOutcome& outcome);
 
 // The check of the program's own file; stops the program when it is damaged.
 void checkProgramFile();

@@ -46,6 +46,17 @@ void colourLine(Text255& line, int slot, uint8_t colour) {
     line.append(number);
 }
 
+// The new file's name, made afresh: what a name left over holds (a file of
+// a run cut off, a link to someone's file) is removed without being opened,
+// and the file is created new, so nothing is ever written through it. A
+// name that could not be removed gives that error.
+int createTempFile(uint16_t& handle) {
+    int removed = dosDelete(configTempName);
+    int e = dosCreateNew(configTempName, 0, handle);
+    if (e == 80 && removed != 0 && removed != 2) e = removed;
+    return e;
+}
+
 int writeAll(uint16_t handle) {
     Text255 line;
     line.assign(";This configuration file written by Config Tarvello " CFGTR_VERSION " Sep 1992");
@@ -68,13 +79,32 @@ int writeAll(uint16_t handle) {
 }
 }  // namespace
 
-int writeConfigFile() {
+int checkConfigCanBeWritten(WriteOutcome& outcome) {
+    outcome = WriteOutcome{false, false};
+    uint16_t handle;
+    int e = createTempFile(handle);
+    if (e != 0) {
+        outcome.tempNotMade = true;
+        return e;
+    }
+    dosClose(handle);
+    dosDelete(configTempName);
+    SearchRecord old;
+    if (dosFindFirst(configFileName, attrAny, old) == 0 && (old.attr & (attrReadOnly | attrDirectory))) return 5;
+    return 0;
+}
+
+int writeConfigFile(WriteOutcome& outcome) {
     // The new file is written whole under a name of its own in the same
     // directory and only then put in the place of the old one: a disk that
     // fills up on the way leaves the old configuration as it was.
+    outcome = WriteOutcome{false, false};
     uint16_t handle;
-    int e = dosCreate(configTempName, 0, handle);
-    if (e != 0) return e;
+    int e = createTempFile(handle);
+    if (e != 0) {
+        outcome.tempNotMade = true;
+        return e;
+    }
     e = writeAll(handle);
     int closed = dosClose(handle);
     if (e == 0) e = closed;
@@ -85,6 +115,9 @@ int writeConfigFile() {
     // old one and then could not rename): it is then the only copy.
     Text255 name;
     name.assign(configFileName);
-    if (!whole || fileExists(name)) dosDelete(configTempName);
+    if (!whole || fileExists(name))
+        dosDelete(configTempName);
+    else
+        outcome.keptAsTemp = true;
     return e;
 }

@@ -28,9 +28,11 @@ bool hasWildcard(const Text255& t) { return t.find('*') != 0 || t.find('?') != 0
 }  // namespace
 
 void resolveFileSpec(const Text255& spec, Text255& dirPrefix, Text255& nameMask) {
+    // DOS takes "/" as a path separator as well: it is made "\", so that the
+    // prefix the child gets is a DOS path too.
     Text255 s;
     s.assign(spec);
-    for (int i = 0; i < s.len; ++i) s.ch[i] = upCase(s.ch[i]);
+    for (int i = 0; i < s.len; ++i) s.ch[i] = s.ch[i] == '/' ? '\\' : upCase(s.ch[i]);
 
     // Directory part up to the last "\" or ":"; the rest splits at its first ".".
     int cut = s.findLast('\\');

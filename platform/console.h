@@ -42,6 +42,11 @@ bool keyPressed();
 // extended key arrives as two reads: 0, then its scan code.
 uint8_t readKey();
 
+// Waits for the key a report asks for before the program ends ("[Press any
+// key to continue]"), as readKey does. Where no key can come any more (on
+// the host: standard input at its end) the wait ends at once.
+void waitKeyBeforeEnd();
+
 // Reads one line with echo and the console's line editing (Backspace removes
 // the last character from the line and the screen, also back across the wrap
 // onto the row above; Enter ends). At most max characters are kept; the line

@@ -85,8 +85,9 @@ int dosDelete(const char* name);
 // Puts the file from in the place of to, in the same directory; to need not
 // exist. DOS: 41h on to (a read-only one is refused with 5), then 56h, since
 // 56h does not replace a file. The host machine refuses the same and renames
-// in one step, so that to is never missing. 0, or 2, 3, 5, 17 (another
-// drive).
+// in one step, so that to is never missing, after giving from the mode of
+// the file it replaces and syncing it; a to that is a link has the file it
+// points to replaced. 0, or 2, 3, 5, 17 (another drive).
 int dosReplaceFile(const char* from, const char* to);
 // Whether EXEC (4Bh) finds a file of this name (no wildcards). On DOS that is
 // the directory search's answer; the host machine also runs, for a name

@@ -87,7 +87,7 @@ void reportError(int16_t number, int16_t attr) {
     writeZ(" [Press any key to continue]");
     writeLineEnd();
     // An extended key leaves its scan code in the buffer: only one read.
-    readKey();
+    waitKeyBeforeEnd();
     // DOS keeps the low 8 bits: 901 reaches the shell as 133.
     haltProgram(number);
 }

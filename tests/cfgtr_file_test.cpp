@@ -5,8 +5,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 
 #include "tests/support/cfgtr_machine.h"
@@ -56,12 +59,12 @@ TEST(CfgtrFile, AFileThatCannotBeWrittenIsReported) {
         const char* message;
     };
     const Case cases[] = {
-        {"read-only old file", true, nullptr, 0, 0, 5, "CONFIG.TR could not be written: File access denied"},
-        {"no handle left", false, "21:3C", 4, 0, 4, "CONFIG.TR could not be written: Too many open files"},
+        // The check before the interview made and removed the new file once.
+        {"no handle left", false, "21:5B", 4, 1, 4, "CONFIG.TR could not be written: Too many open files"},
         {"disk full at the first line", false, "21:40", 101, 0, 101, "CONFIG.TR could not be written: Disk write error"},
         {"disk full on the way", false, "21:40", 101, 5, 101, "CONFIG.TR could not be written: Disk write error"},
         {"write fault at the last line", false, "21:40", 29, 11, 29, "CONFIG.TR could not be written: DOS error # 29"},
-        {"close fails", false, "21:3E", 6, 0, 6, "CONFIG.TR could not be written: Invalid file handle"},
+        {"close fails", false, "21:3E", 6, 2, 6, "CONFIG.TR could not be written: Invalid file handle"},
     };
     const std::string old = "/CC:\\OLD.EXE\r\n";
     for (const Case& c : cases) {
@@ -75,7 +78,7 @@ TEST(CfgtrFile, AFileThatCannotBeWrittenIsReported) {
             std::string key = c.service;
             int error = c.error, skip = c.skip;
             // The check of the program file opens, reads and closes a file first.
-            m.config.alsoSetUp([key, error, skip] { host::failService(key, error, key == "21:3E" ? 1 : skip); });
+            m.config.alsoSetUp([key, error, skip] { host::failService(key, error, skip); });
         }
         emptyInterview(m.script);
         m.script.key(27);
@@ -167,13 +170,12 @@ TEST(CfgtrFile, TheOldFileIsKeptByteForByteWhenTheNewOneCannotBeWritten) {
          false, 101, diskFull},
         {"write fault on the way", [] { host::failService("21:40", 29, 5); }, false, 29,
          "CONFIG.TR could not be written: DOS error # 29"},
-        {"close fails", [] { host::failService("21:3E", 6, 1); }, false, 6,
+        {"close fails", [] { host::failService("21:3E", 6, 2); }, false, 6,
          "CONFIG.TR could not be written: Invalid file handle"},
-        {"no handle left", [] { host::failService("21:3C", 4); }, false, 4,
+        {"no handle left", [] { host::failService("21:5B", 4, 1); }, false, 4,
          "CONFIG.TR could not be written: Too many open files"},
         {"the rename is refused", [] { host::failService("21:56", 5); }, false, 5,
          "CONFIG.TR could not be written: File access denied"},
-        {"read-only old file", [] {}, true, 5, "CONFIG.TR could not be written: File access denied"},
     };
     std::string old = "/F*.OLD\r\n/CC:\\OLD.EXE\r\n/TOld_menu\r\n";
     old += std::string(300, 'o') + "\r\n\x1a\xff";  // more than the clusters the disk has left
@@ -189,8 +191,12 @@ TEST(CfgtrFile, TheOldFileIsKeptByteForByteWhenTheNewOneCannotBeWritten) {
         ASSERT_TRUE(r.ok()) << r.failure;
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.finalScreen.row(16), padded(c.message));
-        EXPECT_EQ(r.finalScreen.row(17), padded("The old CONFIG.TR is left as it was."));
-        EXPECT_EQ(r.finalScreen.attrs(17).substr(0, 36), std::string(36, '\x14'));
+        // A new file that could not even be made is said so first.
+        int row = 17;
+        if (std::string(c.what) == "no handle left")
+            EXPECT_EQ(r.finalScreen.row(row++), padded("The new file CONFIG.$$$ could not be made."));
+        EXPECT_EQ(r.finalScreen.row(row), padded("The old CONFIG.TR is left as it was."));
+        EXPECT_EQ(r.finalScreen.attrs(row).substr(0, 36), std::string(36, '\x14'));
         EXPECT_EQ(m.readFile('C', "CONFIG.TR"), old);
         EXPECT_EQ(hostFiles(m.hostDir('C')), std::set<std::string>{"CONFIG.TR"});
     }
@@ -216,6 +222,137 @@ TEST(CfgtrFile, TheNewFileTakesTheOldOnesPlaceAndNothingElseIsLeft) {
         EXPECT_EQ(hostFiles(m.hostDir('C')), std::set<std::string>{name});
         EXPECT_EQ(r.finalScreen.row(16), padded(""));
     }
+}
+
+// A CONFIG.$$$ left over is never written through: a hard or symbolic link
+// to a user's file loses only its name, and the user's file stays byte for
+// byte as it was.
+TEST(CfgtrFile, ALeftOverTemporaryNameIsNeverWrittenThrough) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dir)> make;
+    };
+    const Case cases[] = {
+        {"a hard link to the user's file",
+         [](const std::string& dir) { ASSERT_EQ(::link((dir + "/USER.TXT").c_str(), (dir + "/CONFIG.$$$").c_str()), 0); }},
+        {"a symbolic link to the user's file",
+         [](const std::string& dir) { ASSERT_EQ(::symlink("USER.TXT", (dir + "/CONFIG.$$$").c_str()), 0); }},
+        {"a file of a run cut off", [](const std::string& dir) { std::ofstream(dir + "/CONFIG.$$$") << "/F*.HALF"; }},
+    };
+    const std::string users = "the user's own text\r\n\x1a\xff";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CfgtrMachine m;
+        m.writeFile('C', "USER.TXT", users);
+        c.make(m.hostDir('C'));
+        emptyInterview(m.script);
+        m.script.key(27);
+        RunResult r = m.runCfgtr("");
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(m.readFile('C', "USER.TXT"), users);
+        EXPECT_EQ(m.readFile('C', "CONFIG.TR"), twelveLines());
+        EXPECT_EQ(hostFiles(m.hostDir('C')), (std::set<std::string>{"CONFIG.TR", "USER.TXT"}));
+    }
+}
+
+// Where CONFIG.TR cannot be written at all, the user learns it before the
+// first question, not after typing every answer: the report comes as lines
+// and the program ends with the error number.
+TEST(CfgtrFile, ADirectoryWhereCONFIGTRCannotBeWrittenIsToldBeforeTheInterview) {
+    struct Case {
+        const char* what;
+        bool oldFile;
+        std::function<void(const std::string& dir)> make;
+        std::function<void()> setUp;
+        std::string lines;
+    };
+    const std::string denied = "CONFIG.TR cannot be written here: File access denied\r\n";
+    const std::string notMade = "The new file CONFIG.$$$ could not be made.\r\n";
+    const std::string oldLeft = "The old CONFIG.TR is left as it was.\r\n";
+    auto none = [](const std::string&) {};
+    auto noSetUp = [] {};
+    const Case cases[] = {
+        {"CONFIG.$$$ is a directory", false,
+         [](const std::string& dir) { std::filesystem::create_directory(dir + "/CONFIG.$$$"); }, noSetUp,
+         denied + notMade},
+        {"CONFIG.$$$ is a directory, beside an old CONFIG.TR", true,
+         [](const std::string& dir) { std::filesystem::create_directory(dir + "/CONFIG.$$$"); }, noSetUp,
+         denied + notMade + oldLeft},
+        {"a read-only CONFIG.TR", true,
+         [](const std::string& dir) { ::chmod((dir + "/CONFIG.TR").c_str(), 0444); }, noSetUp, denied + oldLeft},
+        // As a read-only directory or disk refuses it (the tests may run as
+        // root, whom a directory's mode does not stop).
+        {"no file can be made here", true, none, [] { host::failService("21:5B", 5, 0, -1); },
+         denied + notMade + oldLeft},
+    };
+    const std::string old = "/F*.OLD\r\n/CC:\\OLD.EXE\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CfgtrMachine m;
+        if (c.oldFile) m.writeFile('C', "CONFIG.TR", old);
+        c.make(m.hostDir('C'));
+        m.config.alsoSetUp(c.setUp);
+        emptyInterview(m.script);
+        m.script.key(27);
+        RunResult r = m.runCfgtr("");
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(r.exitCode, 5);
+        EXPECT_EQ(r.lineOutput, c.lines);
+        if (c.oldFile) EXPECT_EQ(m.readFile('C', "CONFIG.TR"), old);
+        EXPECT_EQ(m.exists('C', "CONFIG.TR"), c.oldFile);
+    }
+    // The same directory, writable, when its owner is not root.
+    if (::geteuid() != 0) {
+        CfgtrMachine m;
+        ::chmod(m.hostDir('C').c_str(), 0555);
+        emptyInterview(m.script);
+        RunResult r = m.runCfgtr("");
+        ::chmod(m.hostDir('C').c_str(), 0755);
+        EXPECT_EQ(r.exitCode, 5);
+        EXPECT_EQ(r.lineOutput, denied + notMade);
+    }
+}
+
+// The new CONFIG.TR keeps what the old one was: its mode (a private 0600
+// stays private), and through a symbolic link the file it points to, with
+// the link left as it was.
+TEST(CfgtrFile, TheNewFileKeepsTheOldOnesModeAndLink) {
+    for (mode_t mode : {mode_t(0600), mode_t(0640)}) {
+        SCOPED_TRACE(mode);
+        CfgtrMachine m;
+        m.writeFile('C', "CONFIG.TR", "/F*.OLD\r\n");
+        ::chmod((m.hostDir('C') + "/CONFIG.TR").c_str(), mode);
+        emptyInterview(m.script);
+        m.script.key(27);
+        RunResult r = m.runCfgtr("");
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(r.exitCode, 0);
+        struct stat st;
+        ASSERT_EQ(::stat((m.hostDir('C') + "/CONFIG.TR").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(m.readFile('C', "CONFIG.TR"), twelveLines());
+    }
+    CfgtrMachine m;
+    const std::string dir = m.hostDir('C');
+    std::filesystem::create_directory(dir + "/MENUS");
+    m.writeFile('C', "MENUS/MAIN.TR", "/F*.OLD\r\n");
+    ::chmod((dir + "/MENUS/MAIN.TR").c_str(), 0600);
+    ASSERT_EQ(::symlink("MENUS/MAIN.TR", (dir + "/CONFIG.TR").c_str()), 0);
+    emptyInterview(m.script);
+    m.script.key(27);
+    RunResult r = m.runCfgtr("");
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    char target[64] = {0};
+    EXPECT_GT(::readlink((dir + "/CONFIG.TR").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "MENUS/MAIN.TR") << "the link stays";
+    EXPECT_EQ(m.readFile('C', "MENUS/MAIN.TR"), twelveLines());
+    struct stat st;
+    ASSERT_EQ(::stat((dir + "/MENUS/MAIN.TR").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+    EXPECT_EQ(hostFiles(dir), (std::set<std::string>{"CONFIG.TR", "MENUS"}));
+    EXPECT_EQ(hostFiles(dir + "/MENUS"), std::set<std::string>{"MAIN.TR"});
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host/machine.h"
 #include "tests/machine/test_machine.h"
@@ -508,6 +509,33 @@ TEST_F(HostDrivesListing, TheProgramsOwnCreateAndDeleteShowInTheNextSearch) {
     EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"LATER.TXT", "QUARTE~1.TXT"}));
 }
 
+// A directory that was changed just before the program started (a download
+// under way, the swap file of the TRX before) is listed once for the whole
+// start: every search and every absent name of the start is answered from
+// that listing. From the program's first wait for input on, such a
+// directory is listed anew by each search until its times have settled.
+TEST_F(HostDrivesListing, ADirectoryChangedJustBeforeTheStartIsListedOnceForIt) {
+    for (const char* n : {"A.TXT", "B.TXT", "long name.txt"}) std::ofstream(dir_ + "/" + n) << "x";
+    testing_machine::directMachine({{'C', dir_}}, 'C', {});
+    host::programStarts();
+    unsigned long before = host::directoryListings();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT", "LONGNA~1.TXT"}));
+        EXPECT_TRUE(search("C:\\NONE.TXT", 0).empty());
+        EXPECT_EQ(host::hostPath("C:\\LONGNA~1.TXT"), dir_ + "/long name.txt");
+    }
+    EXPECT_EQ(host::directoryListings() - before, 1u);
+    // A change during the start shows in the directory's times: listed anew.
+    std::ofstream(dir_ + "/C.TXT") << "x";
+    EXPECT_EQ(search("C:\\*.TXT", 0), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "LONGNA~1.TXT"}));
+    EXPECT_EQ(host::directoryListings() - before, 2u);
+    EXPECT_FALSE(keyPressed());  // the first wait for input ends the start
+    before = host::directoryListings();
+    search("C:\\*.*", 0);
+    search("C:\\*.*", 0);
+    EXPECT_EQ(host::directoryListings() - before, 2u);
+}
+
 // Putting a file in the place of another is the program's own change too:
 // the next search shows the new name and not the old one.
 TEST_F(HostDrivesListing, AReplacedFileShowsInTheNextSearch) {
@@ -612,6 +640,47 @@ TEST_F(HostDrivesListing, ASearchOfThousandsOfEntriesReportsEveryRecordAsASmallO
         EXPECT_EQ(hidden, c.hidden);
     }
     fs::permissions(dir_ + "/N00005.TXT", fs::perms::owner_all);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the front end's calls between the steps of long work.
+struct WorkCounter : host::Frontend {
+    void idle() override {}
+    uint32_t nowMs() override { return 0; }
+    void delay(uint16_t) override {}
+    void working() override { ++calls; }
+    [[noreturn]] void programEnd(int) override { throw 0; }
+    long calls = 0;
+};
+
+// A directory of long names is sorted three times over while it is listed:
+// those sorts, too, look for a request to end the program as they go, not
+// only the reading and the naming, once per entry each (a million names
+// sort for longer than half a second).
+TEST_F(HostDrivesListing, TheSortsOfALongListingLookForAnEndAsTheyGo) {
+    const long count = 20000;
+    for (long i = 0; i < count; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/a long host name %06ld.text", (i * 7919) % count);
+        int fd = ::open((dir_ + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    testing_machine::directMachine({{'C', dir_}}, 'C', {});
+    WorkCounter counter;
+    host::Frontend* before = host::frontend();
+    host::setFrontend(&counter);
+    SearchRecord r;
+    int e = dosFindFirst("C:\\*.*", attrAny, r);
+    host::setFrontend(before);
+    ASSERT_EQ(e, 0);
+    // Reading and naming: one call per entry each (and the search's first
+    // step); the sorts' own calls come on top: each sort of 20,000 names
+    // makes some 300,000 comparisons.
+    EXPECT_GE(counter.calls - 2 * count, 3 * 40) << counter.calls;
 }
 
 }  // namespace

@@ -74,6 +74,13 @@ TEST_F(MenuFileList, ResolvesTheWorkedSpecifications) {
         {"D:", "D:\\", "*.*"},
         {"", "C:\\WORK\\", "*.*"},
         {"C:\\WORK\\..", "C:\\WORK\\..\\", "*.*"},
+        // "/" separates as "\\" does.
+        {"/games/*.txt", "C:\\GAMES\\", "*.TXT"},
+        {"c:/games/", "C:\\GAMES\\", "*.*"},
+        {"C:/GAMES", "C:\\GAMES\\", "*.*"},
+        {"SUB/*.TXT", "C:SUB\\", "*.TXT"},
+        {"D:/*.TXT", "D:\\", "*.TXT"},
+        {"/WORK\\SUB/", "C:\\WORK\\SUB\\", "*.*"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spec);

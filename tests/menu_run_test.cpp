@@ -139,6 +139,8 @@ TEST_F(MenuRun, AFileNameWithoutItsPathReachesTheChildAsTheHostName) {
          {"HOST/Long File Name.txt"}},
         {"a parameter word that names the file", "Long File Name.txt", " /FPLAIN.TXT /IN /2LONGFI~1.TXT",
          " PLAIN.TXT LONGFI~1.TXT ", {"PLAIN.TXT", "Long File Name.txt"}},
+        {"a specification with \"/\" as the separator", "Long File Name.txt", " /F/LONGFI~1.TXT",
+         " C:\\LONGFI~1.TXT ", {"HOST/Long File Name.txt"}},
         {"words not written as DOS writes names stay", "lower.txt", " /FPLAIN.TXT /IN /2lower.txt /2-x /2LOWER",
          " PLAIN.TXT lower.txt -x LOWER ", {"PLAIN.TXT", "lower.txt", "-x", "LOWER"}},
     };
@@ -168,6 +170,49 @@ TEST_F(MenuRun, AFileNameWithoutItsPathReachesTheChildAsTheHostName) {
         }
         EXPECT_EQ(std::vector<std::string>(f.begin() + 5, f.end()), expected);
         std::remove((m_.hostDir('C') + "/" + c.hostName).c_str());
+    }
+}
+
+// The file run is the file that was listed: when the listed file goes and
+// another long name takes its alias before Enter, the child still gets the
+// listed file's host name (and fails on it, as on a deleted file), never
+// the other file, which the user never saw.
+TEST_F(MenuRun, TheFileRunIsTheFileListedNotTheOneItsAliasNamesNow) {
+    struct Case {
+        const char* switches;
+        std::string arg;  // "HOST/" stands for the host directory of C:
+    };
+    const Case cases[] = {
+        {" /FLONG*.TXT /IY", "HOST/Long File Name One.txt"},
+        {" /FLONG*.TXT /IN", "Long File Name One.txt"},
+        {" /FLONGFI~1.TXT /IN", "Long File Name One.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switches);
+        std::remove(log_.c_str());
+        std::string dir = m_.hostDir('C');
+        std::remove((dir + "/Long File Name Two.txt").c_str());
+        m_.writeFile('C', "Long File Name One.txt", "the listed file");
+        m_.script = Script();
+        m_.script.call([dir] {
+            std::remove((dir + "/Long File Name One.txt").c_str());
+            std::ofstream(dir + "/Long File Name Two.txt") << "another file";
+        });
+        m_.script.key(13);
+        afterRun();
+        m_.script.key(27);
+        RunResult r = m_.runTrx(std::string("/CD:\\CHILD.EXE") + c.switches);
+        ASSERT_TRUE(r.ok()) << r.failure;
+        std::ifstream in(log_);
+        std::string line;
+        ASSERT_TRUE(bool(std::getline(in, line)));
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
+        ASSERT_EQ(f.size(), 6u) << line;
+        std::string expected = c.arg.rfind("HOST/", 0) == 0 ? dir + c.arg.substr(4) : c.arg;
+        EXPECT_EQ(f[5], expected);
+        EXPECT_EQ(m_.readFile('C', "Long File Name Two.txt"), "another file");
     }
 }
 

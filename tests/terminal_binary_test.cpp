@@ -46,16 +46,24 @@ void waitForExit(pid_t pid, int& exitCode) {
 
 struct Spawned {
     int exitCode = -1;  // -1 when it did not end by itself
-    std::string out;
+    std::string out, err;
 };
 
-// Runs trx with cwd dir, input on standard input and standard output sent to a
-// file; kills it after ten seconds.
-Spawned runTrx(const std::string& dir, const std::vector<std::string>& args, const std::string& input) {
+std::string slurp(const std::string& name) {
+    std::ifstream f(name, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// Runs trx (or another program) with cwd dir, input on standard input and
+// standard output and error sent to files; kills it after ten seconds.
+Spawned runTrx(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
+               const std::string& program = TRX_BINARY) {
     Spawned result;
-    char outName[] = "/tmp/trx-out-XXXXXX";
-    int outFd = mkstemp(outName);
-    if (outFd < 0) return result;
+    char outName[] = "/tmp/trx-out-XXXXXX", errName[] = "/tmp/trx-err-XXXXXX";
+    int outFd = mkstemp(outName), errFd = mkstemp(errName);
+    if (outFd < 0 || errFd < 0) return result;
     int in[2];
     if (pipe(in) != 0) return result;
     pid_t pid = fork();
@@ -63,27 +71,29 @@ Spawned runTrx(const std::string& dir, const std::vector<std::string>& args, con
         if (chdir(dir.c_str()) != 0) _exit(126);
         dup2(in[0], 0);
         dup2(outFd, 1);
+        dup2(errFd, 2);
         close(in[0]);
         close(in[1]);
         close(outFd);
+        close(errFd);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TRX_BINARY));
+        argv.push_back(const_cast<char*>(program.c_str()));
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(TRX_BINARY, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(in[0]);
     if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
     }
+    close(in[1]);  // the input ends after what was given
     waitForExit(pid, result.exitCode);
-    close(in[1]);
     close(outFd);
-    std::ifstream f(outName, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    result.out = ss.str();
+    close(errFd);
+    result.out = slurp(outName);
+    result.err = slurp(errName);
     unlink(outName);
+    unlink(errName);
     return result;
 }
 
@@ -141,6 +151,11 @@ TEST_F(TerminalBinary, FatalReportsWaitForAKeyAndSetTheExitCode) {
         if (c.configDirectory) fs::create_directory(dir_ + "/CONFIG.TR");
         Spawned r = runTrx(dir_, c.args, "x");
         EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.out, c.out);
+        // With the input at its end the report's wait ends at once, with
+        // the report's code.
+        r = runTrx(dir_, c.args, "");
+        EXPECT_EQ(r.exitCode, c.exitCode) << "input at its end";
         EXPECT_EQ(r.out, c.out);
     }
 }
@@ -266,9 +281,9 @@ TEST_F(TerminalBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
         {"standard output closed", {1}, 18, ""},
         {"standard error closed", {2}, 18, report},
         {"output and error closed", {1, 2}, 18, ""},
-        // No keyboard at all: the program ends as on a hang-up, in order.
-        {"standard input closed", {0}, 128 + SIGHUP, report},
-        {"all three closed", {0, 1, 2}, 128 + SIGHUP, ""},
+        // No keyboard at all: the report's wait ends at once, with its code.
+        {"standard input closed", {0}, 18, report},
+        {"all three closed", {0, 1, 2}, 18, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,6 +295,35 @@ TEST_F(TerminalBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
             EXPECT_EQ(run.swapBytes, "") << "nothing written into the swap file";
         }
         EXPECT_FALSE(fs::exists(dir_ + "/SWAP.$$$"));
+    }
+}
+
+// Without a terminal for the full screen (here standard output is a file)
+// TRX and CFGTR say so in one line on standard error and end with a code of
+// their own, in order: no swap file stays, no CONFIG.TR is written.
+TEST_F(TerminalBinary, WithoutATerminalTheFullScreenProgramsEndWithOneLine) {
+    std::ofstream(dir_ + "/A.TXT") << "a";
+    struct Case {
+        const char* what;
+        std::string program;
+        std::vector<std::string> args;
+        std::string input;
+    };
+    const std::string cfgtr = fs::path(TRX_BINARY).parent_path().string() + "/cfgtr";
+    const Case cases[] = {
+        {"trx, input at its end", TRX_BINARY, {"/CX.EXE", "/F*.TXT"}, ""},
+        {"trx, keys on a pipe", TRX_BINARY, {"/CX.EXE", "/F*.TXT"}, "\r"},
+        {"cfgtr", cfgtr, {}, "*.TXT\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Spawned r = runTrx(dir_, c.args, c.input, c.program);
+        EXPECT_EQ(r.exitCode, 120);
+        EXPECT_EQ(r.out, "");
+        std::string name = fs::path(c.program).filename().string();
+        EXPECT_EQ(r.err, name + ": needs a terminal (standard output is not one, or TERM is dumb)\n");
+        EXPECT_FALSE(fs::exists(dir_ + "/SWAP.$$$"));
+        EXPECT_FALSE(fs::exists(dir_ + "/CONFIG.TR"));
     }
 }
 

@@ -129,6 +129,8 @@ uint8_t readKey() {
     return r.al();
 }
 
+void waitKeyBeforeEnd() { readKey(); }
+
 // INT 15h 86h waits CX:DX microseconds; where the BIOS lacks it, the timer
 // tick count at 0040:006Ch (18.2 a second) is watched instead.
 void delayMs(uint16_t ms) {

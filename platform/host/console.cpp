@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "platform/console.h"
+#include "platform/host/dos_names.h"
 #include "platform/host/internal.h"
 #include "platform/host/machine.h"
 #include "platform/shared/teletype.h"
@@ -15,6 +16,7 @@ uint8_t attr = 0x07;
 bool full = false;
 std::deque<uint16_t> keys;
 int pendingScan = -1;  // scan code of an extended key whose 0 was read
+bool keyBeforeEnd = false;
 
 void changed() {
     if (frontend()) frontend()->screenChanged();
@@ -43,6 +45,7 @@ void resetConsole() {
     full = false;
     keys.clear();
     pendingScan = -1;
+    keyBeforeEnd = false;
 }
 
 Screen& screen() { return theScreen; }
@@ -55,6 +58,8 @@ bool pushKey(uint16_t biosKey) {
 }
 
 int keysWaiting() { return int(keys.size()) + (pendingScan >= 0 ? 1 : 0); }
+
+bool waitingForKeyBeforeEnd() { return keyBeforeEnd; }
 
 }  // namespace host
 
@@ -114,6 +119,7 @@ bool keyPressed() {
     // A key that arrives while the machine idles is seen by the next poll, as
     // a key typed after the program looked: a single check for a left-over
     // key never takes one that the user types later.
+    endStartListings();
     if (frontend()) frontend()->idle();
     return false;
 }
@@ -121,7 +127,9 @@ bool keyPressed() {
 uint8_t readKey() {
     while (!hasKey()) {
         pump();
-        if (!hasKey() && frontend()) frontend()->idle();
+        if (hasKey()) break;
+        endStartListings();
+        if (frontend()) frontend()->idle();
     }
     if (pendingScan >= 0) {
         uint8_t s = uint8_t(pendingScan);
@@ -133,6 +141,12 @@ uint8_t readKey() {
     uint8_t ch = uint8_t(k & 0xFF);
     if (ch == 0) pendingScan = k >> 8;
     return ch;
+}
+
+void waitKeyBeforeEnd() {
+    keyBeforeEnd = true;
+    readKey();
+    keyBeforeEnd = false;
 }
 
 void delayMs(uint16_t ms) {

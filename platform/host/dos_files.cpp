@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -126,6 +128,16 @@ void remember(const struct stat& st, uint8_t attr) {
 }
 
 bool readOnly(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
+
+// The directory entry of a renamed file on the disk too.
+void syncDirectoryOf(const std::string& p) {
+    size_t cut = p.find_last_of('/');
+    std::string dir = cut == std::string::npos || cut == 0 ? "/" : p.substr(0, cut);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
 }  // namespace
 
 void resetFiles() {
@@ -385,12 +397,27 @@ int dosReplaceFile(const char* from, const char* to) {
     if (lstat(f.c_str(), &fromSt) != 0) return parentExists(f) ? 2 : 3;
     if (!S_ISREG(fromSt.st_mode)) return 5;
     bool replacing = lstat(t.c_str(), &toSt) == 0;
+    // Through a link the file it points to is replaced; the link stays.
+    if (replacing && S_ISLNK(toSt.st_mode)) {
+        char target[PATH_MAX];
+        if (!realpath(t.c_str(), target) || lstat(target, &toSt) != 0) return 5;
+        t = target;
+    }
     if (replacing && (!S_ISREG(toSt.st_mode) || readOnly(toSt))) return 5;
     if (!replacing && !parentExists(t)) return 3;
+    // The new file keeps what the old one was to its owner (a private 0600
+    // stays private) and is on the disk before it takes the old one's place.
+    int fd = open(f.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return dosError(errno);
+    if (replacing) fchmod(fd, toSt.st_mode & 07777);
+    bool synced = fsync(fd) == 0;
+    close(fd);
+    if (!synced) return 5;
     // The kept listing loses the old name and, where none was replaced,
     // gains the new one.
     DirChange gone = beginChange(f), made = beginChange(t);
     if (rename(f.c_str(), t.c_str()) != 0) return errno == EXDEV ? 17 : dosError(errno);
+    syncDirectoryOf(t);
     endChange(gone, false);
     if (replacing)
         remember(toSt, 0);

@@ -171,6 +171,9 @@ struct Kept {
     // another program's change in the same clock tick would not show in the
     // directory's times, so the listing is taken anew once this time passed.
     int64_t provisionalUntil;
+    // Taken during the start while the directory's times were still recent:
+    // kept for the rest of the start only.
+    bool startOnly;
 };
 std::unordered_map<std::string, Kept> kept;
 uint64_t useCounter = 0;
@@ -182,6 +185,8 @@ const size_t maxKept = 64;
 const int64_t settleFine = 100 * 1000000LL;
 const int64_t settleCoarse = 2 * 1000000000LL;
 const int64_t provisionalFor = 1000000000LL;
+bool startUnderWay = false;
+unsigned long listingsTaken = 0;
 
 int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
@@ -224,6 +229,18 @@ std::string parentOf(const std::string& p) {
     return cut == std::string::npos || cut == 0 ? "/" : p.substr(0, cut);
 }
 
+// std::sort that acts on the program's end and stop requests as it goes
+// (every 4096th comparison): the sort of a million names takes longer than
+// a signal may wait.
+template <class It, class Less>
+void sortWorking(It first, It last, Less less) {
+    uint32_t comparisons = 0;
+    std::sort(first, last, [&comparisons, &less](const auto& a, const auto& b) {
+        if ((++comparisons & 4095) == 0) workStep();
+        return less(a, b);
+    });
+}
+
 }  // namespace
 
 // Builds the DOS listing from the host names. Names that fit 8.3 claim their
@@ -264,7 +281,7 @@ struct ListingBuilder {
     static void name(DirListing& l, AliasMemory& mem) {
         auto& es = l.entries_;
         const char* names = l.names_.data();
-        std::sort(es.begin(), es.end(), [names](const DirListing::Entry& a, const DirListing::Entry& b) {
+        sortWorking(es.begin(), es.end(), [names](const DirListing::Entry& a, const DirListing::Entry& b) {
             if (fcbLess(a.fcb, b.fcb)) return true;
             if (fcbLess(b.fcb, a.fcb)) return false;
             return std::strcmp(names + a.name, names + b.name) < 0;
@@ -287,8 +304,8 @@ struct ListingBuilder {
         }
         FcbSet taken(es.size() + needAlias.size());
         for (const auto& e : es) taken.insert(e.fcb);
-        std::sort(needAlias.begin(), needAlias.end(),
-                  [names](uint32_t a, uint32_t b) { return std::strcmp(names + a, names + b) < 0; });
+        sortWorking(needAlias.begin(), needAlias.end(),
+                    [names](uint32_t a, uint32_t b) { return std::strcmp(names + a, names + b) < 0; });
         std::vector<uint32_t> fresh;
         for (uint32_t n : needAlias) {
             const FcbName* r = mem.find(names + n);
@@ -331,12 +348,12 @@ struct ListingBuilder {
             now.items.push_back(AliasMemory::Item{e.fcb, 0, uint32_t(now.names.size())});
             now.names.insert(now.names.end(), n, n + std::strlen(n) + 1);
         }
-        std::sort(now.items.begin(), now.items.end(), [&now](const AliasMemory::Item& a, const AliasMemory::Item& b) {
+        sortWorking(now.items.begin(), now.items.end(), [&now](const AliasMemory::Item& a, const AliasMemory::Item& b) {
             return std::strcmp(now.names.data() + a.name, now.names.data() + b.name) < 0;
         });
         mem = std::move(now);
-        std::sort(es.begin(), es.end(),
-                  [](const DirListing::Entry& a, const DirListing::Entry& b) { return fcbLess(a.fcb, b.fcb); });
+        sortWorking(es.begin(), es.end(),
+                    [](const DirListing::Entry& a, const DirListing::Entry& b) { return fcbLess(a.fcb, b.fcb); });
     }
 
     static size_t lowerBound(const DirListing& l, const FcbName& f) {
@@ -434,6 +451,7 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
         return k->listing;
     }
     int64_t listedAt = nowNs();
+    ++listingsTaken;
     auto l = std::make_shared<DirListing>();
     if (!ListingBuilder::read(hostDir, st.st_size, *l)) return nullptr;
     // Keyed by path and inode, so that a directory made anew under an old
@@ -447,7 +465,7 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
     // moves when the modification time is set back by hand.
     int64_t settle = (st.st_mtim.tv_nsec || st.st_ctim.tv_nsec) ? settleFine : settleCoarse;
     bool settled = nanoseconds(st.st_mtim) + settle < listedAt && nanoseconds(st.st_ctim) + settle < listedAt;
-    if (settled) {
+    if (settled || startUnderWay) {
         if (kept.size() >= maxKept) {
             auto oldest = kept.begin();
             for (auto k = kept.begin(); k != kept.end(); ++k)
@@ -459,6 +477,7 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
         k.listing = l;
         k.lastUse = ++useCounter;
         k.provisionalUntil = 0;
+        k.startOnly = !settled;
     }
     return l;
 }
@@ -515,9 +534,52 @@ void endChange(const DirChange& c, bool created) {
     k.provisionalUntil = nowNs() + provisionalFor;
 }
 
+namespace {
+// Noted listings, the most recent first; a few directories are enough for
+// the specifications of one menu.
+const size_t maxListed = 32;
+std::vector<std::pair<std::string, std::shared_ptr<const DirListing>>> listed;
+}  // namespace
+
+void noteListed(const std::string& hostDir, const std::shared_ptr<const DirListing>& listing, bool wildcards) {
+    auto it = std::find_if(listed.begin(), listed.end(), [&hostDir](const auto& l) { return l.first == hostDir; });
+    if (it != listed.end()) {
+        if (!wildcards) return;
+        listed.erase(it);
+    }
+    listed.insert(listed.begin(), {hostDir, listing});
+    if (listed.size() > maxListed) listed.pop_back();
+}
+
+bool listedHostName(const std::string& hostDir, const std::string& element, std::string& hostName) {
+    auto it = std::find_if(listed.begin(), listed.end(), [&hostDir](const auto& l) { return l.first == hostDir; });
+    if (it == listed.end()) return false;
+    int i = it->second->find(element);
+    if (i < 0) return false;
+    hostName = it->second->hostName(uint32_t(i));
+    return true;
+}
+
 void forgetListings() {
     kept.clear();
     remembered.clear();
+    listed.clear();
+    startUnderWay = false;
+}
+
+void beginStartListings() { startUnderWay = true; }
+
+unsigned long directoryListings() { return listingsTaken; }
+
+void endStartListings() {
+    if (!startUnderWay) return;
+    startUnderWay = false;
+    for (auto k = kept.begin(); k != kept.end();) {
+        if (k->second.startOnly)
+            k = kept.erase(k);
+        else
+            ++k;
+    }
 }
 
 }  // namespace host

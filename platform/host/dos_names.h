@@ -83,8 +83,28 @@ struct DirChange {
 DirChange beginChange(const std::string& hostFile);
 void endChange(const DirChange& change, bool created);
 
-// Forgets every kept listing and every alias handed out (a machine reset).
+// The listing each directory's names were last handed out from by the
+// directory search, so that a program run on a name it listed gets the host
+// file that name stood for then, even where the name (an alias) has since
+// gone to another file. A search with wildcards notes its listing; one for
+// a single name only where none is noted (a later test whether a file
+// exists does not move the names of a list built before).
+void noteListed(const std::string& hostDir, const std::shared_ptr<const DirListing>& listing, bool wildcards);
+// The host name that the DOS name element stood for in hostDir's noted
+// listing, or false when none is noted or it held no such name.
+bool listedHostName(const std::string& hostDir, const std::string& element, std::string& hostName);
+
+// Forgets every kept listing, every alias handed out and every noted
+// listing (a machine reset).
 void forgetListings();
+
+// The program's start (see programStarts): from beginStartListings on, a
+// listing is kept even when the directory changed just before it was
+// taken; endStartListings, at the program's first wait for input or its
+// first child, drops those again, so that from then on such a directory is
+// listed anew as before.
+void beginStartListings();
+void endStartListings();
 
 // A DOS path resolved on the drives.
 struct ResolvedPath {

@@ -267,7 +267,9 @@ int dosFindFirst(const char* path, uint8_t attrMask, SearchRecord& record) {
     state.attrMask = attrMask;
     state.next = 0;
     state.id = s.id;
-    if (std::memchr(state.pattern.ch, '?', 11)) takeAhead(s, state.pattern);
+    bool wildcards = std::memchr(state.pattern.ch, '?', 11) != nullptr;
+    noteListed(s.dir, s.listing, wildcards);
+    if (wildcards) takeAhead(s, state.pattern);
     int e = advance(s, state, record);
     if (e) s.end();
     return e;

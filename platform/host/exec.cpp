@@ -88,16 +88,36 @@ std::string currentHostDir() {
     return hostPath(std::string(1, currentDriveLetter()) + ":\\" + dir);
 }
 
+bool isDosName(const std::string& word) {
+    return !word.empty() && word.find_first_of("/\\:*?") == std::string::npos && dosName(fcbForm(word)) == word;
+}
+
+// A DOS path whose last element is a name that the directory search listed
+// in its directory: the host path of the file that name stood for then (the
+// file the user chose, also where its alias has since gone to another file;
+// when that file is gone, the child fails on its name as on a deleted file).
+bool listedHostPath(const std::string& dosPath, std::string& host) {
+    ResolvedPath r;
+    std::string name;
+    if (resolveDirectoryPart(dosPath, r) != 0 || !isDosName(r.lastElement) ||
+        !listedHostName(r.hostDirs.back(), r.lastElement, name))
+        return false;
+    const std::string& dir = r.hostDirs.back();
+    host = dir.back() == '/' ? dir + name : dir + "/" + name;
+    return true;
+}
+
 // A bare word that is the DOS name of an entry in the current directory
 // under another host name (an alias such as LONGFI~1.TXT, or the upper-case
-// form of a lower-case name): that host name, which the child can open.
-// Every other word as it stands.
+// form of a lower-case name): that host name, which the child can open; of
+// a name the search listed, the one it stood for then. Every other word as
+// it stands.
 std::string hostNameOfBareWord(const std::string& word) {
-    if (word.empty() || word.find_first_of("/\\:*?") != std::string::npos) return word;
-    if (dosName(fcbForm(word)) != word) return word;  // not a DOS name as DOS writes it
+    if (!isDosName(word)) return word;  // not a DOS name as DOS writes it
     std::string dir = currentHostDir(), found;
-    if (dir.empty() || !findEntry(dir, word, found)) return word;
-    return found;
+    if (dir.empty()) return word;
+    if (listedHostName(dir, word, found) || findEntry(dir, word, found)) return found;
+    return word;
 }
 
 // An argument that is a DOS path on a mounted drive (with a drive letter, or
@@ -109,7 +129,9 @@ std::string hostArgument(const std::string& arg) {
                      driveMounted(arg[0]);
     bool dosPath = arg.find('/') == std::string::npos && arg.find('\\') != std::string::npos;
     if (!withDrive && !dosPath) return hostNameOfBareWord(arg);
-    std::string host = hostPath(arg);
+    std::string host;
+    if (listedHostPath(arg, host)) return host;
+    host = hostPath(arg);
     return host.empty() ? arg : host;
 }
 
@@ -224,6 +246,7 @@ int dosExec(FarPtr path, FarPtr paramBlock) {
     const unsigned char* tail = resolveFar(tailAt.seg, tailAt.off, 128);
     std::string tailText(reinterpret_cast<const char*>(tail + 1), tail[0] > 126 ? 126 : tail[0]);
 
+    endStartListings();
     // From here on the memory above the program is the child's: EXEC may
     // load part of a program before it finds that it cannot run it.
     if (!giveMemoryToChild(childMinimumParagraphs)) return 8;

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "platform/host/dos_names.h"
 #include "platform/host/internal.h"
 #include "platform/runtime.h"
 
@@ -28,6 +29,8 @@ void reset() {
     resetCommandTail();
     failures.clear();
 }
+
+void programStarts() { beginStartListings(); }
 
 void failService(const std::string& key, int error, int skip, int count) {
     failures[key] = Failure{error, skip, count};

@@ -67,6 +67,14 @@ public:
 // grey on black with the cursor at 1,1, no keys, no mouse driver, no EMS, an
 // empty command tail.
 void reset();
+// The program is about to run. Until it first waits for input or starts a
+// child, each directory is listed at most once: its first listing serves
+// the rest of the start also when the directory had just been changed (a
+// listing is otherwise kept only once the directory's times lie safely in
+// the past).
+void programStarts();
+// How many times the machine has read a host directory to list it.
+unsigned long directoryListings();
 void setFrontend(Frontend* f);
 Frontend* frontend();
 
@@ -98,6 +106,10 @@ bool fullScreen();
 // is full.
 bool pushKey(uint16_t biosKey);
 int keysWaiting();
+// Whether the program waits for the key that ends a report: a front end
+// that can get no more input answers it with Enter (the program then ends
+// with the report's code) instead of ending the program as on a hang-up.
+bool waitingForKeyBeforeEnd();
 
 // Mouse driver state.
 struct MouseState {

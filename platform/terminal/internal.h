@@ -10,6 +10,7 @@
 #ifndef TARVELLO_TERMINAL_INTERNAL_H
 #define TARVELLO_TERMINAL_INTERNAL_H
 
+#include <string>
 #include <string_view>
 
 #include "platform/host/machine.h"
@@ -24,6 +25,7 @@ struct Capabilities {
     bool alternateScreen = false;  // the user's screen comes back at the end
     bool lastStays = false;        // the last screen stays at the end (CFGTR)
     bool mouse = false;            // the terminal reports the mouse
+    bool dumb = false;             // TERM=dumb: no cursor addressing
 };
 
 // What the terminal shows.
@@ -51,6 +53,7 @@ struct EndState {
 
 // All of the front end's shared state: one terminal per process.
 struct Terminal {
+    std::string name;  // the program's file name, for the line without a terminal
     Capabilities can;
     ScreenState screen;
     EndState end;

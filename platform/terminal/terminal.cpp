@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/runtime.h"
 #include "platform/host/machine.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/input.h"
@@ -74,7 +75,7 @@ struct MouseFeed {
 
 class TerminalFrontend : public host::Frontend {
 public:
-    void init(LastScreen last);
+    void init(const char* program, LastScreen last);
 
     void pump() override {
         handleSignals();
@@ -103,8 +104,12 @@ public:
         paint();
         if (input.ended && !tty.end.underWay && input.keys.empty() && host::keysWaiting() == 0) {
             // The terminal hung up or the piped input ran out: nothing can
-            // ever arrive, so the program ends as on a hang-up.
-            endNow(SIGHUP, false);
+            // ever arrive. A report that waits for its key before the end
+            // gets Enter, so that its exit code stands; any other wait ends
+            // the program as on a hang-up.
+            if (!host::waitingForKeyBeforeEnd()) endNow(SIGHUP, false);
+            host::pushKey(0x1C0D);
+            return;
         }
         readInput(!rest ? 0 : mouse.events.empty() ? msToNextSecond() : pendingMs);
         deliver();
@@ -180,7 +185,9 @@ private:
     bool workSinceIdle = false;  // the screen changed or a child ran since the last idle poll
 };
 
-void TerminalFrontend::init(LastScreen last) {
+void TerminalFrontend::init(const char* program, LastScreen last) {
+    const char* slash = program ? std::strrchr(program, '/') : nullptr;
+    tty.name = slash ? slash + 1 : program ? program : "";
     Capabilities& can = tty.can;
     can.ttyIn = ::isatty(0);
     can.ttyOut = ::isatty(1);
@@ -199,7 +206,8 @@ void TerminalFrontend::init(LastScreen last) {
     // The Linux console has no alternate screen.
     can.lastStays = last == LastScreen::stays;
     can.alternateScreen = !can.lastStays && !startsWith(term, "linux");
-    can.mouse = can.ttyIn && can.ttyOut && !startsWith(term, "dumb");
+    can.dumb = startsWith(term, "dumb");
+    can.mouse = can.ttyIn && can.ttyOut && !can.dumb;
     host::mouse().installed = can.mouse;
 
     keepOriginalModes();
@@ -251,6 +259,16 @@ void TerminalFrontend::lineText(const char* s, int n, uint8_t attr) {
 }
 
 void TerminalFrontend::enterFullScreen() {
+    // The picture needs a terminal that places the cursor: without one (no
+    // terminal on standard output, or TERM=dumb) the program says so in one
+    // line and ends in order, rather than wait for keys nobody sees asked for.
+    if (!tty.can.ttyOut || tty.can.dumb) {
+        std::string line = tty.name + ": needs a terminal (standard output is not one, or TERM is dumb)\n";
+        ssize_t r = ::write(2, line.data(), line.size());
+        (void)r;
+        tty.end.underWay = true;
+        haltProgram(noTerminalCode);
+    }
     tty.screen.full = true;
     tty.screen.dirty = true;
     if (!tty.can.ttyOut) return;
@@ -437,7 +455,8 @@ void start(int argc, char** argv, LastScreen last) {
     if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0))
         argv[1] = version;
     host::setCommandTailFromArgs(argc, argv);
-    theFrontend.init(last);
+    theFrontend.init(argc > 0 ? argv[0] : nullptr, last);
+    host::programStarts();
 }
 
 }  // namespace terminal

@@ -10,6 +10,10 @@ namespace terminal {
 // screen in place, as on DOS.
 enum class LastScreen { givenBack, stays };
 
+// The exit code of a program that needs the full screen where there is no
+// terminal for it (standard output is none, or TERM=dumb).
+enum { noTerminalCode = 120 };
+
 // Sets up the simulated machine for a program started from a shell: C: on the
 // host root, the working directory current, the arguments as command tail,
 // and this terminal as screen, keyboard and mouse.

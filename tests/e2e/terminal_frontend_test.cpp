@@ -276,10 +276,35 @@ TEST(TerminalFrontend, LastScreenStaysWhenTheProgramAsksForIt) {
 
 TEST(TerminalFrontend, InputThatEndsEndsTheProgram) {
     TempDir d;
-    std::string cmd = "cd '" + d.path + "' && '" + probe() + "' screen < /dev/null > /dev/null";
-    int st = std::system(cmd.c_str());
-    EXPECT_EQ(WEXITSTATUS(st), 128 + SIGHUP);
+    PtyTerminal t;
+    t.start({"/bin/sh", "-c", "\"$0\" screen < /dev/null", probe()}, d.path);
+    EXPECT_EQ(t.waitExit(), 128 + SIGHUP);
     EXPECT_TRUE(d.has("exitproc.ran"));
+}
+
+// No terminal for the picture: standard output is not one, or the terminal
+// cannot place the cursor. One line says so, and the program ends in order
+// with its own code.
+TEST(TerminalFrontend, WithoutATerminalOneLineAndAnOrderlyEnd) {
+    const std::string line = "terminal_probe: needs a terminal (standard output is not one, or TERM is dumb)";
+    {
+        TempDir d;
+        std::string cmd = "cd '" + d.path + "' && '" + probe() + "' screen < /dev/null > out.txt 2> err.txt";
+        int st = std::system(cmd.c_str());
+        EXPECT_EQ(WEXITSTATUS(st), 120);
+        EXPECT_EQ(d.read("err.txt"), line + "\n");
+        EXPECT_EQ(d.read("out.txt"), "");
+        EXPECT_TRUE(d.has("exitproc.ran"));
+    }
+    {
+        TempDir d;
+        PtyTerminal t;
+        t.start({probe(), "screen"}, d.path, {"TERM=dumb"});
+        EXPECT_EQ(t.waitExit(), 120);
+        EXPECT_EQ(t.row(1), line + std::string(80 - line.size(), ' '));
+        EXPECT_TRUE(d.has("exitproc.ran"));
+        expectTerminalGivenBack(t);
+    }
 }
 
 }  // namespace

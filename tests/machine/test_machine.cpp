@@ -381,6 +381,7 @@ RunResult Machine::run(ProgramMain program, const std::string& commandLine) {
         signal(SIGALRM, onAlarm);
         alarm(unsigned(config.timeLimitSeconds));
         if (config.setUp) config.setUp();
+        host::programStarts();
         program();
         fe->programEnd(0);
     }
