@@ -23,6 +23,8 @@ public:
     ~TempDir() {
         if (keep) return;
         std::error_code ec;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        // Each directory is opened up before the walk enters it.
         for (auto& e : std::filesystem::recursive_directory_iterator(path, ec))
             std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add, ec);
