@@ -214,18 +214,7 @@ std::string Screen::dump() const {
     return s;
 }
 
-Session::Session() {
-    char tmpl[] = "/tmp/trx-dosbox-XXXXXX";
-    char* d = mkdtemp(tmpl);
-    dir_ = d ? d : "";
-}
-
-Session::~Session() {
-    if (dir_.empty() || getenv("TRX_KEEP_DOSBOX_DIRS")) return;
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
-}
+Session::Session() { tmp_.keep = getenv("TRX_KEEP_DOSBOX_DIRS") != nullptr; }
 
 void Session::writeFile(const std::string& name, const std::string& content) {
     spit(dir_ + "/" + name, content);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace dosbox {
 
 enum class Engine { dosbox, dosboxX };
@@ -56,7 +58,6 @@ struct Outcome {
 class Session {
 public:
     Session();
-    ~Session();
     // The host directory mounted as C:.
     const std::string& dir() const { return dir_; }
     void writeFile(const std::string& name, const std::string& content);
@@ -98,7 +99,9 @@ public:
     std::vector<std::string> after;
 
 private:
-    std::string dir_;
+    // Kept after the run when TRX_KEEP_DOSBOX_DIRS is set.
+    test_support::TempDir tmp_{"/tmp/trx-dosbox-XXXXXX"};
+    std::string dir_ = tmp_.path;
 };
 
 // Why the engine cannot run here, or "" when it can.

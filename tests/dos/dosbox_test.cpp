@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/cfgtr_machine.h"
 #include "tests/dos/dosbox.h"
 #include "tests/machine/test_machine.h"
+#include "tests/support/cfgtr_machine.h"
 
 using dosbox::Outcome;
 using dosbox::Session;
@@ -29,7 +29,7 @@ protected:
     }
 };
 
-std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+using testing_machine::padded;
 
 // The same screen on the host build: text and attributes of every cell. With
 // mouseCursor, DOSBox's mouse driver has drawn its text cursor (the cell's

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/dos/dosbox.h"
+#include "tests/machine/test_machine.h"
 
 using dosbox::Outcome;
 using dosbox::Session;
@@ -75,7 +76,7 @@ bool isShortName(const std::string& part) {
     return true;
 }
 
-std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+using testing_machine::padded;
 
 }  // namespace
 
