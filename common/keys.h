@@ -5,7 +5,8 @@
 
 #include <stdint.h>
 
-enum : uint8_t { keyBackspace = 8, keyEnter = 13, keyEscape = 27 };
+// Ctrl-C, and Ctrl-Break, which the console hands over as Ctrl-C.
+enum : uint8_t { keyCtrlC = 3, keyBackspace = 8, keyEnter = 13, keyEscape = 27 };
 
 // Scan codes of the extended keys.
 enum : uint8_t {

@@ -53,11 +53,13 @@ void colourSetUp() {
     for (int k = 1; k <= partCount; ++k) drawLabel(k);
     int selected = 1;
     writeMarker(selected, "<------");
+    setCursorHidden(true);
     bool done = false;
     while (!done) {
         while (!keyPressed()) {
         }
         uint8_t key = readKey();
+        if (key == keyCtrlC) cancelConfigurator();
         if (key == 0) {
             uint8_t scan = readKey();
             if (scan == scanUp || scan == scanDown) {
@@ -77,4 +79,5 @@ void colourSetUp() {
         }
         drawLabel(selected);
     }
+    setCursorHidden(false);
 }

@@ -90,6 +90,19 @@ int runConfigurator(WriteOutcome& outcome) {
 }
 }  // namespace
 
+void cancelConfigurator() {
+    gotoXY(1, 16);
+    setForeground(4);
+    setBackground(1);
+    Text255 name;
+    name.assign(configFileName);
+    writeZ(fileExists(name) ? "Cancelled: the old CONFIG.TR is left as it was." : "Cancelled: no CONFIG.TR is written.");
+    clearRestOfRow();
+    writeLineEnd();
+    setTextAttr(configAttr);
+    haltProgram(130);
+}
+
 void cfgtrMain() {
     consoleStart();
     configAttr = textAttr();

@@ -65,6 +65,12 @@ void askScreenSaver();
 
 void colourSetUp();
 
+// Ctrl-C or Ctrl-Break in the interview or on the colour screen: one line
+// below the colour labels says that nothing was written, and the program
+// ends with exit code 130, as the host's Ctrl-C reaches its shell; CONFIG.TR
+// is not touched.
+[[noreturn]] void cancelConfigurator();
+
 // The configuration file, and the name it is written under until it is whole.
 extern const char configFileName[];
 extern const char configTempName[];

@@ -45,6 +45,7 @@ void askAnswer(const char* prompt, Answer& answer, char kind) {
     setForeground(colourInput);
     char line[AnswerText::capacity];
     int n = readLine(line, AnswerText::capacity);
+    if (n < 0) cancelConfigurator();
     if (n == 0) {
         answer.kind = kindEmpty;
         return;
@@ -56,5 +57,6 @@ void askAnswer(const char* prompt, Answer& answer, char kind) {
 char askChar() {
     char line[AnswerText::capacity];
     int n = readLine(line, AnswerText::capacity);
+    if (n < 0) cancelConfigurator();
     return n == 0 ? '\r' : line[0];
 }

@@ -25,18 +25,18 @@ RESIDENT_DATA char fatalReasons[] =
 RESIDENT_DATA uint8_t fatalReasonAt[4] = {0, 17, 44, sizeof fatalReasons - 1};
 
 // The program's memory cannot be brought back: what it holds outside the
-// memory is given back (the EMS pages, or the swap file), one line says why,
-// and DOS ends the program at once.
-[[noreturn]] RESIDENT_CODE inline __attribute__((always_inline)) void fatalEnd(uint8_t code) {
+// memory is given back (the EMS pages, or the swap file while its name still
+// holds it; a lost one's handle is abandoned, so that DOS's end of the
+// program does not close it), one line says why, and DOS ends the program at
+// once.
+[[noreturn]] RESIDENT_CODE inline __attribute__((always_inline)) void fatalEnd(uint8_t code, FarPtr name) {
     ResidentSwapArea& a = residentSwapArea;
-    if (a.usedEms) {
+    if (a.usedEms)
         residentEmsFree(a.emsHandle);
-    } else {
-        residentClose(a.fileHandle);
-        FarPtr name = {swapFileNameInPrefix, a.pspSegment};
-        residentMakeNormal(name);
-        residentDelete(name);
-    }
+    else if (a.fileLost)
+        residentAbandon(a.pspSegment, a.fileHandle);
+    else
+        residentRemoveSwapFile(a.fileHandle, name);
     residentWriteText(fatalStart, sizeof fatalStart - 1);
     const uint8_t* at = fatalReasonAt + (code - 253);
     residentWriteText(fatalReasons + at[0], static_cast<uint16_t>(at[1] - at[0]));
@@ -53,7 +53,7 @@ RESIDENT_CODE bool moveRegion(bool out) {
     uint16_t blockBytes = ems ? emsBlock : fileBlock;
     if (ems)
         residentEmsSaveMap(a.emsHandle);
-    else if (residentSeekStart(a.fileHandle) != 0)
+    else if (residentSeekTo(a.fileHandle, swapImageOffset) != 0)
         return false;
     FarPtr region = residentSavedStart();
     uint16_t sum = 0;
@@ -78,6 +78,14 @@ RESIDENT_CODE bool moveRegion(bool out) {
     return moved && sum == a.checkValue;
 }
 
+// The swap file is known by its identity: noted after every write (check
+// false), and after the child compared with what its name holds now.
+RESIDENT_CODE inline __attribute__((always_inline)) bool swapFileEntry(bool check) {
+    ResidentSwapArea& a = residentSwapArea;
+    FarPtr name = {swapFileNameInPrefix, a.pspSegment};
+    return residentSwapFileEntry(check, a.fileHandle, name, a.swapEntry, a.fcb1);
+}
+
 // Runs on the private stack, so that nothing in the saved region changes
 // while it is copied and checked: swap out, shrink, EXEC, grow back, swap
 // back. Never inlined: its frame must lie on the private stack, not on the
@@ -86,10 +94,15 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     ResidentSwapArea& a = residentSwapArea;
     a.bytesLeft = a.bytesToSwap;
     if (!moveRegion(true)) return;
-    // Closing a duplicate handle makes DOS write the file's directory entry
-    // and buffers, without closing the file itself.
-    uint16_t duplicate;
-    if (!a.usedEms && residentDuplicate(a.fileHandle, duplicate) == 0) residentClose(duplicate);
+    FarPtr name = {swapFileNameInPrefix, a.pspSegment};
+    if (!a.usedEms) {
+        // Closing a duplicate handle makes DOS write the file's directory
+        // entry and buffers, without closing the file itself; the entry as
+        // it then stands is what the file is known by after the child.
+        uint16_t duplicate;
+        if (residentDuplicate(a.fileHandle, duplicate) == 0) residentClose(duplicate);
+        swapFileEntry(false);
+    }
 
     // The paragraph that holds the first saved byte stays in the block.
     if (residentResize(a.pspSegment, residentKeptParagraphs()) != 0) return;
@@ -103,16 +116,24 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     a.execBlock.fcb2 = residentFar(a.fcb2);
 
     a.resultCode = static_cast<uint16_t>(residentExec(residentFar(a.programPath), residentFar(&a.execBlock)));
+    residentIgnoreBreaks();
+
+    // A child that deleted the swap file (and perhaps gave its clusters to a
+    // file of its own) leaves a handle that must never be closed: a close,
+    // or a delete by the name, would free what is now someone else's. The
+    // image may still be read through it (the check value judges it); the
+    // program abandons the handle once back (renewLostSwapFile), or at a
+    // fatal end.
+    if (!a.usedEms) a.fileLost = !swapFileEntry(true);
 
     // A read or map that fails, and also a swap file or EMS page that a
     // child changed: only the check value shows the latter.
     uint8_t fatal = 255;
     if (!residentResize(a.pspSegment, a.blockParagraphs)) {
         a.bytesLeft = a.bytesToSwap;
-        if (moveRegion(false)) return;
-        fatal = a.usedEms ? 253 : 254;
+        fatal = moveRegion(false) ? 0 : static_cast<uint8_t>(254 - a.usedEms);
     }
-    fatalEnd(fatal);
+    if (fatal) fatalEnd(fatal, name);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ void runProgram(const Text255& program, const Text255& parameters) {
     if (mousePresent) mouseHide();
     setTextAttr(15);
     clearScreen();
+    setCursorHidden(false);
     // The child runs with the system's handlers for divide errors, NMI,
     // Ctrl-Break, Ctrl-C and critical errors, not with the program's.
     swapVectors();
@@ -45,9 +46,13 @@ void runProgram(const Text255& program, const Text255& parameters) {
     bool dirKnown = dosCurrentDir(0, dir + 3) == 0;
     keepSwapFileName();
     execWithSwap(program, tail);
+    renewLostSwapFile();
     dosSetCurrentDrive(drive);
     if (dirKnown) dosChangeDir(dir);
     swapVectors();
+    // A Ctrl-C or Ctrl-Break that DOS noted for the child is not the menu's;
+    // one left in the keyboard buffer is the key discarded below.
+    discardBreaks();
     if (mousePresent) mouseShow();
     if (settings.pauseAfterRun) waitForKeyOrButton();
     // One key is taken: the one that ended the pause or that the child left.

@@ -6,6 +6,7 @@
 #include "platform/dos.h"
 #include "platform/ems.h"
 #include "platform/runtime.h"
+#include "platform_swap.h"
 
 SwapState swapState;
 
@@ -15,6 +16,8 @@ ExitProc previousExitProc;
 
 const uint16_t noHandle = 0xFFFF;
 const int fileExistsError = 80;  // 5Bh: the name is taken
+const int accessDenied = 5;      // 5Bh: a directory of the name, say
+const int sharingViolation = 32;
 
 // 43h: a handle, or FFFFh when the driver refuses.
 uint16_t allocateEmsPages(uint16_t pages) {
@@ -73,21 +76,128 @@ void familyName(const Text255& fileName, int k, Text255& out) {
     out.append(ext);
 }
 
+// The owner record that begins every swap file: the signature, then what
+// identifies the instance that created it (see programIdentity).
+struct __attribute__((packed)) OwnerRecord {
+    char signature[7];
+    uint8_t owner[programIdBytes];
+};
+static_assert(sizeof(OwnerRecord) == 16, "the owner record is 16 bytes");
+const char ownerSignature[] = "TRXSWAP";
+
+// The full name of the first name of the family (SWAP.$$$ in the directory
+// of the start), from which every other name of it is made.
+Text<80> swapFamily;
+
+// Open modes of the swap file: the instance's own handle, which no child
+// inherits (80h) and no other program may open meanwhile (deny all, 10h,
+// where SHARE is loaded); and a look at another's, which fails while its
+// owner holds it (deny write, 20h).
+const uint8_t ownHandleMode = 0x80 | 0x10 | openReadWrite;
+const uint8_t lookMode = 0x20 | openRead;
+
+// Whether the open file's first bytes are an owner record; owner receives it.
+bool readOwnerRecord(uint16_t handle, OwnerRecord& record) {
+    uint16_t done;
+    if (dosRead(handle, &record, sizeof record, done) != 0 || done != sizeof record) return false;
+    for (int i = 0; i < 7; ++i)
+        if (record.signature[i] != ownerSignature[i]) return false;
+    return true;
+}
+
+const char* currentName() { return swapState.swapFileName.ch; }
+
+// Whether anything (a file of any attributes, a directory) has the name.
+bool nameExists() {
+    SearchRecord r;
+    return dosFindFirst(currentName(), attrHidden | attrSystem | attrDirectory, r) == 0;
+}
+
+// Removes the file of the name when it is a swap file whose owner is gone: a
+// plain file, not read-only, that opens with deny write (its owner would hold
+// it alone) and begins with an owner record of this machine that names a
+// program that no longer runs. Its hidden and system bits are not asked for:
+// DOSBox's own drives keep none.
+void takeBackWhenStale() {
+    SearchRecord r;
+    if (dosFindFirst(currentName(), attrHidden | attrSystem, r) != 0) return;
+    if (r.attr & (attrReadOnly | attrDirectory | attrVolume)) return;
+    uint16_t handle;
+    if (dosOpen(currentName(), lookMode, handle) != 0) return;
+    OwnerRecord record;
+    bool stale = readOwnerRecord(handle, record) && programGone(record.owner);
+    dosClose(handle);
+    if (!stale) return;
+    dosSetAttributes(currentName(), 0);
+    dosDelete(currentName());
+}
+
+// Makes the name this instance's swap file: created new, the owner record
+// written, then opened again with the instance's own handle. 0, DOS's error
+// of the create, or -1 when the file could be created but not made ready
+// (it is removed again).
+int makeSwapFile() {
+    uint16_t handle;
+    int e = dosCreateNew(currentName(), attrHidden | attrSystem, handle);
+    if (e != 0) return e;
+    OwnerRecord record;
+    for (int i = 0; i < 7; ++i) record.signature[i] = ownerSignature[i];
+    uint32_t tag;
+    programIdentity(tag, record.owner);
+    residentSwapArea.ownerTag = tag;
+    uint16_t done;
+    bool written = dosWrite(handle, &record, sizeof record, done) == 0 && done == sizeof record;
+    dosClose(handle);
+    if (written && dosOpen(currentName(), ownHandleMode, swapState.swapFile) == 0) return 0;
+    dosSetAttributes(currentName(), 0);
+    dosDelete(currentName());
+    return -1;
+}
+
+// Puts name k of the family into the swap file's name.
+void useFamilyName(int k) {
+    Text255 family, name;
+    family.assign(swapFamily);
+    familyName(family, k, name);
+    name.cut(swapState.swapFileName.capacity - 1);
+    swapState.swapFileName.assign(name);
+    swapState.swapFileName.append('\0');
+}
+
 // The swap file is always made new, never an existing file taken over: a
 // second instance in the directory (nested under this one's child, or
-// beside it) or a file left by a crash keeps its own. The first free name of
-// the family is taken; when all are there, or DOS refuses for another
+// beside it) keeps its own. Every stale file of the family is taken back
+// first; then the first free name is taken. Anything else of a name (a live
+// instance's file, another program's, a read-only one, a directory) makes
+// the next name the candidate; when none is left, or DOS refuses for another
 // reason, there is no swap file.
-bool createSwapFile(const Text255& fileName, char letter) {
+bool createSwapFile() {
+    swapState.namesTaken = false;
+    int made = -1;
     for (int k = 0; k <= 9; ++k) {
-        Text255 name;
-        familyName(fileName, k, name);
-        fullSwapFileName(name, letter);
-        int e = dosCreateNew(swapState.swapFileName.ch, attrHidden | attrSystem, swapState.swapFile);
-        if (e == 0) return true;
-        if (e != fileExistsError) return false;
+        useFamilyName(k);
+        takeBackWhenStale();
+        if (made >= 0) continue;
+        int e = makeSwapFile();
+        if (e == 0) {
+            made = k;
+        } else if ((e != fileExistsError && e != accessDenied) || !nameExists()) {
+            return false;
+        }
     }
-    return false;
+    if (made < 0) {
+        swapState.namesTaken = true;
+        return false;
+    }
+    useFamilyName(made);
+    return true;
+}
+
+// Whether the drive of the swap family has room for the record and the image.
+bool roomForSwapFile() {
+    char letter = swapFamily.ch[0];
+    uint32_t bytes = uint32_t(swapState.swapBytes) + swapImageOffset;
+    return freeDiskBytes(letter - 64) > static_cast<int32_t>(bytes);
 }
 
 void releaseAtExit() {
@@ -108,7 +218,10 @@ int32_t freeDiskBytes(int drive) {
     if (drive < 1 || drive > 26) return -1;
     uint16_t sectorsPerCluster, freeClusters, bytesPerSector;
     if (!dosFreeSpace(static_cast<uint8_t>(drive), sectorsPerCluster, freeClusters, bytesPerSector)) return -1;
-    return static_cast<int32_t>(uint32_t(sectorsPerCluster) * bytesPerSector * freeClusters);
+    // At or above 2 GB the product does not fit: that much is plenty.
+    uint32_t cluster = uint32_t(sectorsPerCluster) * bytesPerSector;
+    if (freeClusters != 0 && cluster > 0x7FFFFFFFul / freeClusters) return 0x7FFFFFFF;
+    return static_cast<int32_t>(cluster * freeClusters);
 }
 
 bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName) {
@@ -135,7 +248,9 @@ bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName) {
 
     if (fileName.empty()) return false;
     char letter = fileName.find(':') == 2 ? upCase(fileName.at(1)) : static_cast<char>('A' + dosCurrentDrive());
-    if (freeDiskBytes(letter - 64) > swapState.swapBytes && createSwapFile(fileName, letter)) {
+    fullSwapFileName(fileName, letter);
+    swapFamily.assign(swapState.swapFileName.ch, swapState.swapFileName.length() - 1);
+    if (roomForSwapFile() && createSwapFile()) {
         swapState.fileReserved = true;
         return true;
     }
@@ -147,78 +262,49 @@ void releaseSwapSpace() {
         emsFree(swapState.emsHandle);
         swapState.emsReserved = false;
     } else if (swapState.fileReserved) {
-        dosClose(swapState.swapFile);
-        dosSetAttributes(swapState.swapFileName.ch, 0);
-        dosDelete(swapState.swapFileName.ch);
+        // After every child the swap file was checked (a lost one is
+        // replaced at once): it is this instance's own.
+        residentRemoveSwapFile(swapState.swapFile, farAddress(swapState.swapFileName.ch));
         swapState.fileReserved = false;
     }
 }
 
-namespace {
-// A directory as the file list's prefix gives it (drive, colon, directory,
-// which may be relative or hold "." and ".."), as a full path with "\" at
-// the end and in upper case: "C:\WORK\" for "C:..\WORK\" in C:\TMP.
-void fullDirectory(const Text255& dirPrefix, Text255& out) {
-    char letter = static_cast<char>('A' + dosCurrentDrive());
-    Text255 path;
-    path.assign(dirPrefix);
-    if (dirPrefix.at(2) == ':') {
-        letter = upCase(dirPrefix.at(1));
-        path.assignRest(dirPrefix, 3);
+void renewLostSwapFile() {
+    if (!swapState.fileReserved || !residentSwapArea.fileLost) return;
+    residentAbandon(pspSegment(), swapState.swapFile);
+    residentSwapArea.fileLost = 0;
+    swapState.fileReserved = false;
+    if (roomForSwapFile() && createSwapFile()) {
+        swapState.fileReserved = true;
+        return;
     }
-    Text255 full;
-    full.clear();
-    if (path.at(1) != '\\') {
-        char dir[64];
-        if (dosCurrentDir(static_cast<uint8_t>(letter - 64), dir) != 0) dir[0] = 0;
-        full.append('\\');
-        full.append(dir);
-        full.append('\\');
-    }
-    full.append(path);
-    full.append('\\');
-    out.clear();
-    out.append(letter);
-    out.append(':');
-    Text255 element;
-    element.clear();
-    for (int i = 1; i <= full.length(); ++i) {
-        char c = full.at(i);
-        if (c != '\\') {
-            element.append(upCase(c));
-            continue;
-        }
-        if (element.equals("..")) {
-            int up = out.findLast('\\');
-            if (up > 2) out.cut(up - 1);
-        } else if (!element.empty() && !element.equals(".")) {
-            out.append('\\');
-            out.append(element);
-        }
-        element.clear();
-    }
-    out.append('\\');
+    failSwapSpace();
 }
-}  // namespace
 
-bool swapFileIn(const Text255& dirPrefix, Text<12>& name) {
-    name.clear();
-    if (!swapState.fileReserved) return false;
-    // The swap file's full name ends with a zero byte.
-    const Text<80>& own = swapState.swapFileName;
-    int length = own.length() - 1;
-    int cut = 0;
-    for (int i = 1; i <= length; ++i)
-        if (own.ch[i - 1] == '\\') cut = i;
-    if (cut == 0) return false;
-    Text255 dir;
-    fullDirectory(dirPrefix, dir);
-    if (dir.length() != cut) return false;
-    for (int i = 1; i <= cut; ++i)
-        if (upCase(own.ch[i - 1]) != dir.at(i)) return false;
-    name.assign(own.ch + cut, length - cut);
-    for (int i = 0; i < name.len; ++i) name.ch[i] = upCase(name.ch[i]);
-    return true;
+bool carriesOwnerRecord(const Text255& dirPrefix, const SearchRecord& entry) {
+    // Only a file that may be a swap file is opened: hidden and system, or
+    // of the family's extension (DOSBox's own drives keep no hidden bit).
+    const uint8_t swapBits = attrHidden | attrSystem;
+    const Text<12>& n = entry.name;
+    bool extension = n.len > 4 && n.ch[n.len - 4] == '.' && n.ch[n.len - 3] == '$' && n.ch[n.len - 2] == '$' &&
+                     n.ch[n.len - 1] == '$';
+    if (entry.attr & (attrDirectory | attrVolume)) return false;
+    if (((entry.attr & swapBits) != swapBits && !extension) || entry.size < static_cast<int32_t>(sizeof(OwnerRecord)))
+        return false;
+    Text255 name;
+    name.assign(dirPrefix);
+    name.append(entry.name);
+    char z[80];
+    if (name.length() >= static_cast<int>(sizeof z)) return false;
+    name.toZ(z, sizeof z);
+    uint16_t handle;
+    // Deny none: refused (32) while a live owner holds its file alone.
+    int e = dosOpen(z, 0x40 | openRead, handle);
+    if (e != 0) return e == sharingViolation;
+    OwnerRecord record;
+    bool carries = readOwnerRecord(handle, record);
+    dosClose(handle);
+    return carries;
 }
 
 void keepSwapFileName() {
@@ -231,6 +317,33 @@ void installSwapRelease() {
     setExitProc(releaseAtExit);
 }
 
+void failSwapSpace() {
+    writeZ("Unable to allocate swap space");
+    writeLineEnd();
+    if (swapState.namesTaken) {
+        // The directory of the family, and its first and last names.
+        Text255 dir, first, last;
+        dir.assign(swapFamily);
+        int cut = dir.findLast('\\');
+        if (cut < 1) cut = dir.findLast(':');
+        first.assignRest(dir, cut + 1);
+        Text255 family, name;
+        family.assign(swapFamily);
+        familyName(family, 9, name);
+        last.assignRest(name, cut + 1);
+        dir.cut(cut);
+        writeZ("All of ");
+        writeText(first.ch, first.length());
+        writeZ(" to ");
+        writeText(last.ch, last.length());
+        writeZ(" in ");
+        writeText(dir.ch, dir.length());
+        writeZ(" are taken; a left-over one may be deleted");
+        writeLineEnd();
+    }
+    haltProgram(1);
+}
+
 void reserveSwapAtStartup() {
     // The region ends at the first paragraph beyond the block that DOS
     // allotted at load time: the word at 02h of the segment prefix.
@@ -239,9 +352,5 @@ void reserveSwapAtStartup() {
     regionEnd.seg = peekWord(pspSegment(), 2);
     Text255 name;
     name.assign("SWAP.$$$");
-    if (!reserveSwapSpace(regionEnd, name)) {
-        writeZ("Unable to allocate swap space");
-        writeLineEnd();
-        haltProgram(1);
-    }
+    if (!reserveSwapSpace(regionEnd, name)) failSwapSpace();
 }

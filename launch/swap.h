@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "common/text.h"
+#include "platform/dos.h"
 #include "platform/memory.h"
 
 // The reserved swap space; at most one of the two media is reserved.
@@ -17,6 +18,7 @@ struct SwapState {
     uint16_t emsFrame;       // segment of the EMS page frame
     uint16_t swapFile;       // DOS handle of the open swap file
     Text<80> swapFileName;   // full name of the swap file and a zero byte
+    bool namesTaken;         // no swap file: every name of its family is taken
 };
 
 extern SwapState swapState;
@@ -50,9 +52,19 @@ struct __attribute__((packed)) ResidentSwapArea {
     uint8_t fcb1[16];          // 0E4h
     uint8_t fcb2[16];          // 0F4h
     ExecParamBlock execBlock;  // 104h
-    uint8_t privateStack[128]; // 112h its top is the end of the area
+    uint32_t ownerTag;         // 112h the tag that the swap file's owner record names
+    uint8_t swapEntry[9];      // 116h the swap file's attribute, time, date and size
+                               //      as the directory search found them after its
+                               //      last write
+    uint8_t fileLost;          // 11Fh 1 when after the child the swap file's name no
+                               //      longer held this file: its handle is abandoned
+    uint8_t privateStack[128]; // 120h its top is the end of the area
 };
-static_assert(sizeof(ResidentSwapArea) == 402, "the working area's fields in their sizes");
+static_assert(sizeof(ResidentSwapArea) == 416, "the working area's fields in their sizes");
+// The directory search's result area (43 bytes) lies over the control blocks
+// and EXEC's parameter block, which are built again for every run.
+static_assert(sizeof(ResidentSwapArea::fcb1) + sizeof(ResidentSwapArea::fcb2) + sizeof(ExecParamBlock) >= 43,
+              "the search's result area fits over the control blocks");
 
 extern ResidentSwapArea residentSwapArea;
 
@@ -67,6 +79,10 @@ extern ResidentSwapArea residentSwapArea;
 // reason and the code. Its plain assembler name is for the DOS build's link,
 // which wraps it in the far step into the resident section.
 uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) __asm__("execWithSwap");
+
+// The swap file begins with its owner record; the saved image follows at
+// the start of the second sector, so that every block moves whole sectors.
+enum : uint16_t { swapImageOffset = 512 };
 
 // Where the swap file's full name is kept for the fatal ends of
 // execWithSwap: the segment prefix's command-tail area, resident, and free
@@ -83,15 +99,26 @@ bool emsPresent();
 // 36h: free bytes of drive (1 for A), or -1 for an invalid drive.
 int32_t freeDiskBytes(int drive);
 
-// Whether this instance's swap file lies in the directory dirPrefix (drive,
-// colon and directory, as the file list keeps a specification's prefix);
-// name receives its name and extension.
-bool swapFileIn(const Text255& dirPrefix, Text<12>& name);
+// Whether the directory entry (found in the directory dirPrefix: drive,
+// colon, directory and "\\") is a swap file of this program, live or left
+// over, of any instance: a hidden and system file that begins with an owner
+// record, or one that its owner holds alone (an open with deny none is
+// refused as a sharing violation).
+bool carriesOwnerRecord(const Text255& dirPrefix, const SearchRecord& entry);
+
+// After a run: when the child took the swap file's name (deleted the file,
+// or put another in its place), the old handle is abandoned and the next
+// runs get a newly created swap file; when none can be made, the program
+// ends as at start-up without swap space.
+void renewLostSwapFile();
 
 // Puts the release of the swap space at the head of the exit procedures.
 void installSwapRelease();
-// The start-up step: reserves the swap space with "SWAP.$$$", or writes
-// "Unable to allocate swap space" and ends with exit code 1.
+// The start-up step: reserves the swap space with "SWAP.$$$", or fails.
 void reserveSwapAtStartup();
+// Writes "Unable to allocate swap space" (and, when every name of the
+// family was taken, a line that names them and their directory) and ends
+// with exit code 1.
+[[noreturn]] void failSwapSpace();
 
 #endif

@@ -110,21 +110,20 @@ void scanFileSpec(const Text255& pattern, int k) {
     p.assign(pattern);
     p.cut(79);
     p.toZ(z, sizeof z);
-    // The program's own swap file is never offered: a run on it would
-    // destroy the memory image of the menu.
+    // No swap file is ever offered, this program's or another instance's,
+    // live or left over: a run on a live one would destroy the memory image
+    // of its menu.
     Text255 dir;
     int cut = p.findLast('\\');
     if (p.findLast(':') > cut) cut = p.findLast(':');
     dir.assign(p.ch, cut);
-    Text<12> ownSwapFile;
-    bool swapFileHere = swapFileIn(dir, ownSwapFile);
     SearchRecord found;
     int result = dosFindFirst(z, attrAny, found);
     while (result == 0) {
         // The list holds 500 entries; the search still runs to its end.
-        bool own = swapFileHere && found.name.equals(ownSwapFile);
-        if (!own && filesFound < INT32_MAX) ++filesFound;
-        if (!own && fileList.fileCount < maxEntries) {
+        bool swapFile = carriesOwnerRecord(dir, found);
+        if (!swapFile && filesFound < INT32_MAX) ++filesFound;
+        if (!swapFile && fileList.fileCount < maxEntries) {
             ++fileList.fileCount;
             entryRecord(fileList.fileCount) = found;
             entryFlags(fileList.fileCount).marked = 0;

@@ -55,6 +55,7 @@ void restartIdle() {
 // clock's seconds as idle time; the first change may come at once, so the
 // saver starts between saverSeconds - 1 and saverSeconds seconds of calm.
 void waitForAction() {
+    setCursorHidden(true);
     if (mousePresent) mouseShow();
     restartIdle();
     do {
@@ -101,7 +102,8 @@ void switchMouse() {
     }
 }
 
-// Returns false for Escape.
+// Returns false for Escape, and for Ctrl-C and Ctrl-Break, which end the menu
+// as Escape does.
 bool plainKey(uint8_t key) {
     switch (key) {
     case keyEnter:
@@ -109,6 +111,7 @@ bool plainKey(uint8_t key) {
         redraw();
         return true;
     case keyEscape:
+    case keyCtrlC:
         return false;
     case ' ':
         entryFlags(current).marked ^= 1;

@@ -39,8 +39,15 @@ void writeLine(const char* z);
 // True when a key is waiting in the keyboard buffer (INT 16h 01h).
 bool keyPressed();
 // Takes one key from the buffer, waiting when it is empty (INT 16h 00h). An
-// extended key arrives as two reads: 0, then its scan code.
+// extended key arrives as two reads: 0, then its scan code. Ctrl-C and
+// Ctrl-Break are one key, 3 (keyCtrlC), also when DOS noticed them first (INT
+// 23h) or the BIOS did (INT 1Bh, the break flag at 0040:0071, the 0000h it
+// puts into the buffer): each press arrives once.
 uint8_t readKey();
+// Forgets a Ctrl-C or Ctrl-Break that DOS or the BIOS noted (INT 23h, INT
+// 1Bh, the flag at 0040:0071) and no key read has taken yet. The keyboard
+// buffer is not looked at: one key left there is taken as any other.
+void discardBreaks();
 
 // Waits for the key a report asks for before the program ends ("[Press any
 // key to continue]"), as readKey does. Where no key can come any more (on
@@ -50,8 +57,14 @@ void waitKeyBeforeEnd();
 // Reads one line with echo and the console's line editing (Backspace removes
 // the last character from the line and the screen, also back across the wrap
 // onto the row above; Enter ends). At most max characters are kept; the line
-// end is not stored. Returns the number of characters kept.
+// end is not stored. Returns the number of characters kept, or -1 when
+// Ctrl-C (or Ctrl-Break) abandoned the line.
 int readLine(char* buffer, int max);
+
+// The text cursor while a full screen waits for keys: hidden (INT 10h 01h with
+// CX = 2000h), or back in the shape it had before it was first hidden. Every
+// end of the program gives the shape back.
+void setCursorHidden(bool hidden);
 
 // Waits the given number of milliseconds.
 void delayMs(uint16_t ms);

@@ -47,10 +47,25 @@ int programFileName(char* dosPath, int max);
 
 // Exchanges the interrupt vectors that the run time took over at start-up with
 // the values they had before: around a child, which must find DOS's own. The
-// DOS build takes over 00h (divide error), 23h (Ctrl-C) and 24h (critical
-// error); the host machine takes none: it records which side is in force (so
+// DOS build takes over 00h (divide error), 1Bh (Ctrl-Break), 23h (Ctrl-C) and
+// 24h (critical error); the host machine takes none: it records which side is in force (so
 // tests see the exchange on both sides of a run), and taking them over again
 // after a child is where it checks the program's memory image.
 void swapVectors();
+
+// What tells this running program from every other, for the owner record of
+// its swap file: a machine byte ('D' DOS, 'H' the simulated machine of a
+// host) and eight bytes. DOS: the segment prefix, then the offset and value
+// of tag, which the call gives a value of this start and which must lie in
+// the part of the program that stays in memory while a child runs; the host:
+// the process id and the process's start time.
+enum { programIdBytes = 9 };
+void programIdentity(uint32_t& tag, uint8_t (&id)[programIdBytes]);
+// Whether the program that id names is proved gone: an id of this machine
+// whose program does not run now. DOS: the memory block at that segment
+// prefix is not a program's own block whose tag holds that value; the host:
+// no process of that id started at that time. An id of the other machine
+// proves nothing: false.
+bool programGone(const uint8_t (&id)[programIdBytes]);
 
 #endif

@@ -356,3 +356,55 @@ TEST(CfgtrFile, TheNewFileKeepsTheOldOnesModeAndLink) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl-C or Ctrl-Break in the interview or on the colour screen cancels the
+// run: one line says so below the colour labels, the exit code is 130, and
+// CONFIG.TR is what it was (or still absent). The cursor, hidden on the
+// colour screen, is back.
+TEST(CfgtrFile, CtrlCOrCtrlBreakCancelsAndLeavesTheOldFile) {
+    const std::string old = "/FOLD.TXT\r\n/CC:\\OLD.EXE\r\n";
+    struct Case {
+        const char* what;
+        bool oldFile;
+        bool colourScreen;  // the break comes there, else at the first question
+        uint16_t biosKey;
+    } cases[] = {
+        {"Ctrl-C at the first question", true, false, 0x2E03},
+        {"Ctrl-Break at the first question", true, false, 0x0000},
+        {"Ctrl-C on the colour screen", true, true, 0x2E03},
+        {"Ctrl-Break on the colour screen, no old file", false, true, 0x0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CfgtrMachine m;
+        if (c.oldFile) m.writeFile('C', "CONFIG.TR", old);
+        if (c.colourScreen) {
+            emptyInterview(m.script);
+            m.script.ext(Right).snapshot();
+        } else {
+            m.script.type("*.TX");
+        }
+        m.script.together({c.biosKey});
+        RunResult r = m.runCfgtr("");
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(r.exitCode, 130);
+        if (c.oldFile)
+            EXPECT_EQ(m.readFile('C', "CONFIG.TR"), old);
+        else
+            EXPECT_FALSE(m.exists('C', "CONFIG.TR"));
+        EXPECT_FALSE(m.exists('C', "CONFIG.$$$"));
+        std::string line = c.oldFile ? "Cancelled: the old CONFIG.TR is left as it was." : "Cancelled: no CONFIG.TR is written.";
+        EXPECT_EQ(r.finalScreen.row(16), line + std::string(80 - line.size(), ' '));
+        EXPECT_EQ(r.finalScreen.attr(1, 16), 0x14);
+        EXPECT_EQ(r.finalScreen.screen.cursorRow, 17);
+        EXPECT_FALSE(r.finalScreen.screen.cursorHidden);
+        if (c.colourScreen) {
+            ASSERT_EQ(r.snapshots.size(), 1u);
+            EXPECT_TRUE(r.snapshots[0].screen.cursorHidden);
+        }
+    }
+}
+
+}  // namespace

@@ -234,6 +234,35 @@ TEST(LaunchRun, AnExtendedKeyLeftByTheChildIsDiscardedWhole) {
     EXPECT_EQ(lm.notes(), (std::vector<std::string>{"c"}));
 }
 
+// A Ctrl-C or Ctrl-Break that the child left (03h, or the BIOS's 0000h) is
+// the one key discarded after the run: it never ends the menu.
+TEST(LaunchRun, ABreakLeftByTheChildIsTheKeyDiscarded) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        std::vector<std::string> notes;  // keys waiting, then the next one read
+    } cases[] = {
+        {"Ctrl-C", "key=11779", {"0"}},
+        {"Ctrl-Break", "key=0", {"0"}},
+        {"Ctrl-C, then b", "key=11779,key=98", {"1", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LaunchMachine lm;
+        lm.actions = c.keys;
+        plan.action = [] {
+            runForChosenFiles(1);
+            int waiting = host::keysWaiting();
+            note(std::to_string(waiting));
+            if (waiting) note(std::string(1, char(readKey())));
+        };
+        lm.m.script.wait(10);
+        RunResult r = lm.run();
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(lm.notes(), c.notes);
+    }
+}
+
 TEST(LaunchRun, ThePauseEndsOnAKeyThatIsThenDiscarded) {
     LaunchMachine lm;
     plan.pauseAfterRun = true;

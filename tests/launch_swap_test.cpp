@@ -17,7 +17,8 @@ using namespace launch_fixture;
 namespace {
 
 // The default image of the simulated machine: a block of 1200h paragraphs
-// with 1A37h resident bytes.
+// with 1A37h resident bytes. The swap file holds the owner record's sector
+// (512 bytes) and then the image.
 const uint32_t defaultSwapBytes = 0x12000 - 0x1A37;
 
 // An exit procedure that runs after the swap release (it is installed first).
@@ -58,7 +59,7 @@ TEST(LaunchSwap, SwapFileIsHiddenPrivateRewrittenEachRunAndRemovedAtTheEnd) {
     std::vector<ChildRun> runs = lm.childRuns();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(defaultSwapBytes, 67017u);
-    for (auto& run : runs) EXPECT_EQ(run.swap, "67017/600");
+    for (auto& run : runs) EXPECT_EQ(run.swap, "67529/600");
     EXPECT_EQ(lm.notes(), (std::vector<std::string>{"attr 06"}));
     EXPECT_FALSE(lm.m.exists('C', "SWAP.$$$"));
 }
@@ -113,7 +114,7 @@ TEST(LaunchSwap, ReleaseRemovesTheFileItCreatedAfterTheDirectoryChanged) {
 
 TEST(LaunchSwap, NoRoomForTheSwapFileEndsTheStartWithCodeOne) {
     // A block of 1000h paragraphs with 1000h resident bytes: 61,440 bytes,
-    // 120 sectors of 512 bytes.
+    // 120 sectors of 512 bytes, and the owner record's sector.
     struct Case {
         const char* name;
         uint16_t freeClusters;
@@ -122,8 +123,8 @@ TEST(LaunchSwap, NoRoomForTheSwapFileEndsTheStartWithCodeOne) {
     };
     // An old read-only SWAP.$$$ is left alone: the next name is used.
     const Case cases[] = {
-        {"free space exactly the region", 120, false, false},
-        {"one cluster more", 121, false, true},
+        {"free space exactly the record and the region", 121, false, false},
+        {"one cluster more", 122, false, true},
         {"a read-only file of the name", 5000, true, true},
     };
     for (const Case& c : cases) {
@@ -146,7 +147,7 @@ TEST(LaunchSwap, NoRoomForTheSwapFileEndsTheStartWithCodeOne) {
         if (c.starts) {
             EXPECT_EQ(r.exitCode, 0);
             ASSERT_EQ(lm.childRuns().size(), 1u);
-            EXPECT_EQ(lm.childRuns()[0].swap, "61440/600");
+            EXPECT_EQ(lm.childRuns()[0].swap, "61952/600");
         } else {
             EXPECT_EQ(r.exitCode, 1);
             EXPECT_EQ(r.lineOutput, "Unable to allocate swap space\r\n");
@@ -194,10 +195,12 @@ TEST(LaunchSwap, FilesOfTheSwapFilesNamesAreLeftAloneAndTheNextFreeNameIsUsed) {
         if (c.used) {
             EXPECT_EQ(r.exitCode, 0);
             ASSERT_EQ(lm.childRuns().size(), 1u);
-            EXPECT_EQ(lm.childRuns()[0].swap, "67017/600");
+            EXPECT_EQ(lm.childRuns()[0].swap, "67529/600");
         } else {
             EXPECT_EQ(r.exitCode, 1);
-            EXPECT_EQ(r.lineOutput, "Unable to allocate swap space\r\n");
+            EXPECT_EQ(r.lineOutput,
+                      "Unable to allocate swap space\r\n"
+                      "All of SWAP.$$$ to SWAP9.$$$ in C:\\ are taken; a left-over one may be deleted\r\n");
             EXPECT_TRUE(lm.childRuns().empty());
         }
         for (int i = 0; i < 10; ++i) {
@@ -291,7 +294,7 @@ TEST(LaunchSwap, EmsIsUsedWhenTheDriverGrantsPagesAndAFrame) {
             EXPECT_EQ(notes[2], "pages at the end 0, calls 1");  // 45h
         } else {
             EXPECT_EQ(notes[0], "pages 0");
-            for (auto& run : runs) EXPECT_EQ(run.swap, "67017/600");
+            for (auto& run : runs) EXPECT_EQ(run.swap, "67529/600");
             EXPECT_EQ(notes[1], "calls 0");
             EXPECT_EQ(notes[2], "pages at the end 0, calls 0");
         }
@@ -345,7 +348,7 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
         {"a block left above, with EMS", "keep=64", true, 255},
         {"a truncated swap file", "truncate=40000", false, 254},
         {"an emptied swap file", "truncate=0", false, 254},
-        {"a swap file written over", "rewrite=512", false, 254},
+        {"a swap file written over", "rewrite=1024", false, 254},
         {"one byte of the swap file changed", "flip=30000", false, 254},
         {"an emptied swap file, the directory changed", "truncate=0,cd=C:\\SUB", false, 254},
         {"an EMS page that cannot be mapped back", "", true, 253},
@@ -580,7 +583,7 @@ TEST(LaunchSwap, ASwapFileNameHeldByALinkOrAnotherUsersFileIsNeverWritten) {
                 plan.action = [] { runForChosenFiles(1); };
                 r = lm.run();
                 ASSERT_EQ(lm.childRuns().size(), 1u);
-                EXPECT_EQ(lm.childRuns()[0].swap, "67017/600");
+                EXPECT_EQ(lm.childRuns()[0].swap, "67529/600");
             } else {
                 r = lm.m.runTrx("/ver");
             }

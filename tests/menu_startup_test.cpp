@@ -45,23 +45,35 @@ TEST(MenuStartup, AKeyTypedAfterARunReachesTheMenu) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
-TEST(MenuStartup, EscapeLeavesTheScreenClearedInTheStartingColours) {
-    Machine m;
-    m.mount('C');
-    m.setCurrent('C');
-    m.writeFile('C', "A.TXT", "a");
-    m.config.setUp = [] { host::screen().cells[0][0] = host::makeCell(' ', 0x9E); };
-    m.script.key(27);
-    RunResult r = m.runTrx("/CX.EXE /F*.TXT /TTitle");
-    ASSERT_TRUE(r.ok()) << r.failure;
-    EXPECT_EQ(r.exitCode, 0);
-    // The start-up attribute loses its blink bit.
-    for (int row = 1; row <= 25; ++row) {
-        EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' '));
-        EXPECT_EQ(r.finalScreen.attrs(row), std::string(80, char(0x1E)));
+// Ctrl-C and Ctrl-Break end the menu as Escape does: a batch file sees 0,
+// the screen is cleared in the colours of the start, the cursor is back.
+TEST(MenuStartup, EscapeCtrlCAndCtrlBreakLeaveTheScreenClearedInTheStartingColours) {
+    struct Case {
+        const char* what;
+        uint16_t biosKey;
+    } cases[] = {{"Escape", 0x011B}, {"Ctrl-C", 0x2E03}, {"Ctrl-Break", 0x0000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m;
+        m.mount('C');
+        m.setCurrent('C');
+        m.writeFile('C', "A.TXT", "a");
+        m.config.setUp = [] { host::screen().cells[0][0] = host::makeCell(' ', 0x9E); };
+        m.script.snapshot().together({c.biosKey});
+        RunResult r = m.runTrx("/CX.EXE /F*.TXT /TTitle");
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(r.exitCode, 0);
+        ASSERT_EQ(r.snapshots.size(), 1u);
+        EXPECT_TRUE(r.snapshots[0].screen.cursorHidden) << "no cursor while the menu waits";
+        // The start-up attribute loses its blink bit.
+        for (int row = 1; row <= 25; ++row) {
+            EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' '));
+            EXPECT_EQ(r.finalScreen.attrs(row), std::string(80, char(0x1E)));
+        }
+        EXPECT_EQ(r.finalScreen.screen.cursorColumn, 1);
+        EXPECT_EQ(r.finalScreen.screen.cursorRow, 1);
+        EXPECT_FALSE(r.finalScreen.screen.cursorHidden);
     }
-    EXPECT_EQ(r.finalScreen.screen.cursorColumn, 1);
-    EXPECT_EQ(r.finalScreen.screen.cursorRow, 1);
 }
 
 }  // namespace

@@ -292,7 +292,9 @@ TEST_F(TerminalBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
         if (std::find(c.closed.begin(), c.closed.end(), 1) == c.closed.end()) EXPECT_EQ(run.out, c.out);
         if (std::find(c.closed.begin(), c.closed.end(), 0) == c.closed.end()) {
             EXPECT_TRUE(run.swapSeen);
-            EXPECT_EQ(run.swapBytes, "") << "nothing written into the swap file";
+            // The owner record (16 bytes) and nothing else.
+            EXPECT_EQ(run.swapBytes.size(), 16u) << "nothing written into the swap file";
+            EXPECT_EQ(run.swapBytes.substr(0, 8), "TRXSWAPH");
         }
         EXPECT_FALSE(fs::exists(dir_ + "/SWAP.$$$"));
     }

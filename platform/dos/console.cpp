@@ -6,6 +6,11 @@
 #include "platform/dos/regs.h"
 #include "platform/shared/teletype.h"
 
+// Set by the program's handler of INT 1Bh (Ctrl-Break, from the BIOS) and of
+// INT 23h (Ctrl-C or Ctrl-Break, from DOS); see crt0.S.
+extern "C" volatile uint8_t breakPending;
+volatile uint8_t breakPending;
+
 namespace {
 const uint16_t videoSegment = 0xB800;
 uint8_t attr = 0x07;
@@ -106,11 +111,32 @@ void writeText(const char* s, int n) {
     setBiosCursor();
 }
 
-bool keyPressed() {
-    if (pendingScan >= 0) return true;
+namespace {
+// The next key word in the BIOS buffer (INT 16h 01h), or -1.
+int32_t peekBios() {
     Regs r = regs(0x0100);
     dosInt(0x16, &r);
-    if (!r.zero()) return true;
+    return r.zero() ? -1 : int32_t(r.ax);
+}
+
+uint16_t takeBios() {
+    Regs r = regs(0x0000);
+    dosInt(0x16, &r);
+    return r.ax;
+}
+
+// One Ctrl-Break is noted three ways: the BIOS sets bit 7 of 0040:0071,
+// puts 0000h into the buffer and calls INT 1Bh; DOS may clear the bit, empty
+// the buffer and call INT 23h later. Taking it clears what is left of it.
+void forgetBreak() {
+    breakPending = 0;
+    setFarByte(0x40, 0x71, uint8_t(farByte(0x40, 0x71) & 0x7F));
+}
+}  // namespace
+
+bool keyPressed() {
+    if (pendingScan >= 0 || breakPending) return true;
+    if (peekBios() >= 0) return true;
     idle();
     return false;
 }
@@ -123,10 +149,46 @@ uint8_t readKey() {
     }
     while (!keyPressed()) {
     }
-    Regs r = regs(0x0000);
-    dosInt(0x16, &r);
-    if (r.al() == 0) pendingScan = r.ah();
-    return r.al();
+    if (breakPending) {
+        forgetBreak();
+        if (peekBios() == 0) takeBios();
+        return 3;
+    }
+    uint16_t k = takeBios();
+    if (k == 0) {
+        forgetBreak();
+        return 3;
+    }
+    if ((k & 0xFF) == 0) pendingScan = k >> 8;
+    return uint8_t(k);
+}
+
+void discardBreaks() { forgetBreak(); }
+
+namespace {
+bool cursorHidden;
+uint16_t cursorShape;  // CH start line, CL end line, as before the first hide
+
+void setCursorShape(uint16_t shape) {
+    // AL the video mode: some BIOSes hang on 01h otherwise.
+    Regs r = regs(uint16_t(0x0100 | farByte(0x40, 0x49)));
+    r.cx = shape;
+    dosInt(0x10, &r);
+}
+}  // namespace
+
+void setCursorHidden(bool hidden) {
+    if (hidden == cursorHidden) return;
+    static bool shapeKnown;
+    if (hidden && !shapeKnown) {
+        Regs r = regs(0x0300);  // BH = 0: page 0; CX the shape
+        dosInt(0x10, &r);
+        cursorShape = r.cx;
+        shapeKnown = true;
+    }
+    // Bit 5 of the start line: no cursor.
+    setCursorShape(hidden ? 0x2000 : cursorShape);
+    cursorHidden = hidden;
 }
 
 void waitKeyBeforeEnd() { readKey(); }

@@ -219,17 +219,17 @@ divideHandler:
         sti
         pushl   $200
         calll   _Z12runtimeErrori
-        .globl ctrlCHandler
-ctrlCHandler:
-        movw    %cs:dataSegmentWord, %ax
-        movw    %ax, %ds
-        movw    %ax, %es
-        cli
-        movw    %ax, %ss
-        movl    $__stack_top, %esp
-        sti
-        pushl   $255
-        calll   _Z11haltProgrami
+# Ctrl-Break from the BIOS (INT 1Bh, inside its keyboard interrupt) and
+# Ctrl-C or Ctrl-Break from DOS (INT 23h): noted for the console, which
+# hands it over as the key 3. The return by IRET lets DOS go on with (or
+# restart) the function it was in.
+        .globl breakHandler
+breakHandler:
+        pushw   %ds
+        movw    %cs:dataSegmentWord, %ds
+        movb    $1, breakPending
+        popw    %ds
+        iret
         .globl criticalHandler
 criticalHandler:
         movb    $3, %al                 # fail the call: the program sees an error number

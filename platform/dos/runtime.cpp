@@ -9,19 +9,27 @@
 extern "C" {
 uint16_t pspSegmentWord;
 void divideHandler();
-void ctrlCHandler();
+void breakHandler();
 void criticalHandler();
 }
 
 namespace {
 ExitProc head;
 
-// Divide error, Ctrl-C and critical error: a divide fault becomes run-time
-// error 200, Ctrl-C an orderly end with 255, a critical error fails the DOS
-// call so that the caller sees its error number instead of Abort, Retry, Fail.
-const uint8_t vectorNumbers[3] = {0x00, 0x23, 0x24};
-uint16_t savedOff[3], savedSeg[3];
+// Divide error, Ctrl-Break, Ctrl-C and critical error: a divide fault
+// becomes run-time error 200; Ctrl-Break and Ctrl-C reach the program as a
+// key, so that the menu and the configurator end in order on it; a critical
+// error fails the DOS call so that the caller sees its error number instead
+// of Abort, Retry, Fail.
+enum { vectorCount = 4 };
+const uint8_t vectorNumbers[vectorCount] = {0x00, 0x1B, 0x23, 0x24};
+uint16_t savedOff[vectorCount], savedSeg[vectorCount];
 bool vectorsOurs;
+// The system's INT 23h: after a child the swap routine leaves its own
+// handler there (see residentIgnoreBreaks), which is not the one to give back.
+uint16_t systemBreakOff, systemBreakSeg;
+bool systemBreakKnown;
+const int breakVector = 2;
 
 void getVector(uint8_t n, uint16_t& off, uint16_t& seg) {
     Regs r = regs(0x3500 | n);
@@ -38,7 +46,7 @@ void setVector(uint8_t n, uint16_t off, uint16_t seg) {
 }
 
 void exchangeVectors() {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < vectorCount; ++i) {
         uint16_t off, seg;
         getVector(vectorNumbers[i], off, seg);
         setVector(vectorNumbers[i], savedOff[i], savedSeg[i]);
@@ -46,6 +54,14 @@ void exchangeVectors() {
         savedSeg[i] = seg;
     }
     vectorsOurs = !vectorsOurs;
+    if (!vectorsOurs) return;
+    if (!systemBreakKnown) {
+        systemBreakOff = savedOff[breakVector];
+        systemBreakSeg = savedSeg[breakVector];
+        systemBreakKnown = true;
+    }
+    savedOff[breakVector] = systemBreakOff;
+    savedSeg[breakVector] = systemBreakSeg;
 }
 
 uint16_t codeSegment() {
@@ -55,7 +71,9 @@ uint16_t codeSegment() {
 }
 
 [[noreturn]] void dosExit(uint8_t code) {
-    // DOS puts back 22h to 24h from the segment prefix; vector 0 is ours to restore.
+    setCursorHidden(false);
+    // DOS puts back 22h to 24h from the segment prefix; 00h and 1Bh are ours
+    // to restore.
     if (vectorsOurs) exchangeVectors();
     for (;;) {
         Regs r = regs(0x4C00 | code);
@@ -67,9 +85,10 @@ uint16_t codeSegment() {
 void runtimeStart() {
     uint16_t cs = codeSegment();
     savedOff[0] = offsetOf(reinterpret_cast<void*>(divideHandler));
-    savedOff[1] = offsetOf(reinterpret_cast<void*>(ctrlCHandler));
-    savedOff[2] = offsetOf(reinterpret_cast<void*>(criticalHandler));
-    for (int i = 0; i < 3; ++i) savedSeg[i] = cs;
+    savedOff[1] = offsetOf(reinterpret_cast<void*>(breakHandler));
+    savedOff[2] = offsetOf(reinterpret_cast<void*>(breakHandler));
+    savedOff[3] = offsetOf(reinterpret_cast<void*>(criticalHandler));
+    for (int i = 0; i < vectorCount; ++i) savedSeg[i] = cs;
     vectorsOurs = false;
     exchangeVectors();
 }
@@ -124,3 +143,39 @@ int programFileName(char* dosPath, int max) {
 }
 
 void swapVectors() { exchangeVectors(); }
+
+void programIdentity(uint32_t& tag, uint8_t (&id)[programIdBytes]) {
+    // The BIOS tick count of the start: another start at the same segment
+    // prefix (after a reset, say) has another tag.
+    uint16_t psp = pspSegmentWord;
+    tag = (uint32_t(farWord(0x40, 0x6E)) << 16 | farWord(0x40, 0x6C)) ^ 0x5452580Dul;
+    uint16_t at = offsetOf(&tag);
+    uint8_t record[programIdBytes] = {'D',
+                                      uint8_t(psp),
+                                      uint8_t(psp >> 8),
+                                      uint8_t(at),
+                                      uint8_t(at >> 8),
+                                      uint8_t(tag),
+                                      uint8_t(tag >> 8),
+                                      uint8_t(tag >> 16),
+                                      uint8_t(tag >> 24)};
+    for (int i = 0; i < programIdBytes; ++i) id[i] = record[i];
+}
+
+bool programGone(const uint8_t (&id)[programIdBytes]) {
+    if (id[0] != 'D') return false;
+    uint16_t psp = uint16_t(id[1] | id[2] << 8), at = uint16_t(id[3] | id[4] << 8);
+    // This program's own segment prefix names no other running program.
+    if (psp == pspSegmentWord) return true;
+    // The memory control block below the prefix: 'M' or 'Z', owned by the
+    // prefix itself (a program's own block), large enough to hold the tag
+    // (the prefix, then the data segment from offset 0).
+    uint16_t mcb = uint16_t(psp - 1);
+    uint8_t kind = farByte(mcb, 0);
+    if ((kind != 'M' && kind != 'Z') || farWord(mcb, 1) != psp) return true;
+    if (uint32_t(farWord(mcb, 3)) * 16 < 0x100ul + at + 4) return true;
+    uint16_t data = uint16_t(psp + 0x10);
+    for (int i = 0; i < 4; ++i)
+        if (farByte(data, uint16_t(at + i)) != id[5 + i]) return true;
+    return false;
+}

@@ -41,6 +41,7 @@ void resetConsole() {
         for (auto& c : row) c = makeCell(' ', 0x07);
     theScreen.cursorColumn = 1;
     theScreen.cursorRow = 1;
+    theScreen.cursorHidden = false;
     attr = 0x07;
     full = false;
     keys.clear();
@@ -138,10 +139,16 @@ uint8_t readKey() {
     }
     uint16_t k = keys.front();
     keys.pop_front();
+    if (k == 0) return 3;  // the BIOS's word for Ctrl-Break
     uint8_t ch = uint8_t(k & 0xFF);
     if (ch == 0) pendingScan = k >> 8;
     return ch;
 }
+
+// Breaks reach the machine only as keys: nothing else notes them.
+void discardBreaks() {}
+
+void setCursorHidden(bool hidden) { theScreen.cursorHidden = hidden; }
 
 void waitKeyBeforeEnd() {
     keyBeforeEnd = true;

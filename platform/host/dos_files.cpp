@@ -2,6 +2,7 @@
 // seek/close, attributes, delete, duplicate and free disk space, with DOS's
 // rules and error numbers over host files.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -95,6 +96,33 @@ int newHandle(int fd, uint16_t& handle) {
     return 4;
 }
 
+// Where each handle opened by name was opened: its directory, kept open, and
+// its name there (and the path, for the kept listings). A file is known by
+// what the name in that directory holds, even after the directory moved.
+struct OpenName {
+    int dirFd = -1;
+    std::string base, path;
+};
+std::map<uint16_t, OpenName> openNames;
+
+void keepName(uint16_t handle, const std::string& p) {
+    size_t cut = p.find_last_of('/');
+    std::string dir = cut == std::string::npos || cut == 0 ? "/" : p.substr(0, cut);
+    OpenName n;
+    n.dirFd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (n.dirFd < 0) return;
+    n.base = p.substr(cut + 1);
+    n.path = p;
+    openNames[handle] = n;
+}
+
+void forgetName(uint16_t handle) {
+    auto it = openNames.find(handle);
+    if (it == openNames.end()) return;
+    close(it->second.dirFd);
+    openNames.erase(it);
+}
+
 int fdOf(uint16_t handle) {
     auto it = handles.find(handle);
     return it == handles.end() ? -1 : it->second;
@@ -143,6 +171,8 @@ void syncDirectoryOf(const std::string& p) {
 void resetFiles() {
     for (auto& h : handles) close(h.second);
     handles.clear();
+    for (auto& n : openNames) close(n.second.dirFd);
+    openNames.clear();
     remembered.clear();
     freeSpaceSet.clear();
     handleDrive.clear();
@@ -172,7 +202,7 @@ bool isEmsDevice(const char* name) { return lastElement(name) == "EMMXXXX0"; }
 int dosOpen(const char* name, uint8_t mode, uint16_t& handle) {
     int injected;
     if (injectedFailure("21:3D", injected)) return injected;
-    if ((mode & 7) > openReadWrite) return 12;
+    if ((mode & 7) > openReadWrite || (mode & 0x70) > 0x40) return 12;
     // A device name is found in every directory; the EMS driver's exists only
     // while a driver is installed.
     if (isEmsDevice(name)) {
@@ -191,18 +221,35 @@ int dosOpen(const char* name, uint8_t mode, uint16_t& handle) {
     // The DOS read-only attribute refuses writing, whoever the host user is.
     if ((mode & 3) != openRead && readOnly(st)) return 5;
     int flags = (mode & 3) == openRead ? O_RDONLY : (mode & 3) == openWrite ? O_WRONLY : O_RDWR;
+    // A handle private to the program (80h, not inherited) is for a file of
+    // its own: never opened through a link, and only a plain file of one
+    // link that this user owns.
+    bool privateOpen = (mode & 0x80) != 0;
     // Opened without blocking, and looked at again once open: the name may
     // have been given to a FIFO in between.
-    int fd = open(p.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return dosError(errno);
+    int fd = open(p.c_str(), flags | O_NONBLOCK | O_CLOEXEC | (privateOpen ? O_NOFOLLOW : 0));
+    if (fd < 0) return errno == ELOOP ? 5 : dosError(errno);
     struct stat opened;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        (privateOpen && (opened.st_nlink != 1 || opened.st_uid != geteuid()))) {
         close(fd);
         return 5;
     }
+    // The sharing modes as SHARE keeps them, between the programs on this
+    // host: deny all holds the file alone, deny write, deny read and deny
+    // none share it, and each fails with 32 while the other kind holds it.
+    // Compatibility mode takes part in no sharing.
+    uint8_t sharing = mode & 0x70;
+    if (sharing && flock(fd, (sharing == 0x10 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        close(fd);
+        return 32;
+    }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     int result = newHandle(fd, handle);
-    if (result == 0) handleDrive[handle] = driveOf(name);
+    if (result == 0) {
+        handleDrive[handle] = driveOf(name);
+        keepName(handle, p);
+    }
     return result;
 }
 
@@ -230,9 +277,12 @@ int createExclusive(const char* name, uint8_t attr, std::string& p, mode_t& perm
     return 0;
 }
 
-int handOut(int fd, const char* name, uint16_t& handle) {
+int handOut(int fd, const char* name, const std::string& p, uint16_t& handle) {
     int result = newHandle(fd, handle);
-    if (result == 0) handleDrive[handle] = driveOf(name);
+    if (result == 0) {
+        handleDrive[handle] = driveOf(name);
+        keepName(handle, p);
+    }
     return result;
 }
 }  // namespace
@@ -267,7 +317,7 @@ int dosCreate(const char* name, uint8_t attr, uint16_t& handle) {
     }
     struct stat st;
     if (fstat(fd, &st) == 0) remember(st, attr);
-    return handOut(fd, name, handle);
+    return handOut(fd, name, p, handle);
 }
 
 int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle) {
@@ -292,7 +342,7 @@ int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle) {
         return 5;
     }
     remember(st, attr);
-    return handOut(fd, name, handle);
+    return handOut(fd, name, p, handle);
 }
 
 int dosClose(uint16_t handle) {
@@ -303,8 +353,54 @@ int dosClose(uint16_t handle) {
     close(it->second);
     handles.erase(it);
     handleDrive.erase(handle);
+    forgetName(handle);
     return 0;
 }
+
+namespace host {
+
+namespace {
+// The file the handle's name holds now, against the handle's own.
+bool nameHolds(uint16_t handle, struct stat& now) {
+    auto n = openNames.find(handle);
+    int fd = fdOf(handle);
+    struct stat own;
+    return n != openNames.end() && fd >= 0 && fstat(fd, &own) == 0 &&
+           fstatat(n->second.dirFd, n->second.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           now.st_dev == own.st_dev && now.st_ino == own.st_ino;
+}
+}  // namespace
+
+bool handleHoldsItsName(uint16_t handle) {
+    struct stat now;
+    return nameHolds(handle, now);
+}
+
+void abandonHandle(uint16_t handle) {
+    // Nothing on the host writes through a descriptor at its close: it may
+    // go, and the handle is free again as DOS's table slot is.
+    auto it = handles.find(handle);
+    if (it == handles.end()) return;
+    close(it->second);
+    handles.erase(it);
+    handleDrive.erase(handle);
+    forgetName(handle);
+}
+
+void removeOpenFile(uint16_t handle) {
+    struct stat now;
+    auto n = openNames.find(handle);
+    if (n != openNames.end() && nameHolds(handle, now)) {
+        DirChange change = beginChange(n->second.path);
+        if (unlinkat(n->second.dirFd, n->second.base.c_str(), 0) == 0) {
+            endChange(change, false);
+            remember(now, 0);
+        }
+    }
+    dosClose(handle);
+}
+
+}  // namespace host
 
 int dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     done = 0;

@@ -19,6 +19,7 @@ struct Screen {
     Cell cells[25][80];
     int cursorColumn;  // 1-based
     int cursorRow;
+    bool cursorHidden;  // the text cursor switched off (a terminal shows none in full screen)
 };
 
 // What the machine asks of whoever drives it: a terminal, or a test script.

@@ -29,6 +29,7 @@ int readLine(char* buffer, int max) {
             continue;
         }
         if (k == 13) break;
+        if (k == 3) return -1;  // Ctrl-C or Ctrl-Break
         if (k == 8) {
             if (n > 0) {
                 --n;

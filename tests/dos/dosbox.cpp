@@ -295,6 +295,10 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
         if (!exists(name)) break;
         Screen s;
         s.cells = readFile(name);
+        if (s.cells.size() == 4002) {
+            s.cursorShape = uint8_t(s.cells[4000]) | uint8_t(s.cells[4001]) << 8;
+            s.cells.resize(4000);
+        }
         result.snapshots.push_back(s);
     }
     result.finalScreen.cells = readFile("FINAL.BIN");

@@ -22,7 +22,8 @@ const char* engineName();  // "dosbox" or "dosbox-x"
 
 // The text screen as B800:0000 holds it: character and attribute per cell.
 struct Screen {
-    std::string cells;  // 4000 bytes
+    std::string cells;     // 4000 bytes
+    int cursorShape = -1;  // a snapshot's: CH start line, CL end line; 2000h none
     bool valid() const { return cells.size() == 4000; }
     uint8_t ch(int column, int row) const { return uint8_t(cells[((row - 1) * 80 + column - 1) * 2]); }
     uint8_t attr(int column, int row) const { return uint8_t(cells[((row - 1) * 80 + column - 1) * 2 + 1]); }

@@ -500,19 +500,25 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
     // The memory cannot come back whole: TRX ends at once with the code and
     // one line, without a hang, its swap file deleted and its EMS pages
     // given back (a program after it finds as many free pages as one
-    // before it).
+    // before it). A swap file that the child changed may no longer be
+    // provably TRX's own (its directory entry differs, unless the change
+    // fell in the same two seconds and kept the size): then it is neither
+    // closed nor deleted, and the next start takes it back by its owner
+    // record, or leaves it (emptied, it has none).
     struct Case {
         const char* name;
         bool ems;
         const char* request;
         int exitCode;
+        const char* left;  // the file that may be left behind, and that
+        const char* leftAfterRestart;  // is left after the next start
     } cases[] = {
-        {"resident child, EMS", true, "/TSR", 255},
-        {"resident child, swap file", false, "/TSR", 255},
-        {"swap file truncated", false, "/TRUNC", 254},
-        {"swap file written over", false, "/OVERWRITE", 254},
-        {"EMS pages written over", true, "/EMSWRITE", 253},
-        {"EMS pages freed", true, "/EMSFREE", 253},
+        {"resident child, EMS", true, "/TSR", 255, nullptr, nullptr},
+        {"resident child, swap file", false, "/TSR", 255, nullptr, nullptr},
+        {"swap file truncated", false, "/TRUNC", 254, "SWAP.$$$", "SWAP.$$$"},
+        {"swap file written over", false, "/OVERWRITE", 254, "SWAP.$$$", nullptr},
+        {"EMS pages written over", true, "/EMSWRITE", 253, nullptr, nullptr},
+        {"EMS pages freed", true, "/EMSFREE", 253, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -536,7 +542,18 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         EXPECT_EQ(r.finalScreen.row(1),
                   padded(fatalLine(c.exitCode)))
             << r.finalScreen.dump();
-        EXPECT_FALSE(anySwapFile(s));
+        EXPECT_FALSE(s.exists("SWAP1.$$$"));
+        if (!c.left) {
+            EXPECT_FALSE(s.exists("SWAP.$$$"));
+            continue;
+        }
+        s.before.clear();
+        s.after.clear();
+        s.keys.clear();
+        Outcome again = s.run("TRX.EXE", "/ver");
+        EXPECT_EQ(again.exitCode, 0);
+        EXPECT_EQ(s.exists("SWAP.$$$"), c.leftAfterRestart != nullptr);
+        EXPECT_FALSE(s.exists("SWAP1.$$$"));
     }
 }
 
@@ -601,6 +618,83 @@ TEST_F(DosBuild, CfgtrInterviewWritesTheConfigFile) {
     ASSERT_TRUE(h.ok()) << h.failure;
     EXPECT_EQ(file, host.readFile('C', "CONFIG.TR"));
     expectSameScreen(r.finalScreen, h.finalScreen);
+}
+
+// Ctrl-C (03h) and Ctrl-Break (the 0000h the BIOS puts in the buffer) end
+// the menu as Escape does: exit code 0, the screen cleared in the colours of
+// the start. No cursor while the menu waits; the child and the shell after
+// TRX get the shape back.
+TEST_F(DosBuild, CtrlCAndCtrlBreakEndTheMenuAsEscape) {
+    for (uint16_t breakKey : {uint16_t(0x2E03), uint16_t(0x0000)}) {
+        SCOPED_TRACE(breakKey ? "Ctrl-C" : "Ctrl-Break");
+        Session s;
+        s.writeFile("A.TXT", "x");
+        s.snapshot();
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.snapshot();
+        s.key(breakKey);
+        s.after.push_back("CHILD /NOFILL after");
+        Outcome r = s.run("TRX.EXE", "/FA.TXT /CCHILD.EXE");
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        ASSERT_EQ(r.snapshots.size(), 2u);
+        for (const dosbox::Screen& shot : r.snapshots) EXPECT_EQ(shot.cursorShape, 0x2000);
+        for (int row = 1; row <= 25; ++row) {
+            EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' ')) << row;
+            EXPECT_EQ(r.finalScreen.attrs(row), std::string(80, '\x07')) << row;
+        }
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+        std::string child = lines[0].substr(lines[0].find(" cursor="), 13);
+        EXPECT_EQ(child, lines[1].substr(lines[1].find(" cursor="), 13));
+        EXPECT_NE(child, " cursor=2000");
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+    }
+}
+
+// In CFGTR they cancel: CONFIG.TR byte for byte as it was, exit code 130, and
+// the screen the host's CFGTR leaves. No cursor on the colour screen.
+TEST_F(DosBuild, CtrlCAndCtrlBreakCancelCfgtr) {
+    const std::string old = "/FOLD.TXT\r\n/CC:\\OLD.EXE\r\n";
+    struct Case {
+        const char* what;
+        bool colourScreen;
+        uint16_t breakKey;
+    } cases[] = {{"Ctrl-C at the first question", false, 0x2E03}, {"Ctrl-Break on the colour screen", true, 0x0000}};
+    const char* empty[] = {"", "", "N", "", "", "", "", "", "", "N", "", "N", "N"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        s.writeFile("CONFIG.TR", old);
+        cfgtr_test::CfgtrMachine host;
+        host.writeFile('C', "CONFIG.TR", old);
+        if (c.colourScreen) {
+            for (const char* a : empty) s.line(a);
+            cfgtr_test::emptyInterview(host.script);
+            s.key(dosbox::keyRight);
+            s.snapshot();
+            host.script.ext(testing_machine::Right);
+        } else {
+            s.type("*.TX");
+            host.script.type("*.TX");
+        }
+        s.key(c.breakKey);
+        host.script.together({c.breakKey});
+        Outcome r = s.run("CFGTR.EXE", "");
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 130);
+        EXPECT_EQ(s.readFile("CONFIG.TR"), old);
+        EXPECT_FALSE(s.exists("CONFIG.$$$"));
+        testing_machine::RunResult h = host.runCfgtr("");
+        ASSERT_TRUE(h.ok()) << h.failure;
+        EXPECT_EQ(h.exitCode, 130);
+        expectSameScreen(r.finalScreen, h.finalScreen);
+        if (c.colourScreen) {
+            ASSERT_EQ(r.snapshots.size(), 1u);
+            EXPECT_EQ(r.snapshots[0].cursorShape, 0x2000) << "no cursor on the colour screen";
+        }
+    }
 }
 
 // A CONFIG.TR edited on Linux: LF alone ends a line in the DOS build too,

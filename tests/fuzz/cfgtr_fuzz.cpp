@@ -8,7 +8,8 @@
 //
 // CFGTR must end with exit code 0 and a CONFIG.TR of lines ended by CR LF
 // with no other control character; TRX's reader must take that file without
-// an error end and with every setting within its bounds.
+// an error end and with every setting within its bounds. A Ctrl-C among the
+// keys cancels: exit code 130, and neither CONFIG.TR nor CONFIG.$$$ is made.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -141,6 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         code = e.code;
     } catch (KeysUsedUp&) {
         return 0;  // still asking: the closing keys do not finish every path
+    }
+    if (code == 130) {
+        if (access(file("CONFIG.TR").c_str(), F_OK) == 0 || access(file("CONFIG.$$$").c_str(), F_OK) == 0)
+            fail("a cancelled CFGTR left a file behind", "");
+        return 0;
     }
     if (code != 0) fail("CFGTR did not end with exit code 0:", std::to_string(code));
 

@@ -21,8 +21,9 @@ using dosbox::Session;
 
 namespace {
 
-const std::vector<std::string> packageFiles = {"BIN/TRX.EXE", "BIN/CFGTR.EXE", "DOC/TARVELLO/TARVELLO.TXT",
-                                               "DOC/TARVELLO/CONFIG.TR", "APPINFO/TARVELLO.LSM"};
+const std::vector<std::string> packageFiles = {
+    "BIN/TRX.EXE",          "BIN/CFGTR.EXE",       "DOC/TARVELLO/TARVELLO.TXT",   "DOC/TARVELLO/CONFIG.TR",
+    "DOC/TARVELLO/LICENSE.TXT", "APPINFO/TARVELLO.LSM", "SOURCE/TARVELLO/SOURCES.ZIP"};
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -61,7 +62,7 @@ void unzipInto(const std::string& dir) {
 
 void copyImageInto(const std::string& dir) {
     ASSERT_EQ(std::system(("MTOOLS_SKIP_CHECK=1 " + std::string(MCOPY_TOOL) + " -s -n -i '" PACKAGE_IMG
-                           "' ::/BIN ::/DOC ::/APPINFO '" + dir + "/'")
+                           "' ::/BIN ::/DOC ::/APPINFO ::/SOURCE '" + dir + "/'")
                               .c_str()),
               0);
 }
@@ -94,15 +95,54 @@ TEST(DosPackage, ArchiveHoldsTheDosTreeIn83Names) {
         }
     }
     EXPECT_EQ(files, std::set<std::string>(packageFiles.begin(), packageFiles.end()));
-    EXPECT_EQ(dirs, (std::set<std::string>{"BIN/", "DOC/", "DOC/TARVELLO/", "APPINFO/"}));
+    EXPECT_EQ(dirs, (std::set<std::string>{"BIN/", "DOC/", "DOC/TARVELLO/", "APPINFO/", "SOURCE/", "SOURCE/TARVELLO/"}));
     EXPECT_EQ(member("BIN/TRX.EXE"), slurp(DOS_BIN_DIR "/TRX.EXE"));
     EXPECT_EQ(member("BIN/CFGTR.EXE"), slurp(DOS_BIN_DIR "/CFGTR.EXE")) << "as sealed";
+    // Made with zip -k: every entry carries DOS attributes ("fat").
+    for (const std::string& l : lines(output(std::string(UNZIP_TOOL) + " -Z -s '" PACKAGE_ZIP "'")))
+        if (!l.empty() && (l[0] == '-' || l[0] == 'd')) EXPECT_NE(l.find(" fat "), std::string::npos) << l;
+}
+
+// The licence: the MIT text of the source tree's LICENSE as a DOS text file,
+// named by the package description.
+TEST(DosPackage, LicenceIsTheMitTextOfTheSourceTree) {
+    std::string dos = member("DOC/TARVELLO/LICENSE.TXT");
+    std::string lf = slurp(SOURCE_DIR "/LICENSE");
+    ASSERT_NE(lf.find("MIT License"), std::string::npos);
+    ASSERT_NE(lf.find("Copyright (c) 2026 The Tarvello developers"), std::string::npos);
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(dos, crlf);
+    EXPECT_NE(member("APPINFO/TARVELLO.LSM").find("Copying-policy: MIT\r\n"), std::string::npos);
+}
+
+// SOURCE\TARVELLO\SOURCES.ZIP: the source tree with its own names, each file
+// as the tree holds it; no build output.
+TEST(DosPackage, SourceArchiveHoldsTheSourceTree) {
+    std::string dir = std::string(::testing::TempDir()) + "/trx-source-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    std::string inner = dir + "/SOURCES.ZIP";
+    {
+        std::ofstream out(inner, std::ios::binary);
+        out << member("SOURCE/TARVELLO/SOURCES.ZIP");
+    }
+    std::set<std::string> names;
+    for (const std::string& n : lines(output(std::string(UNZIP_TOOL) + " -Z1 '" + inner + "'"))) names.insert(n);
+    for (const char* f : {"LICENSE", "README.md", "CMakeLists.txt", "run-tests", "menu/loop.cpp",
+                          "platform/dos/crt0.S", "dist/dos/TARVELLO.TXT", "tests/dos/dosbox_test.cpp"}) {
+        SCOPED_TRACE(f);
+        ASSERT_EQ(names.count(f), 1u);
+        EXPECT_EQ(output(std::string(UNZIP_TOOL) + " -p '" + inner + "' '" + f + "'"), slurp(std::string(SOURCE_DIR "/") + f));
+    }
+    for (const std::string& n : names) EXPECT_NE(n.rfind("build", 0), 0u) << n;
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // CR LF after every line and nowhere else, at most 78 columns, and only
 // printable characters that code page 437 shows as ASCII does.
 TEST(DosPackage, TextsAreDosTextFiles) {
-    for (const char* name : {"DOC/TARVELLO/TARVELLO.TXT", "DOC/TARVELLO/CONFIG.TR", "APPINFO/TARVELLO.LSM"}) {
+    for (const char* name :
+         {"DOC/TARVELLO/TARVELLO.TXT", "DOC/TARVELLO/CONFIG.TR", "DOC/TARVELLO/LICENSE.TXT", "APPINFO/TARVELLO.LSM"}) {
         SCOPED_TRACE(name);
         std::string text = member(name);
         ASSERT_GT(text.size(), 100u);

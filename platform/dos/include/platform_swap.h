@@ -119,9 +119,14 @@ RESIDENT_INLINE bool residentHandleCall(uint16_t function, uint16_t handle, uint
     return carry;
 }
 
-RESIDENT_INLINE bool residentSeekStart(uint16_t handle) {
-    uint16_t ax;
-    return residentHandleCall(0x4200, handle, ax);
+// 42h 00h to offset, a constant below 64 KB.
+RESIDENT_INLINE bool residentSeekTo(uint16_t handle, uint16_t offset) {
+    bool carry;
+    asm volatile("movw $0x4200, %%ax\n\txorw %%cx, %%cx\n\tmovw %1, %%dx\n\tint $0x21"
+                 : "=@ccc"(carry)
+                 : "i"(offset), "b"(handle)
+                 : "ax", "cx", "dx", "memory");
+    return carry;
 }
 
 // 40h when out, else 3Fh, with the buffer at DS:DX far.
@@ -156,8 +161,37 @@ RESIDENT_INLINE void residentFarNameCall(uint16_t function, FarPtr name) {
                  : "i"(function), "r"(name.seg), "d"(name.off)
                  : "ax", "cx", "memory", "cc");
 }
-RESIDENT_INLINE void residentMakeNormal(FarPtr name) { residentFarNameCall(0x4301, name); }
-RESIDENT_INLINE void residentDelete(FarPtr name) { residentFarNameCall(0x4100, name); }
+
+// Closes the swap file and removes it by its name: only while the name
+// still holds this file (residentIsSwapFile).
+RESIDENT_INLINE void residentRemoveSwapFile(uint16_t handle, FarPtr name) {
+    residentClose(handle);
+    residentFarNameCall(0x4301, name);
+    residentFarNameCall(0x4100, name);
+}
+
+// The swap file's directory entry as the search reports it: attribute, time,
+// date and size, the nine bytes from 15h of the result area at area (1Ah,
+// then 4Eh on the name kept at 80h of the segment prefix, hidden and system
+// files admitted). After every write the nine bytes are kept (check false);
+// after the child (check true) a name that no longer shows the same nine
+// bytes no longer holds this file: the child deleted it, or put another in
+// its place. False when no file has the name. In resident16.S.
+extern "C" __attribute__((regparm(3))) bool residentSwapEntry(bool check, uint8_t* keep, uint8_t* area);
+RESIDENT_INLINE bool residentSwapFileEntry(bool check, uint16_t, FarPtr, uint8_t (&keep)[9], uint8_t* area) {
+    return residentSwapEntry(check, keep, area);
+}
+
+// Frees the handle's slot in the program's handle table (the far pointer at
+// 34h of the segment prefix) without closing the file: neither a close nor
+// the program's end writes through it again. The file's system entry stays
+// taken until the machine restarts.
+RESIDENT_INLINE void residentAbandon(uint16_t psp, uint16_t handle) {
+    asm volatile("pushw %%es\n\tmovw %0, %%es\n\tlesw %%es:0x34, %%di\n\tmovb $0xFF, %%es:(%%bx,%%di)\n\tpopw %%es"
+                 :
+                 : "r"(psp), "b"(handle)
+                 : "di", "memory");
+}
 
 // 40h on handle 2: the console, even when the output is redirected.
 RESIDENT_INLINE void residentWriteText(const char* text, uint16_t count) {
@@ -207,6 +241,18 @@ RESIDENT_INLINE int residentExec(FarPtr path, FarPtr paramBlock) {
         : "d"(path.off)
         : "ecx", "memory", "cc");
     return ax;
+}
+
+extern "C" void residentIgnoreBreak();
+
+// 25h 23h: from the child's end on, a Ctrl-C that DOS finds while the
+// memory comes back is ignored (resident16.S); the program's own handler
+// comes back with its vectors.
+RESIDENT_INLINE void residentIgnoreBreaks() {
+    asm volatile("movw $0x2523, %%ax\n\tint $0x21"
+                 :
+                 : "d"(uint16_t(uintptr_t(residentIgnoreBreak)))
+                 : "ax", "memory", "cc");
 }
 
 // 4Ch at once: no exit procedure runs.

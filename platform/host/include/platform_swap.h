@@ -53,33 +53,38 @@ inline uint16_t residentCheckSum(FarPtr p, uint16_t count, uint16_t sum) {
     return sum;
 }
 
-inline int residentSeekStart(uint16_t handle) {
+inline int residentSeekTo(uint16_t handle, uint16_t offset) {
     uint32_t position;
-    return dosSeek(handle, 0, seekStart, position);
+    return dosSeek(handle, offset, seekStart, position);
 }
 inline int residentFileTransfer(bool out, uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
     return out ? dosWriteFar(handle, buffer, count, done) : dosReadFar(handle, buffer, count, done);
 }
 inline int residentDuplicate(uint16_t handle, uint16_t& duplicate) { return dosDuplicate(handle, duplicate); }
+// The simulated machine has no Ctrl-C check inside DOS calls.
+inline void residentIgnoreBreaks() {}
 inline void residentClose(uint16_t handle) { dosClose(handle); }
-// The zero-terminated name at a far address, as the DOS services take it.
-inline void residentFarName(FarPtr name, char (&out)[128]) {
-    for (uint16_t i = 0; i < sizeof out; ++i) {
-        out[i] = char(peekByte(name.seg, uint16_t(name.off + i)));
-        if (!out[i]) return;
-    }
-    out[sizeof out - 1] = 0;
+
+// The swap file's identity on the simulated machine: the host file that the
+// handle has open against what its name holds in the directory it was opened
+// in (kept open since), whatever has happened to the path meanwhile.
+namespace host {
+// Whether the name the handle was opened by still holds the handle's file.
+bool handleHoldsItsName(uint16_t handle);
+// Frees the handle without a DOS close, as DOS's handle table slot is freed.
+void abandonHandle(uint16_t handle);
+// Closes the handle and removes its name from the directory it was opened
+// in, only while the name still holds the handle's file.
+void removeOpenFile(uint16_t handle);
+}  // namespace host
+
+// Whether the handle's name holds its file (check); nothing to keep after a
+// write (the machine knows the file by the handle).
+inline bool residentSwapFileEntry(bool check, uint16_t handle, FarPtr, uint8_t (&)[9], uint8_t*) {
+    return !check || host::handleHoldsItsName(handle);
 }
-inline void residentMakeNormal(FarPtr name) {
-    char z[128];
-    residentFarName(name, z);
-    dosSetAttributes(z, 0);
-}
-inline void residentDelete(FarPtr name) {
-    char z[128];
-    residentFarName(name, z);
-    dosDelete(z);
-}
+inline void residentAbandon(uint16_t, uint16_t handle) { host::abandonHandle(handle); }
+inline void residentRemoveSwapFile(uint16_t handle, FarPtr) { host::removeOpenFile(handle); }
 inline void residentWriteText(const char* text, uint16_t count) { writeText(text, count); }
 inline int residentResize(uint16_t seg, uint16_t paragraphs) { return dosResizeBlock(seg, paragraphs); }
 inline FarPtr residentParseFcb(FarPtr text, FarPtr fcb) { return dosParseFcb(text, fcb); }

@@ -2,10 +2,14 @@
 // C:\CHILD.LOG: its command tail in brackets, the largest free memory block in
 // bytes (INT 21h 48h with BX = FFFFh) and whether SWAP.$$$ exists in the
 // current directory, the size of its parent's memory block in bytes, the
-// free EMS pages ("ems=-" without a driver), the current directory; and
+// free EMS pages ("ems=-" without a driver), the cursor shape it got
+// ("cursor=0607", 4 hex digits), the current directory; and
 // then fills the largest free block with CCh, as a real child may. Requests
 // in the tail: "/TRUNC" truncates SWAP.$$$, "/OVERWRITE" writes 512 zero
-// bytes over its start, "/DELETE" deletes it; "/EMSFREE" frees the EMS pages
+// bytes over the start of the image (after the owner record's sector),
+// "/DELETE" deletes it, "/DELWRITE" deletes it and then writes OWN.DAT,
+// 40,000 bytes of the pattern 0, 1, ... 250, 0, 1, ... (the clusters the
+// swap file gave up are the first free ones); "/EMSFREE" frees the EMS pages
 // of its parent, "/EMSWRITE" writes 512 zero bytes over their first page;
 // "/CD" makes SUB the current directory; "/TSR" makes it stay resident with
 // its whole block (INT 21h 31h). "/KEYS" makes it read a line through DOS
@@ -135,6 +139,11 @@ extern "C" [[noreturn]] void dosProgramStart() {
         k += decimal(emsFreePages, line + k);
     else
         line[k++] = '-';
+    // The cursor shape at 0040:0060 (start line high, end line low) in hex.
+    const char* cu = " cursor=";
+    for (int i = 0; cu[i]; ++i) line[k++] = cu[i];
+    uint16_t shape = farWord(0x40, 0x60);
+    for (int shift = 12; shift >= 0; shift -= 4) line[k++] = "0123456789ABCDEF"[(shape >> shift) & 15];
     const char* di = " dir=\\";
     for (int i = 0; di[i]; ++i) line[k++] = di[i];
     for (int i = 0; dir[i] && i < 63; ++i) line[k++] = dir[i];
@@ -166,13 +175,27 @@ extern "C" [[noreturn]] void dosProgramStart() {
     if (contains(tail, n, "/TRUNC") || contains(tail, n, "/OVERWRITE")) {
         uint16_t h, done;
         if (dosOpen("SWAP.$$$", openReadWrite, h) == 0) {
+            uint32_t at;
+            if (contains(tail, n, "/OVERWRITE")) dosSeek(h, 512, seekStart, at);
             dosWrite(h, zeros, contains(tail, n, "/TRUNC") ? 0 : sizeof zeros, done);
             dosClose(h);
         }
     }
-    if (contains(tail, n, "/DELETE")) {
+    if (contains(tail, n, "/DELETE") || contains(tail, n, "/DELWRITE")) {
         dosSetAttributes("SWAP.$$$", 0);
         dosDelete("SWAP.$$$");
+    }
+    if (contains(tail, n, "/DELWRITE")) {
+        uint16_t h, done;
+        if (dosCreate("OWN.DAT", 0, h) == 0) {
+            // 78 blocks of 512 and one of 64: byte p of the file is p % 251.
+            for (uint16_t k = 0; k < 79; ++k) {
+                for (uint16_t i = 0; i < sizeof zeros; ++i) zeros[i] = char((uint32_t(k) * 512 + i) % 251);
+                dosWrite(h, zeros, k < 78 ? 512 : 64, done);
+            }
+            dosClose(h);
+        }
+        for (uint16_t i = 0; i < sizeof zeros; ++i) zeros[i] = 0;
     }
     if (ems && parentHandle && contains(tail, n, "/EMSFREE")) {
         Regs f = regs(0x4500);

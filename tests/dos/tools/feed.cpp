@@ -2,7 +2,8 @@
 // the cursor home, as CLS leaves it), stays resident and answers INT 16h from
 // a script of 16-bit BIOS key codes (scan code high, character low) read from
 // keyfile. The code FFFFh copies the text screen (B800:0000, 4000 bytes of
-// character and attribute) at the moment a program asks for a key; the copies
+// character and attribute, then the cursor shape, the word at 0040:0060) at
+// the moment a program asks for a key; the copies
 // go to SCR00.BIN, SCR01.BIN, ... in the current directory. The code FFFEh
 // makes the next look at the keyboard (01h) find no key; FFFDh and a count
 // make the looks find none until the BIOS timer (0040:006Ch) has counted that
@@ -28,7 +29,7 @@ uint16_t feedWaitStart;
 uint16_t feedInDos[2];
 uint16_t feedCritical;
 // Screen copies not yet written, and DRY not yet created.
-uint8_t feedShots[4 * 4000];  // as FEED_SHOTS in feed16.S
+uint8_t feedShots[4 * 4002];  // as FEED_SHOTS and FEED_SHOT_BYTES in feed16.S
 uint16_t feedShotCount;
 uint8_t feedDryDue;
 uint8_t feedWriting;

@@ -14,6 +14,7 @@
 # Only 8086 instructions: these run under whatever processor the machine has.
         .code16
         .set    FEED_SHOTS, 4           # as feed.cpp
+        .set    FEED_SHOT_BYTES, 4002   # the screen, then the cursor shape
         .set    FEED_STACK_BYTES, 256
         .text
         .globl feedHandler, idleHandler, timerHandler
@@ -201,7 +202,7 @@ dumps:
         pushw   %ds
         popw    %es
         movw    feedShotCount, %ax
-        movw    $4000, %cx
+        movw    $FEED_SHOT_BYTES, %cx
         mulw    %cx
         addw    $feedShots, %ax
         movw    %ax, %di
@@ -212,6 +213,10 @@ dumps:
         movw    $2000, %cx
         cld
         rep movsw
+        movw    $0x40, %ax              # then the cursor shape, 0040:0060
+        movw    %ax, %ds
+        movw    $0x60, %si
+        movsw
         popw    %ds
         incw    feedShotCount           # counted once whole: a tick may write it
         popw    %es
@@ -273,7 +278,7 @@ writeDue:
         jc      4f
         movw    %ax, %bx
         movw    %si, %ax
-        movw    $4000, %cx
+        movw    $FEED_SHOT_BYTES, %cx
         mulw    %cx
         addw    $feedShots, %ax
         movw    %ax, %dx
