@@ -628,6 +628,29 @@ TEST_F(HostDrivesListing, ASearchOfThousandsOfEntriesReportsEveryRecordAsASmallO
         EXPECT_EQ(subdir, c.subdir);
         EXPECT_EQ(hidden, c.hidden);
     }
+    // Two searches at once, one left half-way while the other runs to its
+    // end, and a third started over the first's helpers: each gets every
+    // entry once, in the listing's order.
+    auto names = [](SearchRecord& r, int upTo, std::vector<std::string>& out) {
+        int e = 0;
+        for (int k = 0; (upTo < 0 || k < upTo) && e == 0; ++k) {
+            out.push_back(zname(r));
+            e = dosFindNext(r);
+        }
+        return e;
+    };
+    SearchRecord a, b, c;
+    std::vector<std::string> inA, inB, inC;
+    ASSERT_EQ(dosFindFirst("C:\\*.*", 0, a), 0);
+    EXPECT_EQ(names(a, 10, inA), 0);
+    ASSERT_EQ(dosFindFirst("C:\\*.*", 0, b), 0);
+    names(b, -1, inB);
+    EXPECT_EQ(names(a, -1, inA), 18);
+    ASSERT_EQ(dosFindFirst("C:\\N*.TXT", 0, c), 0);
+    EXPECT_EQ(names(c, 5, inC), 0);
+    EXPECT_EQ(inA, inB);
+    EXPECT_EQ(inA.size(), size_t(count - 1 + 1));  // N00007.TXT hidden, OTHER.DAT
+    EXPECT_TRUE(std::is_sorted(inA.begin(), inA.end())) << inA.front();
     fs::permissions(dir_ + "/N00005.TXT", fs::perms::owner_all);
 }
 

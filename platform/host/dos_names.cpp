@@ -93,17 +93,20 @@ void aliasParts(const std::string& name, std::string& base, std::string& ext) {
 
 int fcbCompare(const FcbName& a, const FcbName& b) { return std::memcmp(a.ch, b.ch, 11); }
 
-// The order of fcbCompare by two integer comparisons, for the sort.
-bool fcbLess(const FcbName& a, const FcbName& b) {
+// The order of fcbCompare by two integer comparisons, for the sorts:
+// negative, zero or positive.
+inline __attribute__((always_inline)) int fcbOrder(const FcbName& a, const FcbName& b) {
     uint64_t a0, b0;
     std::memcpy(&a0, a.ch, 8);
     std::memcpy(&b0, b.ch, 8);
-    if (a0 != b0) return __builtin_bswap64(a0) < __builtin_bswap64(b0);
+    if (a0 != b0) return __builtin_bswap64(a0) < __builtin_bswap64(b0) ? -1 : 1;
     auto tail = [](const FcbName& f) {
         return uint32_t(uint8_t(f.ch[8])) << 16 | uint32_t(uint8_t(f.ch[9])) << 8 | uint8_t(f.ch[10]);
     };
-    return tail(a) < tail(b);
+    uint32_t ta = tail(a), tb = tail(b);
+    return ta == tb ? 0 : ta < tb ? -1 : 1;
 }
+bool fcbLess(const FcbName& a, const FcbName& b) { return fcbOrder(a, b) < 0; }
 
 // The aliases of one host directory, by host name: an alias, once seen, stays
 // with its host name for the life of the machine (as a short name stored on
@@ -278,25 +281,36 @@ struct ListingBuilder {
         return true;
     }
 
+    // One sort of the names that fit 8.3, by FCB name and, of names that
+    // differ only in case, by host name; then the few names that need an
+    // alias are named, sorted among themselves and merged in.
     static void name(DirListing& l, AliasMemory& mem) {
         auto& es = l.entries_;
         const char* names = l.names_.data();
-        sortWorking(es.begin(), es.end(), [names](const DirListing::Entry& a, const DirListing::Entry& b) {
-            if (fcbLess(a.fcb, b.fcb)) return true;
-            if (fcbLess(b.fcb, a.fcb)) return false;
-            return std::strcmp(names + a.name, names + b.name) < 0;
-        });
-        // Names still to be aliased stand first; of names that differ only in
-        // case the first in byte order keeps the 8.3 name.
         std::vector<uint32_t> needAlias;
         size_t w = 0;
         for (size_t i = 0; i < es.size(); ++i) {
-            if (es[i].alias || (w > 0 && fcbCompare(es[w - 1].fcb, es[i].fcb) == 0))
+            if (es[i].alias)
                 needAlias.push_back(es[i].name);
             else
                 es[w++] = es[i];
         }
         es.resize(w);
+        sortWorking(es.begin(), es.end(), [names](const DirListing::Entry& a, const DirListing::Entry& b) {
+            int c = fcbOrder(a.fcb, b.fcb);
+            return c != 0 ? c < 0 : std::strcmp(names + a.name, names + b.name) < 0;
+        });
+        // Of names that differ only in case the first in byte order keeps the
+        // 8.3 name; the others need an alias.
+        w = 0;
+        for (size_t i = 0; i < es.size(); ++i) {
+            if (w > 0 && fcbCompare(es[w - 1].fcb, es[i].fcb) == 0)
+                needAlias.push_back(es[i].name);
+            else
+                es[w++] = es[i];
+        }
+        es.resize(w);
+        const size_t plain = w;
         if (needAlias.empty()) {
             mem.items.clear();
             mem.names.clear();
@@ -352,8 +366,9 @@ struct ListingBuilder {
             return std::strcmp(now.names.data() + a.name, now.names.data() + b.name) < 0;
         });
         mem = std::move(now);
-        sortWorking(es.begin(), es.end(),
-                    [](const DirListing::Entry& a, const DirListing::Entry& b) { return fcbLess(a.fcb, b.fcb); });
+        auto byFcb = [](const DirListing::Entry& a, const DirListing::Entry& b) { return fcbLess(a.fcb, b.fcb); };
+        sortWorking(es.begin() + ptrdiff_t(plain), es.end(), byFcb);
+        std::inplace_merge(es.begin(), es.begin() + ptrdiff_t(plain), es.end(), byFcb);
     }
 
     static size_t lowerBound(const DirListing& l, const FcbName& f) {

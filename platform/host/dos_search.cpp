@@ -10,6 +10,7 @@
 // which names no entry), 18 no matching entry (4Eh) or no further one (4Fh).
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -39,6 +40,67 @@ struct Taken {
     uint8_t found;  // 0: gone, a dangling link, or not matching the pattern
 };
 
+Taken taken(const struct stat& st);
+
+// A search over a large directory takes the stats of its matching entries
+// ahead, on helper threads: most of a scan's time is the system's work for
+// each stat. The helpers take chunks of entries in order; the search hands
+// on each entry as soon as its chunk is done (taking chunks itself while it
+// waits), so the program goes on with the first entries while the helpers
+// still work. The helpers block every signal, so that signals reach the
+// program's own thread; the search's end stops and joins them.
+const uint32_t takeAheadFrom = 2048;
+const uint32_t takeAheadChunk = 512;
+
+struct TakeAhead {
+    const DirListing* listing = nullptr;
+    int dirFd = -1;
+    FcbName pattern;
+    Taken* out = nullptr;
+    uint32_t chunks = 0;
+    std::atomic<uint32_t> next{0};
+    std::atomic<bool> stop{false};
+    std::unique_ptr<std::atomic<uint8_t>[]> done;
+    pthread_t threads[3];
+    unsigned started = 0;
+    pid_t owner = 0;  // a child of a fork has none of the threads
+
+    void take(uint32_t c) {
+        uint32_t n = listing->size(), from = c * takeAheadChunk;
+        uint32_t to = from + takeAheadChunk < n ? from + takeAheadChunk : n;
+        for (uint32_t i = from; i < to && !stop.load(std::memory_order_relaxed); ++i) {
+            if (!fcbMatches(pattern, listing->fcb(i))) continue;
+            struct stat st;
+            if (::fstatat(dirFd, listing->hostName(i), &st, 0) == 0) out[i] = taken(st);
+        }
+        done[c].store(1, std::memory_order_release);
+    }
+    // The next chunk nobody has taken yet, or false when there is none.
+    bool takeNext() {
+        if (next.load(std::memory_order_relaxed) >= chunks) return false;
+        uint32_t c = next.fetch_add(1);
+        if (c >= chunks) return false;
+        take(c);
+        return true;
+    }
+    void work() {
+        while (!stop.load(std::memory_order_relaxed) && takeNext()) {
+        }
+    }
+    // Returns once entry i has been taken.
+    void await(uint32_t i) {
+        std::atomic<uint8_t>& d = done[i / takeAheadChunk];
+        while (!d.load(std::memory_order_acquire))
+            if (!takeNext()) sched_yield();  // the chunk is in a helper's hands
+    }
+    void end() {
+        stop = true;
+        if (owner == getpid())
+            for (unsigned k = 0; k < started; ++k) pthread_join(threads[k], nullptr);
+        started = 0;
+    }
+};
+
 struct LiveSearch {
     uint32_t id = 0;
     std::string dir;     // host directory searched
@@ -48,14 +110,19 @@ struct LiveSearch {
     int dirFd = -1;      // the directory searched, for a stat of each entry by name
     std::vector<Taken> taken;  // by entry, when taken ahead for takenFor
     FcbName takenFor;
+    std::unique_ptr<TakeAhead> ahead;  // while helpers may still work on taken
 
     void end() {
         id = 0;
+        if (ahead) ahead->end();
+        ahead.reset();
         listing.reset();
         std::vector<Taken>().swap(taken);
         if (dirFd >= 0) ::close(dirFd);
         dirFd = -1;
     }
+    // At the program's end too the helpers stop before what they read goes.
+    ~LiveSearch() { end(); }
 };
 const uint32_t ringSize = 32;
 LiveSearch ring[ringSize];
@@ -122,34 +189,6 @@ Taken taken(const struct stat& st) {
     return Taken{packedTime(st.st_mtime), size, attributesOf(st), 1};
 }
 
-// A search over a large directory takes the stats of its matching entries
-// ahead, on several processors at once: most of a scan's time is the
-// system's work for each stat. The helpers block every signal, so that
-// signals reach the program's own thread; they end before this returns.
-const uint32_t takeAheadFrom = 2048;
-const uint32_t takeAheadChunk = 512;
-
-struct TakeAhead {
-    const LiveSearch* s;
-    FcbName pattern;
-    std::vector<Taken>* out;
-    std::atomic<uint32_t> next{0};
-
-    void work() {
-        const uint32_t n = s->listing->size();
-        for (;;) {
-            uint32_t from = next.fetch_add(takeAheadChunk);
-            if (from >= n) return;
-            uint32_t to = from + takeAheadChunk < n ? from + takeAheadChunk : n;
-            for (uint32_t i = from; i < to; ++i) {
-                if (!fcbMatches(pattern, s->listing->fcb(i))) continue;
-                struct stat st;
-                if (::fstatat(s->dirFd, s->listing->hostName(i), &st, 0) == 0) (*out)[i] = taken(st);
-            }
-        }
-    }
-};
-
 void* takeAheadHelper(void* job) {
     sigset_t all;
     sigfillset(&all);
@@ -160,21 +199,27 @@ void* takeAheadHelper(void* job) {
 
 void takeAhead(LiveSearch& s, const FcbName& pattern) {
     if (s.dirFd < 0 || s.listing->size() < takeAheadFrom) return;
-    unsigned helpers = std::thread::hardware_concurrency();
+    // As many helpers as there are other processors the program may run on
+    // (a program pinned to one has none), at most three.
+    cpu_set_t cpus;
+    unsigned helpers = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? unsigned(CPU_COUNT(&cpus))
+                                                                     : std::thread::hardware_concurrency();
     helpers = helpers > 4 ? 3 : helpers > 1 ? helpers - 1 : 0;
     if (helpers == 0) return;
     s.taken.assign(s.listing->size(), Taken{0, 0, 0, 0});
     s.takenFor = pattern;
-    TakeAhead job;
-    job.s = &s;
-    job.pattern = pattern;
-    job.out = &s.taken;
-    pthread_t threads[3];
-    unsigned started = 0;
-    for (; started < helpers; ++started)
-        if (pthread_create(&threads[started], nullptr, takeAheadHelper, &job) != 0) break;
-    job.work();
-    for (unsigned k = 0; k < started; ++k) pthread_join(threads[k], nullptr);
+    auto job = std::make_unique<TakeAhead>();
+    job->listing = s.listing.get();
+    job->dirFd = s.dirFd;
+    job->pattern = pattern;
+    job->out = s.taken.data();
+    job->chunks = (s.listing->size() + takeAheadChunk - 1) / takeAheadChunk;
+    job->done.reset(new std::atomic<uint8_t>[job->chunks]);
+    for (uint32_t c = 0; c < job->chunks; ++c) job->done[c].store(0, std::memory_order_relaxed);
+    job->owner = getpid();
+    for (; job->started < helpers; ++job->started)
+        if (pthread_create(&job->threads[job->started], nullptr, takeAheadHelper, job.get()) != 0) break;
+    s.ahead = std::move(job);
 }
 
 // Looks from state.next on for the next entry that matches and is admitted,
@@ -202,6 +247,7 @@ int advance(const LiveSearch& s, SearchState& state, SearchRecord& record) {
         if (!fcbMatches(state.pattern, name)) continue;
         Taken t;
         if (i >= offset && !s.taken.empty() && std::memcmp(s.takenFor.ch, state.pattern.ch, 11) == 0) {
+            if (s.ahead) s.ahead->await(i - offset);
             t = s.taken[i - offset];
         } else {
             // One stat per entry gives the record and the attributes.

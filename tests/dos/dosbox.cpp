@@ -58,7 +58,8 @@ std::string config(const std::string& dir, const Session& s) {
         "[sdl]\nfullscreen=false\noutput=surface\n"
         "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
         "[render]\nframeskip=0\n"
-        "[cpu]\ncore=" + (s.core.empty() ? std::string("normal") : s.core) + "\ncycles=max\n";
+        "[cpu]\ncore=" + (s.core.empty() ? std::string("normal") : s.core) +
+        "\ncycles=" + (s.cycles.empty() ? std::string("max") : s.cycles) + "\n";
     if (x && !s.cpu.empty()) c += "cputype=" + s.cpu + "\n";
     c += "[mixer]\nnosound=true\n"
          "[speaker]\npcspeaker=false\ntandy=off\n"
@@ -228,6 +229,12 @@ void Session::type(const std::string& text) {
     for (unsigned char c : text) keys.push_back(c == ' ' ? keySpace : uint16_t(c));
 }
 
+void Session::mouseTo(int column, int row) {
+    keys.push_back(mouseMoveMark);
+    keys.push_back(uint16_t((column - 1) * 8 + 7));
+    keys.push_back(uint16_t((row - 1) * 8 + 7));
+}
+
 void Session::line(const std::string& text) {
     type(text);
     keys.push_back(keyEnter);
@@ -261,7 +268,8 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
             batch += ":E" + std::to_string(code) + "\r\nECHO " + std::to_string(code) + " >RC.TXT\r\nGOTO DONE\r\n";
         batch += ":DONE\r\nSCREEN FINAL.BIN\r\n";
     } else {
-        batch += "FEED KEYS.BIN\r\n";
+        const char* mouseSwitch[] = {"", "/NOMOUSE ", "/NODRIVER ", "/ENGINE "};
+        batch += std::string("FEED ") + mouseSwitch[int(mouse)] + "KEYS.BIN\r\n";
         for (auto& b : before) batch += b + "\r\n";
         batch += viaShell ? line : "RUN RC.TXT " + line;
         for (auto& a : after) batch += a + "\r\n";

@@ -1,6 +1,7 @@
 // Runs the DOS build in DOSBox: a temporary directory mounted as C: with the
-// programs and the files a test puts there, keys answered from a script by
-// FEED.EXE (with copies of the text screen at chosen moments), the exit code
+// programs and the files a test puts there, keys and the mouse answered from
+// a script by FEED.EXE (with copies of the text screen at chosen moments;
+// FEED's INT 33h driver stands in for the engine's own), the exit code
 // recorded by RUN.EXE, and the screen copied at the end. Two engines: Debian's
 // DOSBox 0.74 and DOSBox-X (WebAssembly under Node.js, see dosboxx.js), chosen
 // for the whole test program by TRX_DOS_ENGINE ("dosbox", the default, or
@@ -45,6 +46,9 @@ enum : uint16_t {
     snapshotMark = 0xFFFF,
     pauseMark = 0xFFFE,  // the next look at the keyboard finds no key
     waitMark = 0xFFFD,
+    mouseMoveMark = 0xFFFC,  // then x and y in virtual pixels
+    mousePressMark = 0xFFFB,  // then the buttons
+    mouseReleaseMark = 0xFFFA,
 };
 
 struct Outcome {
@@ -74,6 +78,14 @@ public:
     std::string core;
     std::string dosVersion;
     bool xmsUmb = false;
+    // [cpu] cycles: "" for max; "fixed N" makes the program's own work take
+    // the same emulated time however fast the host is.
+    std::string cycles;
+    // INT 33h: FEED's two-button mouse, moved by the script; FEED's driver
+    // answering that there is no mouse; no driver at all (vector 33h 0); or
+    // the engine's own driver.
+    enum class Mouse { scripted, none, noDriver, engine };
+    Mouse mouse = Mouse::scripted;
     // The program started from the batch line by the shell, which builds its
     // command tail, in place of RUN.EXE's EXEC (whose own words take room).
     // No exit code is recorded then: DOSBox-X's shell looks at the keyboard
@@ -90,6 +102,22 @@ public:
     void waitTicks(uint16_t ticks) {
         keys.push_back(waitMark);
         keys.push_back(ticks);
+    }
+    // The mouse steps, taken as the test machine takes them: a move and a
+    // press when the program looks at the keyboard and finds nothing (a
+    // press takes that whole look), a release once a status call has seen
+    // the press. The pointer goes to the last virtual pixel of the cell, so
+    // that a scale or a rounding that is off shows.
+    void mouseTo(int column, int row);
+    void press(uint16_t buttons) {
+        keys.push_back(mousePressMark);
+        keys.push_back(buttons);
+    }
+    void release() { keys.push_back(mouseReleaseMark); }
+    void click(uint16_t buttons, int column, int row) {
+        mouseTo(column, row);
+        press(buttons);
+        release();
     }
 
     // Runs program (TRX.EXE, CFGTR.EXE, ...) with the command tail, after the

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/dos/dos_build_test.h"
 #include "tests/dos/dosbox.h"
 #include "tests/machine/test_machine.h"
 #include "tests/support/cfgtr_machine.h"
@@ -19,20 +20,10 @@ using dosbox::Session;
 
 namespace {
 
-class DosBuild : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dosbox::scenario = std::string(info->test_suite_name()) + "." + info->name();
-        std::string why = dosbox::unavailable();
-        if (!why.empty()) GTEST_SKIP() << "DOS engine unavailable: " << dosbox::engineName() << ": " << why;
-    }
-};
-
 using testing_machine::padded;
 
 // The same screen on the host build: text and attributes of every cell. With
-// mouseCursor, DOSBox's mouse driver has drawn its text cursor (the cell's
+// mouseCursor, FEED's mouse driver has drawn its text cursor (the cell's
 // attribute changed) at the centre of the screen, where it starts.
 void expectSameScreen(const dosbox::Screen& dos, const testing_machine::ScreenText& host,
                       bool mouseCursor = false) {
@@ -175,7 +166,7 @@ TEST_F(DosBuild, MenuOfADirectoryIsTheHostsMenu) {
         EXPECT_EQ(r.finalScreen.attrs(row), std::string(80, '\x07'));
     }
 
-    // DOSBox has a mouse driver: the menu shows the mouse key bar and cursor.
+    // FEED's mouse driver is there: the menu shows the mouse key bar and cursor.
     testing_machine::Machine host;
     host.config.mouse = true;
     host.mount('C');

@@ -1,17 +1,24 @@
-// FEED.EXE keyfile: sets video mode 3 (a cleared screen in attribute 07h,
-// the cursor home, as CLS leaves it), stays resident and answers INT 16h from
-// a script of 16-bit BIOS key codes (scan code high, character low) read from
-// keyfile. The code FFFFh copies the text screen (B800:0000, 4000 bytes of
-// character and attribute, then the cursor shape, the word at 0040:0060) at
-// the moment a program asks for a key; the copies
-// go to SCR00.BIN, SCR01.BIN, ... in the current directory. The code FFFEh
-// makes the next look at the keyboard (01h) find no key; FFFDh and a count
-// make the looks find none until the BIOS timer (0040:006Ch) has counted that
-// many ticks from the first of them. When the script is used up, the keyboard
-// answers again, and the empty file DRY is created the first time a program
-// asks for a key then. Files are written only while DOS is free (see
-// feed16.S). FEED.EXE /DUMP name ends the script (what is due is written, no
-// DRY follows), copies the text screen to name and ends.
+// FEED.EXE [/NOMOUSE | /NODRIVER | /ENGINE] keyfile: sets video mode 3 (a
+// cleared screen in attribute 07h, the cursor home, as CLS leaves it), stays
+// resident and answers INT 16h from a script of 16-bit BIOS key codes (scan
+// code high, character low) read from keyfile, and INT 33h as a two-button
+// mouse driven by the same script (mouse16.S). The code FFFFh copies the text
+// screen (B800:0000, 4000 bytes of character and attribute, then the cursor
+// shape, the word at 0040:0060) at the moment a program asks for a key; the
+// copies go to SCR00.BIN, SCR01.BIN, ... in the current directory. The code
+// FFFEh makes the next look at the keyboard (01h) find no key; FFFDh and a
+// count make the looks find none until the BIOS timer (0040:006Ch) has
+// counted that many ticks from the first of them. Mouse steps: FFFCh x y
+// moves the pointer (virtual pixels), FFFBh buttons presses them (bit 0
+// left, 1 right, 2 middle), FFFAh lets them go once a status call has seen
+// the press (see step in feed16.S for when each is taken). When the script
+// is used up, the keyboard answers again, and the empty file DRY is created
+// the first time a program asks for a key then. Files are written only while
+// DOS is free (see feed16.S). /NOMOUSE: the driver answers that there is no
+// mouse; /NODRIVER: vector 33h is set to 0, as with no driver loaded;
+// /ENGINE: INT 33h is left to the machine's own driver. FEED.EXE /DUMP name
+// ends the script (what is due is written, no DRY follows), copies the text
+// screen to name and ends.
 #include "platform/dos/regs.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
@@ -38,9 +45,31 @@ extern uint16_t oldKeyboardVector[2], oldIdleVector[2], oldTimerVector[2];
 void feedHandler();
 void idleHandler();
 void timerHandler();
+// The mouse of mouse16.S.
+uint8_t mousePresent = 1;
+int16_t mouseVisibility = -1;
+uint16_t mouseX = 320, mouseY = 100;
+uint16_t mouseButtons;
+uint16_t mouseReads, mouseReadsAtPress;
+uint16_t mouseSaved;
+uint16_t mouseDrawnAt = 0xFFFF;  // offset of the drawn cursor's cell, FFFFh none
+void mouseHandler();
 }
 
 namespace {
+
+void setVector(uint8_t number, uint16_t segment, uint16_t offset) {
+    Regs s = regs(uint16_t(0x2500 | number));
+    s.ds = segment;
+    s.dx = offset;
+    dosInt(0x21, &s);
+}
+
+uint16_t codeSegment() {
+    uint16_t cs;
+    asm volatile("movw %%cs, %0" : "=r"(cs));
+    return cs;
+}
 
 // Points the interrupt at handler and keeps the old vector in old (in the
 // code segment).
@@ -49,12 +78,20 @@ void hook(uint8_t number, uint16_t* old, void (*handler)()) {
     dosInt(0x21, &g);
     uint16_t off = offsetOf(reinterpret_cast<void*>(old));
     asm volatile("movw %0, %%cs:(%2)\n\tmovw %1, %%cs:2(%2)" : : "r"(g.bx), "r"(g.es), "b"(off) : "memory");
-    uint16_t cs;
-    asm volatile("movw %%cs, %0" : "=r"(cs));
-    Regs s = regs(uint16_t(0x2500 | number));
-    s.ds = cs;
-    s.dx = offsetOf(reinterpret_cast<void*>(handler));
-    dosInt(0x21, &s);
+    setVector(number, codeSegment(), offsetOf(reinterpret_cast<void*>(handler)));
+}
+
+// The next word of the command tail at p, into word.
+void nextWord(const char* tail, int n, int& p, char (&word)[80]) {
+    int k = 0;
+    while (p < n && tail[p] == ' ') ++p;
+    while (p < n && tail[p] != ' ' && k < 79) word[k++] = tail[p++];
+    word[k] = 0;
+}
+
+bool same(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
 }
 
 }  // namespace
@@ -63,16 +100,16 @@ extern "C" [[noreturn]] void dosProgramStart() {
     char own[127];
     int n = commandTail(own, 126);
     char name[80];
-    int p = 0, k = 0;
-    while (p < n && own[p] == ' ') ++p;
-    while (p < n && own[p] != ' ' && k < 79) name[k++] = own[p++];
-    name[k] = 0;
+    int p = 0;
+    nextWord(own, n, p, name);
     uint16_t h, done = 0;
-    if (name[0] == '/') {
-        while (p < n && own[p] == ' ') ++p;
-        k = 0;
-        while (p < n && own[p] != ' ' && k < 79) name[k++] = own[p++];
-        name[k] = 0;
+    enum { scripted, none, noDriver, engine } mouse = scripted;
+    if (same(name, "/NOMOUSE")) mouse = none;
+    if (same(name, "/NODRIVER")) mouse = noDriver;
+    if (same(name, "/ENGINE")) mouse = engine;
+    if (mouse != scripted) nextWord(own, n, p, name);
+    if (same(name, "/DUMP")) {
+        nextWord(own, n, p, name);
         Regs end = regs(0xFE00);
         dosInt(0x16, &end);
         if (dosCreate(name, 0, h) == 0) {
@@ -104,6 +141,10 @@ extern "C" [[noreturn]] void dosProgramStart() {
     hook(0x16, oldKeyboardVector, feedHandler);
     hook(0x28, oldIdleVector, idleHandler);
     hook(0x08, oldTimerVector, timerHandler);
+    mousePresent = mouse == scripted;
+    if (mouse == scripted || mouse == none)
+        setVector(0x33, codeSegment(), offsetOf(reinterpret_cast<void*>(mouseHandler)));
+    if (mouse == noDriver) setVector(0x33, 0, 0);
 
     uint16_t psp = pspSegmentWord;
     Regs t = regs(0x3100);

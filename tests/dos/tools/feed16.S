@@ -1,6 +1,7 @@
 # The interrupt handlers of FEED.EXE. INT 16h: functions 00h/10h (read) and
 # 01h/11h (peek) take keys from the script, FEh ends the script, the BIOS
-# answers the rest. INT 28h and INT 08h write what is due.
+# answers the rest. INT 28h and INT 08h write what is due. The mouse driver
+# (mouse16.S) reads its steps from the same script, through step.
 #
 # The keyboard is also read from inside DOS: the shell and programs that read
 # through INT 21h (01h, 0Ah, 3Fh on CON) come here with DOS in the middle of a
@@ -66,25 +67,11 @@ feedHandler:
         pushw   %bx
         movw    %cs:dataSegmentWord, %bx
         movw    %bx, %ds
-2:      call    dumps
-        movw    feedPos, %bx
-        cmpw    feedCount, %bx
-        jae     1f
-        shlw    $1, %bx
-        cmpw    $0xFFFE, feedKeys(%bx)
-        jne     3f
-        incw    feedPos                 # a read waits past a pause
-        jmp     2b
-3:      cmpw    $0xFFFD, feedKeys(%bx)
-        jne     1f
-        addw    $2, feedPos             # and past a wait
-        movb    $0, feedWaiting
-        jmp     2b
-1:      movw    feedPos, %bx
-        cmpw    feedCount, %bx
-        jae     .Lnone
+        movb    $0, %al
+        call    step
+        cmpb    $2, %al
+        je      .Lnone
         incw    feedPos
-        shlw    $1, %bx
         movw    feedKeys(%bx), %ax
         popw    %bx
         popw    %ds
@@ -95,38 +82,13 @@ feedHandler:
         pushw   %bx
         movw    %cs:dataSegmentWord, %bx
         movw    %bx, %ds
-        call    dumps
-        movw    feedPos, %bx
-        cmpw    feedCount, %bx
-        jae     .Lnone
-        shlw    $1, %bx
+        movb    $1, %al
+        call    step
+        cmpb    $2, %al
+        je      .Lnone
+        cmpb    $1, %al
+        je      .LnoKey
         movw    feedKeys(%bx), %ax
-        cmpw    $0xFFFE, %ax
-        jne     1f
-        incw    feedPos                 # a pause: this one look finds no key
-        jmp     .LnoKey
-1:      cmpw    $0xFFFD, %ax
-        jne     3f
-        pushw   %es                     # a wait: no key for the next word's timer ticks
-        pushw   %dx
-        movw    $0x40, %dx
-        movw    %dx, %es
-        movw    %es:0x6C, %dx
-        cmpb    $0, feedWaiting
-        jne     4f
-        movb    $1, feedWaiting
-        movw    %dx, feedWaitStart
-4:      subw    feedWaitStart, %dx
-        cmpw    feedKeys+2(%bx), %dx
-        popw    %dx
-        popw    %es
-        jb      .LnoKey
-        movb    $0, feedWaiting
-        addw    $2, feedPos
-        popw    %bx
-        popw    %ds
-        jmp     .Lpeek
-3:
         popw    %bx
         popw    %ds
         pushw   %bp
@@ -180,6 +142,112 @@ timerHandler:
         popw    %bx
         popw    %ds
         iret
+
+# Takes the steps at the head of the script that are due, up to the first
+# that is not. AL says who looks: 0 a key read (00h/10h), 1 a key peek
+# (01h/11h), 2 a mouse read (INT 33h 03h). A peek is the program being idle:
+# it takes screen copies, pauses and waits, mouse moves and presses, as the
+# test machine takes its steps when the program finds no input; a press
+# takes the whole look. A read waits past everything but a key. A mouse read
+# takes only what is due by then: the end of a wait, a release once a read
+# has seen the press. Returns AL = 0: a key at the head, BX its offset in
+# feedKeys; 1: no key this time; 2: the script is over. AH is kept, so is
+# every register but AL and BX. DS = data.
+        .globl  step
+step:
+        pushw   %dx
+.Sloop:
+        cmpb    $2, %al
+        je      1f
+        pushw   %ax
+        call    dumps
+        popw    %ax
+1:      movw    feedPos, %bx
+        cmpw    feedCount, %bx
+        jae     .Sover
+        shlw    $1, %bx
+        movw    feedKeys(%bx), %dx
+        cmpw    $0xFFFA, %dx
+        jb      .Skey
+        je      .Srelease
+        cmpw    $0xFFFC, %dx
+        jb      .Spress
+        je      .Smove
+        cmpw    $0xFFFE, %dx
+        jb      .Swait
+        je      .Spause
+        jmp     .Sno                    # a screen copy waits for a look at the keyboard
+.Skey:
+        cmpb    $2, %al
+        je      .Sno
+        movb    $0, %al
+        jmp     .Sret
+.Spause:
+        cmpb    $2, %al
+        je      .Sno
+        incw    feedPos
+        cmpb    $0, %al
+        je      .Sloop                  # a read waits past a pause
+        jmp     .Sno                    # this one look finds no key
+.Swait:                                 # no key for the next word's timer ticks
+        cmpb    $0, %al
+        jne     2f
+        movb    $0, feedWaiting         # a read waits past a wait
+        addw    $2, feedPos
+        jmp     .Sloop
+2:      pushw   %es
+        movw    $0x40, %dx
+        movw    %dx, %es
+        movw    %es:0x6C, %dx
+        popw    %es
+        cmpb    $0, feedWaiting
+        jne     3f
+        movb    $1, feedWaiting
+        movw    %dx, feedWaitStart
+3:      subw    feedWaitStart, %dx
+        cmpw    feedKeys+2(%bx), %dx
+        jb      .Sno
+        movb    $0, feedWaiting
+        addw    $2, feedPos
+        jmp     .Sloop
+.Smove:                                 # FFFCh x y: the mouse moves, in virtual pixels
+        cmpb    $2, %al
+        je      .Sno
+        pushw   %ax
+        movw    feedKeys+2(%bx), %ax
+        movw    feedKeys+4(%bx), %dx
+        call    mouseMoveTo
+        popw    %ax
+        addw    $3, feedPos
+        jmp     .Sloop
+.Spress:                                # FFFBh buttons
+        cmpb    $2, %al
+        je      .Sno
+        movw    feedKeys+2(%bx), %dx
+        movw    %dx, mouseButtons
+        movw    mouseReads, %dx
+        movw    %dx, mouseReadsAtPress
+        addw    $2, feedPos
+        cmpb    $0, %al
+        je      .Sloop
+        jmp     .Sno
+.Srelease:                              # FFFAh: once a mouse read has seen the press
+        cmpb    $0, %al
+        je      4f
+        movw    mouseReads, %dx
+        cmpw    mouseReadsAtPress, %dx
+        je      .Sno
+4:      movw    $0, mouseButtons
+        incw    feedPos
+        jmp     .Sloop
+.Sover:
+        movb    $2, %al
+        jmp     .Sret
+.Sno:
+        movb    $1, %al
+.Sret:
+        popw    %dx
+        ret
 
 # Copies the screen for every FFFFh at the head of the script, then writes
 # what is due if DOS is free. DS = data.
