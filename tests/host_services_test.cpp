@@ -16,6 +16,7 @@
 
 #include "launch/swap.h"
 #include "platform/dos.h"
+#include "platform/host/include/platform_swap.h"
 #include "platform/ems.h"
 #include "platform/memory.h"
 #include "tests/machine/test_machine.h"
@@ -217,6 +218,87 @@ TEST_F(HostServices, HandlesReadWriteSeekDuplicateAndRunOut) {
     for (uint16_t x : open) dosClose(x);
 }
 
+TEST_F(HostServices, SharingModesHoldBetweenOpensAsUnderShare) {
+    // Deny all holds the file alone; deny write and deny none share it;
+    // compatibility mode takes no part. A refused open is 32.
+    write("F.BIN", "data");
+    struct Case {
+        uint8_t first, second;
+        int result;
+    };
+    const Case cases[] = {
+        {0x12, 0x20, 32}, {0x12, 0x40, 32}, {0x12, 0x10, 32}, {0x12, 0x00, 0},
+        {0x20, 0x40, 0},  {0x40, 0x10, 32}, {0x00, 0x10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+        uint16_t a, b;
+        ASSERT_EQ(dosOpen("C:\\F.BIN", c.first, a), 0);
+        EXPECT_EQ(dosOpen("C:\\F.BIN", c.second, b), c.result);
+        if (c.result == 0) dosClose(b);
+        dosClose(a);
+        // Once closed, the file is free again.
+        EXPECT_EQ(dosOpen("C:\\F.BIN", c.second, b), 0);
+        dosClose(b);
+    }
+    uint16_t h;
+    EXPECT_EQ(dosOpen("C:\\F.BIN", 0x50, h), 12);  // no sharing mode 5
+}
+
+TEST_F(HostServices, APrivateHandleOpensOnlyAPlainFileOfItsOwn) {
+    // The no-inherit bit (80h) asks for the program's own file: never
+    // through a link, never a file of several links.
+    write("OWN.BIN", "own");
+    write("TARGET", "target");
+    symlink((dir_ + "/TARGET").c_str(), (dir_ + "/LINK.BIN").c_str());
+    link((dir_ + "/TARGET").c_str(), (dir_ + "/HARD.BIN").c_str());
+    uint16_t h;
+    ASSERT_EQ(dosOpen("C:\\OWN.BIN", 0x82, h), 0);
+    dosClose(h);
+    EXPECT_EQ(dosOpen("C:\\LINK.BIN", 0x82, h), 5);
+    EXPECT_EQ(dosOpen("C:\\HARD.BIN", 0x82, h), 5);
+    ASSERT_EQ(dosOpen("C:\\LINK.BIN", openRead, h), 0);  // an ordinary open follows it
+    dosClose(h);
+    EXPECT_EQ(read("TARGET"), "target");
+}
+
+TEST_F(HostServices, AnOpenFileIsKnownByItsNameInTheDirectoryItWasOpenedIn) {
+    // The name still holds the file after the directory moved; it no longer
+    // does once deleted or replaced. The removal goes by that directory and
+    // only while the name holds the file.
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> change;
+        bool holds;
+        const char* removed;  // the host file that is gone afterwards
+    };
+    const Case cases[] = {
+        {"unchanged", [](const std::string&) {}, true, "SUB/F.BIN"},
+        {"directory moved", [](const std::string& d) { fs::rename(d + "/SUB", d + "/MOVED"); }, true, "MOVED/F.BIN"},
+        {"deleted", [](const std::string& d) { fs::remove(d + "/SUB/F.BIN"); }, false, nullptr},
+        {"replaced",
+         [](const std::string& d) {
+             fs::remove(d + "/SUB/F.BIN");
+             std::ofstream(d + "/SUB/F.BIN") << "another";
+         },
+         false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ + "/MOVED");
+        fs::create_directories(dir_ + "/SUB");
+        write("SUB/F.BIN", "mine");
+        uint16_t h;
+        ASSERT_EQ(dosCreate("C:\\SUB\\F.BIN", 0, h), 0);
+        c.change(dir_);
+        EXPECT_EQ(host::handleHoldsItsName(h), c.holds);
+        host::removeOpenFile(h);
+        EXPECT_EQ(dosClose(h), 6);  // closed by the removal
+        if (c.removed) EXPECT_FALSE(fs::exists(dir_ + "/" + c.removed));
+        if (std::string(c.name) == "replaced") EXPECT_EQ(read("SUB/F.BIN"), "another");
+    }
+}
+
 // A FIFO, a socket or a device under a DOS name is refused at once, as DOS
 // refuses a directory, in every access mode; none of them blocks the open.
 TEST_F(HostServices, NamesThatAreNoFilesAreRefusedWithoutBlocking) {
@@ -281,7 +363,7 @@ TEST_F(HostServices, EveryFileServiceCanBeMadeToFail) {
     EXPECT_FALSE(fs::exists(dir_ + "/B.TXT"));
 }
 
-TEST_F(HostServices, FreeSpaceIsTheProductOfDosFactorsWithinThirtyTwoBits) {
+TEST_F(HostServices, FreeSpaceIsTheProductOfDosFactorsAndPlentyBeyondThirtyTwoBits) {
     struct Case {
         uint16_t spc, clusters, bps;
         int32_t bytes;
@@ -290,7 +372,8 @@ TEST_F(HostServices, FreeSpaceIsTheProductOfDosFactorsWithinThirtyTwoBits) {
         {4, 1000, 512, 2048000},
         {1, 0, 512, 0},
         {64, 65535, 512, 2147450880},
-        {128, 65535, 512, 2147418112},  // cut to 32767 clusters of 64 KB
+        {128, 65535, 512, 0x7FFFFFFF},  // 4 GB: beyond the 32-bit product, plenty
+        {64, 65535, 1024, 0x7FFFFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);

@@ -201,6 +201,28 @@ TEST_F(TerminalBinary, AConfigurationFileThatIsNoFileIsReportedAndNeverBlocks) {
     }
 }
 
+// The user's machine has EMS: /? works where no file can be made (/proc,
+// even for root). Without EMS the swap space would be a file there.
+TEST_F(TerminalBinary, TheUsageScreenWorksInADirectoryNobodyCanWrite) {
+    struct Case {
+        const char* ems;  // TARVELLO_EMS, or nullptr for the default
+        int exitCode;
+        const char* out;
+    };
+    const Case cases[] = {{nullptr, 0, "USAGE:"}, {"0", 1, "Unable to allocate swap space"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ems ? c.ems : "default");
+        if (c.ems)
+            setenv("TARVELLO_EMS", c.ems, 1);
+        else
+            unsetenv("TARVELLO_EMS");
+        Spawned r = runTrx("/proc", {"/?"}, "");
+        unsetenv("TARVELLO_EMS");
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    }
+}
+
 // Runs trx in dir with the standard descriptors in closed shut. While the
 // program waits for its key the swap file gets a second name, so that what
 // was written into it can be read after the program removed it; then the key
@@ -227,6 +249,7 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
         close(in[1]);
         close(outFd);
         for (int fd : closed) close(fd);
+        setenv("TARVELLO_EMS", "0", 1);
         execl(TRX_BINARY, TRX_BINARY, args.size() > 0 ? args[0].c_str() : nullptr,
               args.size() > 1 ? args[1].c_str() : nullptr, static_cast<char*>(nullptr));
         _exit(127);

@@ -561,10 +561,12 @@ bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClus
         uint64_t bytes = uint64_t(vfs.f_bavail) * unit;
         clusters = bytes / (spc * bps);
         if (clusters > 0xFFFF) clusters = 0xFFFF;
+        // As DOS reports a large disk: the three factors multiply to a
+        // 32-bit signed number. A test's own factors are reported as set
+        // (DOSBox reports more than 2 GB on a large mount).
+        uint64_t perCluster = spc * bps;
+        if (perCluster && perCluster * clusters > 0x7FFFFFFFull) clusters = 0x7FFFFFFFull / perCluster;
     }
-    // DOS's three factors must multiply to a 32-bit signed number.
-    uint64_t perCluster = spc * bps;
-    if (perCluster && perCluster * clusters > 0x7FFFFFFFull) clusters = 0x7FFFFFFFull / perCluster;
     sectorsPerCluster = uint16_t(spc);
     freeClusters = uint16_t(clusters);
     bytesPerSector = uint16_t(bps);

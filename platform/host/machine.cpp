@@ -1,6 +1,7 @@
 // Start state of the simulated machine, the front end, injected failures.
 #include "platform/host/machine.h"
 
+#include <cstdlib>
 #include <map>
 
 #include "platform/host/dos_names.h"
@@ -31,6 +32,16 @@ void reset() {
 }
 
 void programStarts() { beginStartListings(); }
+
+void installUserDrivers() {
+    long emsPages = 256;
+    if (const char* v = std::getenv("TARVELLO_EMS")) {
+        char* end;
+        long n = std::strtol(v, &end, 10);
+        if (*v && !*end && n >= 0 && n <= 2048) emsPages = n;
+    }
+    if (emsPages > 0) installEms(uint16_t(emsPages));
+}
 
 void failService(const std::string& key, int error, int skip, int count) {
     failures[key] = Failure{error, skip, count};

@@ -122,8 +122,9 @@ struct MouseState {
 };
 MouseState& mouse();
 
-// Free space that drive reports (36h); by default what the host file system
-// reports, cut so that the product fits a 32-bit signed number.
+// Free space that drive reports (36h), as set, even where the product does
+// not fit a 32-bit signed number; by default what the host file system
+// reports, cut so that it fits.
 void setFreeSpace(char letter, uint16_t sectorsPerCluster, uint16_t freeClusters,
                   uint16_t bytesPerSector);
 
@@ -143,6 +144,14 @@ void setProgramImage(uint16_t blockParagraphs, uint32_t residentBytes);
 // (at D000h). Without this call no driver is installed.
 void installEms(uint16_t pages, uint16_t handles = 64, bool withFrame = true);
 uint16_t emsPagesAllocated();
+
+// The drivers of the machine a user runs, the platform's choice (DOSBox also
+// starts with EMS): EMS of 256 pages (4 MB), so that TRX swaps to EMS and
+// never puts a swap file into the user's directory. TARVELLO_EMS in the
+// environment sets the pages (0: no driver, the swap file is used); a value
+// that is no number from 0 to 2048 is ignored. The tests start from reset()
+// and choose their drivers themselves.
+void installUserDrivers();
 // Number of calls made to the driver so far.
 unsigned emsCalls();
 

@@ -447,6 +447,7 @@ void openStandardDescriptors() {
 void start(int argc, char** argv, LastScreen last) {
     openStandardDescriptors();
     host::reset();
+    host::installUserDrivers();
     host::setFrontend(&theFrontend);
     // The Linux forms of the two requests, alone on the command line, are
     // the DOS ones.

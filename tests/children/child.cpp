@@ -14,10 +14,13 @@
 //   flip=N      invert byte N of the swap file
 //   rewrite=N   write N bytes of 0 over the start of the swap file
 //   delete      delete the swap file
+//   replace=T   delete the swap file and write the text T under its name
+//   killparent  kill the program that started it (SIGKILL), then go on
 //   touch=NAME  create the file NAME
 //   await=NAME  wait until the file NAME is there (at most 20 seconds)
 //   exit=N      end with exit code N
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +85,11 @@ int main(int argc, char** argv) {
             close(fd);
         } else if (what == "delete") {
             if (unlink(swapFile.c_str()) != 0) return 94;
+        } else if (what == "replace") {
+            if (unlink(swapFile.c_str()) != 0) return 96;
+            std::ofstream(swapFile) << text;
+        } else if (what == "killparent") {
+            kill(getppid(), SIGKILL);
         } else if (what == "touch") {
             std::ofstream(text) << "x";
         } else if (what == "await") {

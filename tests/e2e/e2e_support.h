@@ -20,6 +20,10 @@ namespace e2e {
 
 using test_support::TempDir;
 
+// The user's machine has EMS, and no swap file is made; a test that watches
+// the swap file starts the program with this setting.
+inline const std::string noEms = "TARVELLO_EMS=0";
+
 inline void expectTerminalGivenBack(const PtyTerminal& t) {
     EXPECT_FALSE(t.altScreen);
     EXPECT_EQ(t.mouseMode, 0);

@@ -24,6 +24,7 @@
 
 using e2e::PtyTerminal;
 using e2e::expectTerminalGivenBack;
+using e2e::noEms;
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST(TrxSignals, LongWorkEndsAtOnceInOrder) {
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
             SCOPED_TRACE(std::string(w.what) + ", signal " + std::to_string(sig));
             PtyTerminal t;
-            t.start({slowTrx()}, d.path);
+            t.start({slowTrx()}, d.path, {noEms});
             // The swap file is made before the work starts.
             ASSERT_TRUE(waitForFile(d, "SWAP.$$$", 5000));
             t.signal(sig);
@@ -124,7 +125,7 @@ TEST(TrxSignals, TermOrHangUpDuringAChildIsPassedOnAndTrxEndsInOrder) {
         d.write("CHILD", c.child);
         ::chmod((d.path + "/CHILD").c_str(), 0755);
         PtyTerminal t;
-        t.start({slowTrx()}, d.path);
+        t.start({slowTrx()}, d.path, {noEms});
         ASSERT_TRUE(t.waitForText("A.TXT"));
         t.send("\r");
         ASSERT_TRUE(waitForFile(d, "CHILD.PID", 5000));
@@ -158,7 +159,7 @@ TEST(TrxSignals, AStoppedChildStopsTrxAndFgContinuesBoth) {
         d.write("CHILD", "#!/bin/sh\necho $$ > CHILD.PID\necho CHILD RUNS\nread x\necho \"CHILD GOT $x\" > GOT.TXT\n");
         ::chmod((d.path + "/CHILD").c_str(), 0755);
         PtyTerminal t;
-        t.start({"/bin/bash", "--norc", "--noprofile", "-i"}, d.path, {"PS1=READY> ", "TRX=" + trx()});
+        t.start({"/bin/bash", "--norc", "--noprofile", "-i"}, d.path, {"PS1=READY> ", "TRX=" + trx(), noEms});
         ASSERT_TRUE(t.waitForText("READY> "));
         t.send("\"$TRX\"\r");
         ASSERT_TRUE(t.waitForText("A.TXT"));
@@ -208,7 +209,7 @@ TEST(TrxSignals, ATerminalThatTakesNoOutputDoesNotHoldOffTheEnd) {
             d.write(name, "x");
         }
         PtyTerminal t;
-        t.start({trx()}, d.path);
+        t.start({trx()}, d.path, {noEms});
         ASSERT_TRUE(t.waitForText("F000.TXT"));
         // Pages turned one by one, each drawn, far more than the terminal's
         // buffer can hold, and nothing of it read.

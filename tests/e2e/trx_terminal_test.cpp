@@ -19,6 +19,7 @@
 
 using e2e::PtyTerminal;
 using e2e::expectTerminalGivenBack;
+using e2e::noEms;
 
 namespace {
 
@@ -125,8 +126,8 @@ void menuDir(const Dir& d) {
     ::chmod((d.path + "/REC").c_str(), 0755);
 }
 
-void startMenu(PtyTerminal& t, const Dir& d) {
-    t.start({trx()}, d.path);
+void startMenu(PtyTerminal& t, const Dir& d, const std::vector<std::string>& env = {}) {
+    t.start({trx()}, d.path, env);
     ASSERT_TRUE(t.waitForText("My Menu"));
     // Sorted, so that the order does not depend on the host directory.
     t.send("a");
@@ -293,6 +294,28 @@ TEST(TrxTerminal, PauseAfterRunKeepsTheChildsOutputOnTheScreen) {
     expectTerminalGivenBack(t);
 }
 
+// The user's machine has EMS, as DOSBox starts: the child finds no swap
+// file in the directory, and there is none before or after. Without EMS
+// (TARVELLO_EMS=0) the swap space is a file there.
+TEST(TrxTerminal, TheUsersMachineSwapsToEmsNotIntoTheDirectory) {
+    for (bool ems : {true, false}) {
+        SCOPED_TRACE(ems ? "default machine" : "no EMS");
+        Dir d;
+        menuDir(d);
+        d.write("REC", "#!/bin/sh\nif [ -e 'SWAP.$$$' ]; then echo SWAP > SEEN; else echo NONE > SEEN; fi\n");
+        PtyTerminal t;
+        startMenu(t, d, ems ? std::vector<std::string>{} : std::vector<std::string>{noEms});
+        EXPECT_EQ(d.has("SWAP.$$$"), !ems);
+        t.send("\r");
+        ASSERT_TRUE(t.waitFor([&] { return d.has("SEEN"); }));
+        EXPECT_EQ(d.read("SEEN"), ems ? "NONE\n" : "SWAP\n");
+        ASSERT_TRUE(t.waitForText("My Menu"));
+        t.send("\x1b");
+        EXPECT_EQ(t.waitExit(), 0);
+        EXPECT_FALSE(d.has("SWAP.$$$"));
+    }
+}
+
 // Two marked files and a pause: each run starts on a cleared screen, so the
 // second child's output stands alone, at the top, where a DOS child's would.
 TEST(TrxTerminal, EveryRunStartsOnAClearedScreen) {
@@ -370,7 +393,7 @@ TEST(TrxTerminal, SignalsEndTheMenuInOrderAndRemoveTheSwapFile) {
         Dir d;
         menuDir(d);
         PtyTerminal t;
-        startMenu(t, d);
+        startMenu(t, d, {noEms});
         ASSERT_TRUE(d.has("SWAP.$$$")) << "the swap space is a file here";
         t.signal(sig);
         EXPECT_EQ(t.waitExit(), 128 + sig);
