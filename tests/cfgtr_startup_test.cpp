@@ -102,6 +102,11 @@ TEST(CfgtrStartup, TheBuiltProgramAnswersItsRequests) {
     const Case cases[] = {
         {"/ver", "Config Tarvello 1.0\nReleased on Sep 1992.\nTRX 1.40 Release\nNo Edit Yet\n"},
         {"/?", "Thank you for using Config Tarvello 1.0\n\nUSAGE:     CFGTR\n\n"},
+        // The Linux forms.
+        {"--version", "Config Tarvello 1.0\nReleased on Sep 1992.\nTRX 1.40 Release\nNo Edit Yet\n"},
+        {"-V", "Config Tarvello 1.0\nReleased on Sep 1992.\nTRX 1.40 Release\nNo Edit Yet\n"},
+        {"--help", "Thank you for using Config Tarvello 1.0\n\nUSAGE:     CFGTR\n\n"},
+        {"-h", "Thank you for using Config Tarvello 1.0\n\nUSAGE:     CFGTR\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -379,10 +379,13 @@ TEST_F(DosBuild, ALongCommandLineIsCutWhereDosCutsItOnBothBuilds) {
 }
 
 TEST_F(DosBuild, PastFiveHundredFilesALineSaysSoBeforeTheMenu) {
-    // The line and its wait are the host's; up to 500 files the menu comes
-    // first. Up from the first entry shows the fifth page: 481 to 500.
-    for (int files : {700, 500}) {
-        SCOPED_TRACE(files);
+    // The line and its wait are the host's; up to 500 entries the menu comes
+    // first. Up from the first entry shows the fifth page: 481 to 500. Each
+    // file is found by two specifications, so that 350 files give 700
+    // entries: a FAT16 root directory holds no more than 512.
+    for (int entries : {700, 500}) {
+        SCOPED_TRACE(entries);
+        int files = entries / 2;
         Session s;
         testing_machine::Machine host;
         host.mount('C');
@@ -393,19 +396,19 @@ TEST_F(DosBuild, PastFiveHundredFilesALineSaysSoBeforeTheMenu) {
             s.writeFile(name, "");
             host.writeFile('C', name, "");
         }
-        bool notice = files > 500;
+        bool notice = entries > 500;
         s.snapshot();
         if (notice) s.key(dosbox::keySpace);
         s.key(dosbox::keyUp);
         s.snapshot();
         s.key(dosbox::keyEscape);
-        Outcome r = s.run("TRX.EXE", "/F*.TXT /CCHILD.EXE");
+        Outcome r = s.run("TRX.EXE", "/F*.TXT /F*.TXT /CCHILD.EXE");
         ASSERT_EQ(r.failure, "");
         EXPECT_EQ(r.exitCode, 0);
         ASSERT_EQ(r.snapshots.size(), 2u);
         if (notice) {
             host.script.snapshot().key(' ').key(27);
-            testing_machine::RunResult h = host.runTrx("/F*.TXT /CCHILD.EXE");
+            testing_machine::RunResult h = host.runTrx("/F*.TXT /F*.TXT /CCHILD.EXE");
             ASSERT_TRUE(h.ok()) << h.failure;
             ASSERT_EQ(h.snapshots.size(), 1u);
             expectSameScreen(r.snapshots[0], h.snapshots[0]);
