@@ -10,11 +10,6 @@ RESIDENT_DATA ResidentSwapArea residentSwapArea = {"EMMXXXX0"};
 
 namespace {
 
-enum : uint16_t {
-    emsBlock = 16384,   // one EMS page, mapped into physical page 0
-    fileBlock = 32768,  // one DOS read or write
-};
-
 // The line of each fatal end: the common start, then the reason and the
 // code of 253, 254 and 255, found by their offsets in fatalReasons.
 RESIDENT_DATA char fatalStart[] = "TRX: memory could not be restored";
@@ -43,39 +38,11 @@ RESIDENT_DATA uint8_t fatalReasonAt[4] = {0, 17, 44, sizeof fatalReasons - 1};
     residentTerminate(code);
 }
 
-// Moves the saved region to the medium (out) or back, in blocks of one EMS
-// page or one DOS read or write, and takes the check value of the region as
-// it goes: out it becomes checkValue, back it must equal it. False when a
-// block could not be moved or, back, the region is not what went out.
-RESIDENT_CODE bool moveRegion(bool out) {
-    ResidentSwapArea& a = residentSwapArea;
-    bool ems = a.usedEms;
-    uint16_t blockBytes = ems ? emsBlock : fileBlock;
-    if (ems)
-        residentEmsSaveMap(a.emsHandle);
-    else if (residentSeekTo(a.fileHandle, swapImageOffset) != 0)
-        return false;
-    FarPtr region = residentSavedStart();
-    uint16_t sum = 0;
-    bool moved = true;
-    for (uint16_t n = 0; a.bytesLeft != 0; ++n) {
-        uint16_t count = a.bytesLeft > blockBytes ? blockBytes : static_cast<uint16_t>(a.bytesLeft);
-        if (ems) {
-            moved = residentEmsMap(a.emsHandle, n) == 0;
-            if (!moved) break;
-            residentFrameCopy(out, a.emsFrame, region, count);
-        } else {
-            uint16_t done;
-            moved = residentFileTransfer(out, a.fileHandle, region, count, done) == 0 && done == count;
-            if (!moved) break;
-        }
-        sum = residentCheckSum(region, count, sum);
-        a.bytesLeft -= count;
-        region.seg = static_cast<uint16_t>(region.seg + blockBytes / 16);
-    }
-    if (ems) residentEmsRestoreMap(a.emsHandle);
-    if (out) a.checkValue = sum;
-    return moved && sum == a.checkValue;
+// Moves the saved region to the medium (out) or back and takes its check
+// value (residentMoveRegion). False when a block could not be moved or,
+// back, the region is not what went out.
+RESIDENT_CODE inline __attribute__((always_inline)) bool moveRegion(bool out) {
+    return residentMoveRegion(residentSwapArea, out, swapImageOffset);
 }
 
 // The swap file is known by its identity: noted after every write (check
@@ -83,7 +50,7 @@ RESIDENT_CODE bool moveRegion(bool out) {
 RESIDENT_CODE inline __attribute__((always_inline)) bool swapFileEntry(bool check) {
     ResidentSwapArea& a = residentSwapArea;
     FarPtr name = {swapFileNameInPrefix, a.pspSegment};
-    return residentSwapFileEntry(check, a.fileHandle, name, a.swapEntry, a.fcb1);
+    return residentSwapFileEntry(check, a.fileHandle, name, a.swapEntry);
 }
 
 // Runs on the private stack, so that nothing in the saved region changes
@@ -110,10 +77,11 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     // The child gets a copy of the program's environment.
     a.execBlock.environment = residentPeekWord(a.pspSegment, 0x2C);
     a.execBlock.commandTail = residentFar(a.commandTail);
-    FarPtr rest = residentParseFcb(residentFar(a.commandTail + 1), residentFar(a.fcb1));
-    residentParseFcb(rest, residentFar(a.fcb2));
-    a.execBlock.fcb1 = residentFar(a.fcb1);
-    a.execBlock.fcb2 = residentFar(a.fcb2);
+    FarPtr fcb1 = {fcb1InPrefix, a.pspSegment}, fcb2 = {fcb2InPrefix, a.pspSegment};
+    FarPtr rest = residentParseFcb(residentFar(a.commandTail + 1), fcb1);
+    residentParseFcb(rest, fcb2);
+    a.execBlock.fcb1 = fcb1;
+    a.execBlock.fcb2 = fcb2;
 
     a.resultCode = static_cast<uint16_t>(residentExec(residentFar(a.programPath), residentFar(&a.execBlock)));
     residentIgnoreBreaks();

@@ -16,7 +16,6 @@ ExitProc previousExitProc;
 
 const uint16_t noHandle = 0xFFFF;
 const int fileExistsError = 80;  // 5Bh: the name is taken
-const int accessDenied = 5;      // 5Bh: a directory of the name, say
 const int sharingViolation = 32;
 
 // 43h: a handle, or FFFFh when the driver refuses.
@@ -181,7 +180,9 @@ bool createSwapFile() {
         int e = makeSwapFile();
         if (e == 0) {
             made = k;
-        } else if ((e != fileExistsError && e != accessDenied) || !nameExists()) {
+        } else if (e < 0 || (e != fileExistsError && !nameExists())) {
+            // A name that DOS refuses but that something holds (DOSBox
+            // answers 5 or 3 for a directory) is taken too.
             return false;
         }
     }

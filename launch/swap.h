@@ -49,22 +49,16 @@ struct __attribute__((packed)) ResidentSwapArea {
     uint16_t checkValue;       // 022h of the saved region as it went out
     uint8_t commandTail[128];  // 024h count, up to 126 characters, 0Dh
     char programPath[64];      // 0A4h up to 63 characters and a zero byte
-    uint8_t fcb1[16];          // 0E4h
-    uint8_t fcb2[16];          // 0F4h
-    ExecParamBlock execBlock;  // 104h
-    uint32_t ownerTag;         // 112h the tag that the swap file's owner record names
-    uint8_t swapEntry[9];      // 116h the swap file's attribute, time, date and size
+    ExecParamBlock execBlock;  // 0E4h
+    uint32_t ownerTag;         // 0F2h the tag that the swap file's owner record names
+    uint8_t swapEntry[9];      // 0F6h the swap file's attribute, time, date and size
                                //      as the directory search found them after its
                                //      last write
-    uint8_t fileLost;          // 11Fh 1 when after the child the swap file's name no
+    uint8_t fileLost;          // 0FFh 1 when after the child the swap file's name no
                                //      longer held this file: its handle is abandoned
-    uint8_t privateStack[128]; // 120h its top is the end of the area
+    uint8_t privateStack[128]; // 100h its top is the end of the area
 };
-static_assert(sizeof(ResidentSwapArea) == 416, "the working area's fields in their sizes");
-// The directory search's result area (43 bytes) lies over the control blocks
-// and EXEC's parameter block, which are built again for every run.
-static_assert(sizeof(ResidentSwapArea::fcb1) + sizeof(ResidentSwapArea::fcb2) + sizeof(ExecParamBlock) >= 43,
-              "the search's result area fits over the control blocks");
+static_assert(sizeof(ResidentSwapArea) == 384, "the working area's fields in their sizes");
 
 extern ResidentSwapArea residentSwapArea;
 
@@ -84,10 +78,13 @@ uint16_t execWithSwap(const Text255& programText, const Text255& parametersText)
 // the start of the second sector, so that every block moves whole sectors.
 enum : uint16_t { swapImageOffset = 512 };
 
-// Where the swap file's full name is kept for the fatal ends of
-// execWithSwap: the segment prefix's command-tail area, resident, and free
-// once the program has read its command line.
-enum : uint16_t { swapFileNameInPrefix = 0x80 };
+// Where the swap file's full name is kept for the checks and the fatal ends
+// of execWithSwap: the segment prefix's command-tail area, resident, and free
+// once the program has read its command line (80 bytes from 80h; the DOS
+// build's directory search puts its result area at D0h, after them). The
+// child's two file control blocks are built where DOS puts a program's own,
+// at 5Ch and 6Ch of the segment prefix: the program's were read at its start.
+enum : uint16_t { swapFileNameInPrefix = 0x80, fcb1InPrefix = 0x5C, fcb2InPrefix = 0x6C };
 // Puts the name there; called before each run.
 void keepSwapFileName();
 

@@ -97,15 +97,22 @@ bool namesShown(const e2e::PtyTerminal& t) {
 // Reads until the output has stayed quiet for quiet ms; the time of the last
 // byte from start, in ms. With a frame asked for, quiet counts only once the
 // screen shows file names: a program may draw its frame first and the
-// listing much later.
+// listing much later. Past 500 files TRX says so in one line and waits for a
+// key before its menu: the key is given as soon as the line shows, and the
+// frame is the menu's.
 double lastByte(e2e::PtyTerminal& t, int quiet, Clock::time_point start, bool frame = false,
                 int limitMs = 20000) {
     size_t seen = t.bytesReceived;
     auto lastChange = Clock::now();
     double last = 0;
+    bool noticeAnswered = false;
     for (;;) {
         auto now = Clock::now();
         if (now - start > std::chrono::milliseconds(limitMs)) break;
+        if (frame && !noticeAnswered && t.text().find("the first 500 are listed") != std::string::npos) {
+            t.send(" ");
+            noticeAnswered = true;
+        }
         if (now - lastChange >= std::chrono::milliseconds(quiet) && (!frame || (last > 0 && namesShown(t))))
             break;
         t.readSome(5);

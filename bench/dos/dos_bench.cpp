@@ -4,11 +4,13 @@
 //     parent's memory control block), and everything the child loses to TRX;
 //   - the largest free block the child gets with and without TRX in between;
 //   - the sizes of TRX.EXE and CFGTR.EXE;
-//   - the time of one run with EMS and with the swap file.
+//   - the time of one run with EMS and with the swap file (at DOSBox's
+//     cycles=max, or at the cycles that BENCH_CYCLES names, "fixed 3000").
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tests/dos/dosbox.h"
@@ -38,6 +40,7 @@ const int runFiles = 20;
 double trxSeconds(bool ems, bool runs, ChildView* view) {
     Session s;
     s.ems = ems;
+    if (std::getenv("BENCH_CYCLES")) s.cycles = std::getenv("BENCH_CYCLES");
     std::string line;
     for (int i = 0; i < runFiles; ++i) {
         char name[16];

@@ -73,10 +73,11 @@ std::string config(const std::string& dir, const Session& s) {
     if (x) c += "command shell flush keyboard buffer=false\n";
     // DOSBox-X: the drive is the folder "drive" of the emulator's files,
     // with the volume label that DOSBox 0.74 gives a mounted folder.
+    std::string size = s.mountSize.empty() ? "" : " -size " + s.mountSize;
     if (x)
-        c += "[autoexec]\nmount c drive -label C_DRIVE\nc:\nT.BAT\n";
+        c += "[autoexec]\nmount c drive -label C_DRIVE" + size + "\nc:\nT.BAT\n";
     else
-        c += "[autoexec]\nmount c \"" + dir + "\"\nc:\nT.BAT\n";
+        c += "[autoexec]\nmount c \"" + dir + "\"" + size + "\nc:\nT.BAT\n";
     return c;
 }
 

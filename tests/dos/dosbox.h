@@ -78,6 +78,9 @@ public:
     std::string core;
     std::string dosVersion;
     bool xmsUmb = false;
+    // The mount's -size: bytes per sector, sectors per cluster, total and
+    // free clusters ("" the engine's own).
+    std::string mountSize;
     // [cpu] cycles: "" for max; "fixed N" makes the program's own work take
     // the same emulated time however fast the host is.
     std::string cycles;

@@ -61,28 +61,48 @@ TEST_F(DosBuild, VersionScreenLinesAndExitCode) {
 
 TEST_F(DosBuild, SwapSpaceOfAShortRunIsGivenBack) {
     // Even /ver reserves the swap space first; without EMS that is the swap
-    // file, made new (an old file of its name is left alone, the next name
-    // taken) and deleted at the end.
+    // file, gone again at the end. What holds SWAP.$$$ before decides: a
+    // file without an owner record, a read-only file and a directory stay as
+    // they were (TRX takes SWAP1.$$$); a stale swap file (its owner's
+    // segment prefix holds no program) is taken back. A drive with more
+    // than 2 GB free has room.
     struct Case {
         const char* name;
         bool ems;
-        bool oldFile;
-    } cases[] = {
-        {"EMS", true, false},
-        {"swap file", false, false},
-        {"swap file over an old SWAP.$$$", false, true},
+        const char* before;  // "file", "readonly", "directory", "stale" or ""
+        const char* size;    // the mount's -size, or ""
     };
+    const Case cases[] = {
+        {"EMS", true, "", ""},
+        {"swap file", false, "", ""},
+        {"swap file over an old SWAP.$$$", false, "file", ""},
+        {"a read-only SWAP.$$$", false, "readonly", ""},
+        {"a directory SWAP.$$$", false, "directory", ""},
+        {"a stale swap file", false, "stale", ""},
+        {"4 GB free", false, "", "512,127,65535,65535"},
+    };
+    // A DOS owner record naming segment prefix 0001h: no memory control
+    // block there.
+    const std::string stale = std::string("TRXSWAP") + 'D' + std::string("\x01\x00\x00\x01\x12\x34\x56\x78", 8) +
+                              std::string(2000, 'i');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session s;
         s.ems = c.ems;
-        if (c.oldFile) s.writeFile("SWAP.$$$", "old contents");
+        s.mountSize = c.size;
+        std::string kind = c.before;
+        if (kind == "file" || kind == "readonly") s.writeFile("SWAP.$$$", "old contents");
+        if (kind == "readonly") chmod((s.dir() + "/SWAP.$$$").c_str(), 0444);
+        if (kind == "directory") mkdir((s.dir() + "/SWAP.$$$").c_str(), 0755);
+        if (kind == "stale") s.writeFile("SWAP.$$$", stale);
         Outcome r = s.run("TRX.EXE", "/ver");
         ASSERT_EQ(r.failure, "");
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.finalScreen.row(1), padded("Tarvello  v 1.40"));
-        if (c.oldFile)
+        if (kind == "file" || kind == "readonly")
             EXPECT_EQ(s.readFile("SWAP.$$$"), "old contents");
+        else if (kind == "directory")
+            EXPECT_TRUE(s.exists("SWAP.$$$"));
         else
             EXPECT_FALSE(s.exists("SWAP.$$$"));
         EXPECT_FALSE(s.exists("SWAP1.$$$"));
@@ -780,6 +800,36 @@ TEST_F(DosBuild, CfgtrVersionScreen) {
     }
     for (int row = 5; row <= 25; ++row) EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' ')) << row;
     EXPECT_FALSE(s.exists("CONFIG.TR"));
+}
+
+TEST_F(DosBuild, ATrxStartedFromTheShellListsNoSwapFile) {
+    // Without EMS the outer TRX's swap file lies in the directory; the
+    // inner one, started from the menu's shell there, proves it live (the
+    // outer's block and tag are in memory), takes SWAP1.$$$, and lists
+    // neither. The outer menu comes back as it was.
+    Session s;
+    s.ems = false;
+    s.writeFile("A.TXT", "x");
+    s.snapshot();
+    s.key(dosbox::keyEnter);
+    s.line("TRX /F*.* /CCHILD.EXE");
+    s.key(dosbox::pauseMark);
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    s.line("EXIT");
+    s.key(dosbox::pauseMark);
+    s.snapshot();
+    s.key(dosbox::keyEscape);
+    Outcome r = s.run("TRX.EXE", "/F*.* /CZ:\\COMMAND.COM /IN");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.snapshots.size(), 3u);
+    std::string inner = r.snapshots[1].dump();
+    EXPECT_NE(inner.find("A.TXT"), std::string::npos) << inner;
+    EXPECT_EQ(inner.find("SWAP"), std::string::npos) << inner;
+    EXPECT_EQ(r.snapshots[0].dump().find("SWAP"), std::string::npos) << r.snapshots[0].dump();
+    EXPECT_EQ(r.snapshots[2].cells, r.snapshots[0].cells) << r.snapshots[2].dump();
+    EXPECT_FALSE(anySwapFile(s));
 }
 
 TEST_F(DosBuild, TrxStartedAgainFromItsShellComesBackAsItWas) {

@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+#include <stddef.h>
+
 #include "platform/memory.h"
 
 #define RESIDENT_CODE __attribute__((section(".resident.text")))
@@ -62,51 +64,30 @@ RESIDENT_INLINE void residentCopy(FarPtr dst, FarPtr src, uint16_t count) {
 // The function numbers go into AX inside the asm, as 16-bit moves: these
 // bytes stay resident. A DOS call reports failure (nonzero) by the carry.
 
-// INT 67h: AH the status.
-RESIDENT_INLINE uint8_t residentEmsMap(uint16_t handle, uint16_t logicalPage) {
-    uint16_t ax;
-    asm volatile("movw $0x4400, %%ax\n\tint $0x67" : "=a"(ax) : "b"(logicalPage), "d"(handle) : "memory", "cc");
-    return uint8_t(ax >> 8);
-}
-RESIDENT_INLINE void residentEmsCall(uint16_t function, uint16_t handle) {
-    asm volatile("movw %0, %%ax\n\tint $0x67" : : "i"(function), "d"(handle) : "ax", "memory", "cc");
-}
-RESIDENT_INLINE void residentEmsSaveMap(uint16_t handle) { residentEmsCall(0x4700, handle); }
-RESIDENT_INLINE void residentEmsRestoreMap(uint16_t handle) { residentEmsCall(0x4800, handle); }
-RESIDENT_INLINE void residentEmsFree(uint16_t handle) { residentEmsCall(0x4500, handle); }
-
 // Copies count bytes within the data segment (ES = DS there).
 RESIDENT_INLINE void residentNearCopy(void* dst, const void* src, uint16_t count) {
     asm volatile("cld\n\trep movsb" : "+D"(dst), "+S"(src), "+c"(count) : : "memory", "cc");
 }
 
-// Copies count bytes between the region at p and offset 0 of the EMS page
-// frame: to the frame when out, else from it.
-RESIDENT_INLINE void residentFrameCopy(bool out, uint16_t frameSeg, FarPtr p, uint16_t count) {
-    uint16_t words = count >> 1, si = p.off, di = 0;
-    asm volatile(
-        "pushw %%ds\n\tpushw %%es\n\tmovw %3, %%ds\n\tmovw %4, %%es\n\t"
-        "testb $2, %b5\n\tjnz 1f\n\tpushw %%ds\n\tpushw %%es\n\tpopw %%ds\n\tpopw %%es\n\txchgw %%si, %%di\n"
-        "1:\tcld\n\trep movsw\n\ttestb $1, %b5\n\tjz 2f\n\tmovsb\n2:\tpopw %%es\n\tpopw %%ds"
-        : "+S"(si), "+D"(di), "+c"(words)
-        : "r"(p.seg), "r"(frameSeg), "q"(uint8_t((count & 1) | (out ? 2 : 0)))
-        : "memory", "cc");
+// INT 67h 45h: gives the handle's pages back.
+RESIDENT_INLINE void residentEmsFree(uint16_t handle) {
+    asm volatile("movw $0x4500, %%ax\n\tint $0x67" : : "d"(handle) : "ax", "memory", "cc");
 }
 
-// The check value of count bytes at p, going on from sum: each 16-bit word
-// is added to the sum turned left by one bit, and an odd last byte as a
-// word of its own.
-RESIDENT_INLINE uint16_t residentCheckSum(FarPtr p, uint16_t count, uint16_t sum) {
-    uint16_t words = count >> 1, si = p.off, ax;
-    asm volatile(
-        "pushw %%ds\n\tmovw %4, %%ds\n\tcld\n\tjcxz 2f\n"
-        "1:\tlodsw\n\trolw $1, %%dx\n\taddw %%ax, %%dx\n\tloop 1b\n"
-        "2:\ttestb $1, %b5\n\tjz 3f\n\tlodsb\n\tmovb $0, %%ah\n\trolw $1, %%dx\n\taddw %%ax, %%dx\n"
-        "3:\tpopw %%ds"
-        : "+S"(si), "+c"(words), "+d"(sum), "=&a"(ax)
-        : "r"(p.seg), "q"(uint8_t(count))
-        : "memory", "cc");
-    return sum;
+// The swap routine's copy loop, in resident16.S for its size: moves the
+// saved region to the working area's medium (out) or back, in blocks of one
+// EMS page or one DOS read or write, the swap file's image at imageOffset,
+// and takes the check value as it goes (see the host's platform_swap.h for
+// the same loop in C++). The assembly reads the working area's fields at
+// these offsets.
+extern "C" __attribute__((regparm(3))) bool residentMoveRegionAsm(bool out, uint16_t imageOffset);
+template <class Area>
+RESIDENT_INLINE bool residentMoveRegion(Area&, bool out, uint16_t imageOffset) {
+    static_assert(offsetof(Area, usedEms) == 0x09 && offsetof(Area, emsHandle) == 0x0E &&
+                      offsetof(Area, emsFrame) == 0x10 && offsetof(Area, fileHandle) == 0x12 &&
+                      offsetof(Area, bytesLeft) == 0x18 && offsetof(Area, checkValue) == 0x22,
+                  "resident16.S reads the working area at these offsets");
+    return residentMoveRegionAsm(out, imageOffset);
 }
 
 // INT 21h with AX = function, BX = handle, CX = 0, DX = 0; AX in ax.
@@ -116,27 +97,6 @@ RESIDENT_INLINE bool residentHandleCall(uint16_t function, uint16_t handle, uint
                  : "=a"(ax), "=@ccc"(carry)
                  : "i"(function), "b"(handle)
                  : "cx", "dx", "memory");
-    return carry;
-}
-
-// 42h 00h to offset, a constant below 64 KB.
-RESIDENT_INLINE bool residentSeekTo(uint16_t handle, uint16_t offset) {
-    bool carry;
-    asm volatile("movw $0x4200, %%ax\n\txorw %%cx, %%cx\n\tmovw %1, %%dx\n\tint $0x21"
-                 : "=@ccc"(carry)
-                 : "i"(offset), "b"(handle)
-                 : "ax", "cx", "dx", "memory");
-    return carry;
-}
-
-// 40h when out, else 3Fh, with the buffer at DS:DX far.
-RESIDENT_INLINE bool residentFileTransfer(bool out, uint16_t handle, FarPtr buffer, uint16_t count,
-                                          uint16_t& done) {
-    bool carry;
-    asm volatile("pushw %%ds\n\tmovw %4, %%ds\n\tint $0x21\n\tpopw %%ds"
-                 : "=a"(done), "=@ccc"(carry)
-                 : "a"(uint16_t((0x3F + out) << 8)), "b"(handle), "r"(buffer.seg), "c"(count), "d"(buffer.off)
-                 : "memory");
     return carry;
 }
 
@@ -171,15 +131,16 @@ RESIDENT_INLINE void residentRemoveSwapFile(uint16_t handle, FarPtr name) {
 }
 
 // The swap file's directory entry as the search reports it: attribute, time,
-// date and size, the nine bytes from 15h of the result area at area (1Ah,
-// then 4Eh on the name kept at 80h of the segment prefix, hidden and system
-// files admitted). After every write the nine bytes are kept (check false);
-// after the child (check true) a name that no longer shows the same nine
-// bytes no longer holds this file: the child deleted it, or put another in
-// its place. False when no file has the name. In resident16.S.
-extern "C" __attribute__((regparm(3))) bool residentSwapEntry(bool check, uint8_t* keep, uint8_t* area);
-RESIDENT_INLINE bool residentSwapFileEntry(bool check, uint16_t, FarPtr, uint8_t (&keep)[9], uint8_t* area) {
-    return residentSwapEntry(check, keep, area);
+// date and size, the nine bytes from 15h of the result area (1Ah with the
+// area at D0h of the segment prefix, after the name; then 4Eh on the name
+// kept at 80h, hidden and system files admitted). After every write the
+// nine bytes are kept (check false); after the child (check true) a name
+// that no longer shows the same nine bytes no longer holds this file: the
+// child deleted it, or put another in its place. False when no file has the
+// name. In resident16.S.
+extern "C" __attribute__((regparm(3))) bool residentSwapEntry(bool check, uint8_t* keep);
+RESIDENT_INLINE bool residentSwapFileEntry(bool check, uint16_t, FarPtr, uint8_t (&keep)[9]) {
+    return residentSwapEntry(check, keep);
 }
 
 // Frees the handle's slot in the program's handle table (the far pointer at

@@ -60,6 +60,45 @@ inline int residentSeekTo(uint16_t handle, uint16_t offset) {
 inline int residentFileTransfer(bool out, uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
     return out ? dosWriteFar(handle, buffer, count, done) : dosReadFar(handle, buffer, count, done);
 }
+// The swap routine's copy loop: moves the saved region to the working
+// area's medium (out) or back, in blocks of one EMS page (mapped into
+// physical page 0) or one DOS read or write, each block at the region's
+// offset with a segment 400h or 800h on from the last, the swap file's image
+// at imageOffset. It takes the check value of the region as it goes: out it
+// becomes checkValue, back it must equal it. False when a block could not be
+// moved or, back, the region is not what went out. (The DOS build's is the
+// same loop in assembly.)
+template <class Area>
+inline bool residentMoveRegion(Area& a, bool out, uint16_t imageOffset) {
+    const uint16_t blockBytes = a.usedEms ? 16384 : 32768;
+    bool ems = a.usedEms;
+    if (ems)
+        residentEmsSaveMap(a.emsHandle);
+    else if (residentSeekTo(a.fileHandle, imageOffset) != 0)
+        return false;
+    FarPtr region = residentSavedStart();
+    uint16_t sum = 0;
+    bool moved = true;
+    for (uint16_t n = 0; a.bytesLeft != 0; ++n) {
+        uint16_t count = a.bytesLeft > blockBytes ? blockBytes : static_cast<uint16_t>(a.bytesLeft);
+        if (ems) {
+            moved = residentEmsMap(a.emsHandle, n) == 0;
+            if (!moved) break;
+            residentFrameCopy(out, a.emsFrame, region, count);
+        } else {
+            uint16_t done;
+            moved = residentFileTransfer(out, a.fileHandle, region, count, done) == 0 && done == count;
+            if (!moved) break;
+        }
+        sum = residentCheckSum(region, count, sum);
+        a.bytesLeft -= count;
+        region.seg = static_cast<uint16_t>(region.seg + blockBytes / 16);
+    }
+    if (ems) residentEmsRestoreMap(a.emsHandle);
+    if (out) a.checkValue = sum;
+    return moved && sum == a.checkValue;
+}
+
 inline int residentDuplicate(uint16_t handle, uint16_t& duplicate) { return dosDuplicate(handle, duplicate); }
 // The simulated machine has no Ctrl-C check inside DOS calls.
 inline void residentIgnoreBreaks() {}
@@ -80,7 +119,7 @@ void removeOpenFile(uint16_t handle);
 
 // Whether the handle's name holds its file (check); nothing to keep after a
 // write (the machine knows the file by the handle).
-inline bool residentSwapFileEntry(bool check, uint16_t handle, FarPtr, uint8_t (&)[9], uint8_t*) {
+inline bool residentSwapFileEntry(bool check, uint16_t handle, FarPtr, uint8_t (&)[9]) {
     return !check || host::handleHoldsItsName(handle);
 }
 inline void residentAbandon(uint16_t, uint16_t handle) { host::abandonHandle(handle); }

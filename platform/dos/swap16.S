@@ -1,0 +1,200 @@
+# The swap routine's assembly helpers, in the resident section: TRX's own
+# (they read its working area), linked into TRX.EXE only. They run with
+# CS = DS = ES = SS = the data segment and are called near from the
+# routine's compiled code (regparm: AL, DX, CX the first arguments).
+        .code16
+        .section .resident.text,"ax",@progbits
+
+# residentSwapEntry (platform_swap.h), called near with AL check and DX the
+# nine bytes kept. The search's result area is D0h of the segment prefix
+# (DS - 10h), the name at 80h before it. Returns AL 1 when the name is found
+# and, with check, shows the nine bytes kept; without check they are kept now.
+        .globl residentSwapEntry
+residentSwapEntry:
+        pushw   %si
+        pushw   %di
+        pushw   %ds
+        movw    %dx, %di
+        xchgw   %ax, %cx
+        movw    %ds, %ax
+        subw    $0x10, %ax
+        movw    %ax, %ds
+        movw    $0xD0, %dx
+        movb    $0x1A, %ah
+        int     $0x21
+        pushw   %cx
+        movw    $0x80, %dx
+        movw    $0x4E00, %ax
+        movw    $6, %cx
+        int     $0x21
+        popw    %cx
+        movb    $0, %al
+        jc      2f
+        movw    $0xD0 + 0x15, %si
+        testb   %cl, %cl
+        movw    $9, %cx
+        cld
+        jz      1f
+        repe cmpsb
+        jne     2f
+        jmp     3f
+1:      rep movsb
+3:      incb    %al
+2:      popw    %ds
+        popw    %di
+        popw    %si
+        retl
+
+# residentMoveRegionAsm (platform_swap.h), called near with AL 1 (out) or 0
+# (back) and DX the swap file's offset of the image. Moves the saved region
+# (from __resident_end on) to the medium of the working area or back, in
+# blocks of one EMS page (16,384 bytes, mapped into physical page 0) or one
+# DOS read or write (32,768 bytes), each block with the region's offset and
+# a segment 400h or 800h on from the last. It takes the check value as it
+# goes: each word added to the sum turned left by one bit, an odd last byte
+# as a word of its own. Out it becomes checkValue; back it must equal it.
+# Returns AL 1 when every block moved and the check value holds.
+# Working-area fields (launch/swap.h; platform_swap.h asserts the offsets):
+        .equ    usedEms, residentSwapArea + 0x09
+        .equ    emsHandle, residentSwapArea + 0x0E
+        .equ    emsFrame, residentSwapArea + 0x10
+        .equ    fileHandle, residentSwapArea + 0x12
+        .equ    bytesLeft, residentSwapArea + 0x18
+        .equ    checkValue, residentSwapArea + 0x22
+# Its frame: 0(%bp) out, 2(%bp) the sum, 4(%bp) the block, 6(%bp) the
+# block's segment, 8(%bp) the block size.
+        .globl residentMoveRegionAsm
+residentMoveRegionAsm:
+        pushw   %bp
+        pushw   %si
+        pushw   %di
+        pushw   %bx
+        movw    $0x4000, %bx
+        cmpb    $0, usedEms
+        jne     1f
+        addw    %bx, %bx
+1:      pushw   %bx
+        pushw   %ds
+        xorw    %bx, %bx
+        pushw   %bx
+        pushw   %bx
+        pushw   %ax
+        movw    %sp, %bp
+        cmpb    $0, usedEms
+        je      2f
+        movw    emsHandle, %dx
+        movw    $0x4700, %ax
+        int     $0x67
+        jmp     .Lblock
+2:      movw    $0x4200, %ax
+        movw    fileHandle, %bx
+        xorw    %cx, %cx
+        int     $0x21
+        jc      .Lfail
+.Lblock:
+        movl    bytesLeft, %eax
+        testl   %eax, %eax
+        jz      .Lmoved
+        movw    8(%bp), %cx
+        movzwl  %cx, %edx
+        cmpl    %edx, %eax
+        jae     3f
+        movw    %ax, %cx
+3:      cmpb    $0, usedEms
+        je      .Lfile
+        movw    emsHandle, %dx
+        movw    4(%bp), %bx
+        movw    $0x4400, %ax
+        int     $0x67
+        testb   %ah, %ah
+        jnz     .Lfail
+        pushw   %cx
+        pushw   %ds
+        pushw   %es
+        movw    emsFrame, %ax
+        movw    6(%bp), %bx
+        movw    $__resident_end, %si
+        xorw    %di, %di
+        movw    %bx, %ds
+        movw    %ax, %es
+        testb   $1, 0(%bp)
+        jnz     4f
+        xchgw   %si, %di
+        movw    %ax, %ds
+        movw    %bx, %es
+4:      cld
+        shrw    $1, %cx
+        rep movsw
+        jnc     5f
+        movsb
+5:      popw    %es
+        popw    %ds
+        popw    %cx
+        jmp     .Lsum
+.Lfile:
+        movb    0(%bp), %ah
+        addb    $0x3F, %ah
+        movw    fileHandle, %bx
+        movw    $__resident_end, %dx
+        pushw   %ds
+        movw    6(%bp), %ds
+        int     $0x21
+        popw    %ds
+        jc      .Lfail
+        cmpw    %ax, %cx
+        jne     .Lfail
+.Lsum:
+        pushw   %cx
+        movw    %cx, %bx
+        movw    2(%bp), %dx
+        pushw   %ds
+        movw    6(%bp), %ds
+        movw    $__resident_end, %si
+        shrw    $1, %cx
+        cld
+        jcxz    7f
+6:      lodsw
+        rolw    $1, %dx
+        addw    %ax, %dx
+        loop    6b
+7:      testb   $1, %bl
+        jz      8f
+        lodsb
+        movb    $0, %ah
+        rolw    $1, %dx
+        addw    %ax, %dx
+8:      popw    %ds
+        movw    %dx, 2(%bp)
+        popw    %cx
+        movzwl  %cx, %ecx
+        subl    %ecx, bytesLeft
+        incw    4(%bp)
+        movw    8(%bp), %ax
+        shrw    $4, %ax
+        addw    %ax, 6(%bp)
+        jmp     .Lblock
+.Lfail: movb    $0, %bl
+        jmp     9f
+.Lmoved:
+        movb    $1, %bl
+9:      cmpb    $0, usedEms
+        je      10f
+        movw    emsHandle, %dx
+        movw    $0x4800, %ax
+        int     $0x67
+10:     movw    2(%bp), %ax
+        testb   $1, 0(%bp)
+        jz      11f
+        movw    %ax, checkValue
+11:     cmpw    checkValue, %ax
+        movb    $0, %al
+        jne     12f
+        movb    %bl, %al
+12:     addw    $10, %sp
+        popw    %bx
+        popw    %di
+        popw    %si
+        popw    %bp
+        retl
+
+        .section .note.GNU-stack,"",@progbits
