@@ -243,6 +243,9 @@ void Session::line(const std::string& text) {
 
 Outcome Session::run(const std::string& program, const std::string& tail) {
     Outcome result;
+    // A session runs again on the same directory: what the last run reported
+    // through files is not this run's.
+    for (const char* f : {"DRY", "RC.TXT"}) unlink((dir_ + "/" + f).c_str());
     for (const char* p : programs) {
         std::string from = binDir() + "/" + p;
         if (fileThere(from)) spit(dir_ + "/" + p, slurp(from));

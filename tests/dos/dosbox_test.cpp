@@ -802,6 +802,41 @@ TEST_F(DosBuild, CfgtrVersionScreen) {
     EXPECT_FALSE(s.exists("CONFIG.TR"));
 }
 
+TEST_F(DosBuild, CrashesWhileAChildRunsLeaveNothingThatBlocksTheNextStart) {
+    // Ten times the machine goes down while TRX's child runs (the child
+    // waits for keys, the script runs dry and the engine is killed), in one
+    // directory: each start takes the last one's swap file back by its
+    // owner record. Then TRX starts, lists no swap file, runs its child and
+    // leaves none behind.
+    Session s;
+    s.ems = false;
+    s.writeFile("A.TXT", "x");
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        s.keys.clear();
+        s.key(dosbox::keyEnter);
+        Outcome r = s.run("TRX.EXE", "/FA.TXT /CCHILD.EXE /2/KEYS");
+        EXPECT_TRUE(r.dry) << r.failure;
+        EXPECT_TRUE(s.exists("SWAP.$$$"));
+        EXPECT_FALSE(s.exists("SWAP1.$$$"));
+    }
+    s.keys.clear();
+    s.snapshot();
+    s.key(dosbox::keyEnter);
+    s.key(dosbox::pauseMark);
+    s.key(dosbox::keyEscape);
+    std::string before = s.readFile("CHILD.LOG");
+    Outcome r = s.run("TRX.EXE", "/F*.* /CCHILD.EXE /2after");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    std::string menu = r.snapshots[0].dump();
+    EXPECT_NE(menu.find("A.TXT"), std::string::npos) << menu;
+    EXPECT_EQ(menu.find("SWAP"), std::string::npos) << menu;
+    EXPECT_NE(s.readFile("CHILD.LOG").find(" after", before.size()), std::string::npos) << s.readFile("CHILD.LOG");
+    EXPECT_FALSE(anySwapFile(s));
+}
+
 TEST_F(DosBuild, ATrxStartedFromTheShellListsNoSwapFile) {
     // Without EMS the outer TRX's swap file lies in the directory; the
     // inner one, started from the menu's shell there, proves it live (the
