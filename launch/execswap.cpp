@@ -106,31 +106,9 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
 
 }  // namespace
 
-RESIDENT_CODE uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) {
+RESIDENT_CODE uint16_t residentRun() {
     ResidentSwapArea& a = residentSwapArea;
-    a.resultCode = 1;
-    if (!swapState.emsReserved && !swapState.fileReserved) return a.resultCode;
     residentSaveStack(&a.callerStack);
-    a.usedEms = swapState.emsReserved;
-    a.bytesToSwap = swapState.swapBytes;
-    a.emsHandle = swapState.emsHandle;
-    a.emsFrame = swapState.emsFrame;
-    a.fileHandle = swapState.swapFile;
-    a.pspSegment = residentPspSegment();
-
-    // The texts DOS gets are built while the arguments are still in place:
-    // they lie in memory that the shrink gives away.
-    uint8_t pathLength = programText.len > 63 ? 63 : programText.len;
-    residentNearCopy(a.programPath, programText.ch, pathLength);
-    a.programPath[pathLength] = 0;
-    uint8_t tailLength = parametersText.len > 126 ? 126 : parametersText.len;
-    a.commandTail[0] = tailLength;
-    residentNearCopy(a.commandTail + 1, parametersText.ch, tailLength);
-    a.commandTail[1 + tailLength] = 0x0D;
-
-    // The size word at 03h of the memory control block, the paragraph below
-    // the segment prefix.
-    a.blockParagraphs = residentPeekWord(static_cast<uint16_t>(a.pspSegment - 1), 3);
     residentUseStack(a.privateStack + sizeof a.privateStack);
     runChild();
     residentLoadStack(&a.callerStack);

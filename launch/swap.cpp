@@ -308,6 +308,31 @@ bool carriesOwnerRecord(const Text255& dirPrefix, const SearchRecord& entry) {
     return carries;
 }
 
+uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) {
+    ResidentSwapArea& a = residentSwapArea;
+    a.resultCode = 1;
+    if (!swapState.emsReserved && !swapState.fileReserved) return a.resultCode;
+    a.usedEms = swapState.emsReserved;
+    a.bytesToSwap = swapState.swapBytes;
+    a.emsHandle = swapState.emsHandle;
+    a.emsFrame = swapState.emsFrame;
+    a.fileHandle = swapState.swapFile;
+    a.pspSegment = pspSegment();
+    // The texts DOS gets are built while the arguments are still in place:
+    // they lie in memory that the shrink gives away.
+    uint8_t pathLength = programText.len > 63 ? 63 : programText.len;
+    for (uint8_t i = 0; i < pathLength; ++i) a.programPath[i] = programText.ch[i];
+    a.programPath[pathLength] = 0;
+    uint8_t tailLength = parametersText.len > 126 ? 126 : parametersText.len;
+    a.commandTail[0] = tailLength;
+    for (uint8_t i = 0; i < tailLength; ++i) a.commandTail[1 + i] = uint8_t(parametersText.ch[i]);
+    a.commandTail[1 + tailLength] = 0x0D;
+    // The size word at 03h of the memory control block, the paragraph below
+    // the segment prefix.
+    a.blockParagraphs = peekWord(static_cast<uint16_t>(a.pspSegment - 1), 3);
+    return residentRun();
+}
+
 void keepSwapFileName() {
     FarPtr to = {swapFileNameInPrefix, pspSegment()};
     farCopy(to, farAddress(swapState.swapFileName.ch), sizeof swapState.swapFileName.ch);

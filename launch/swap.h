@@ -46,19 +46,19 @@ struct __attribute__((packed)) ResidentSwapArea {
     int32_t bytesLeft;         // 018h still to copy in the current direction
     uint32_t callerStack;      // 01Ch SS in the high word, SP in the low word
     uint16_t blockParagraphs;  // 020h the block's size before the shrink
-    uint16_t checkValue;       // 022h of the saved region as it went out
-    uint8_t commandTail[128];  // 024h count, up to 126 characters, 0Dh
-    char programPath[64];      // 0A4h up to 63 characters and a zero byte
-    ExecParamBlock execBlock;  // 0E4h
-    uint32_t ownerTag;         // 0F2h the tag that the swap file's owner record names
-    uint8_t swapEntry[9];      // 0F6h the swap file's attribute, time, date and size
+    uint32_t checkValue;       // 022h of the saved region as it went out
+    uint8_t commandTail[128];  // 026h count, up to 126 characters, 0Dh
+    char programPath[64];      // 0A6h up to 63 characters and a zero byte
+    ExecParamBlock execBlock;  // 0E6h
+    uint32_t ownerTag;         // 0F4h the tag that the swap file's owner record names
+    uint8_t swapEntry[9];      // 0F8h the swap file's attribute, time, date and size
                                //      as the directory search found them after its
                                //      last write
-    uint8_t fileLost;          // 0FFh 1 when after the child the swap file's name no
+    uint8_t fileLost;          // 101h 1 when after the child the swap file's name no
                                //      longer held this file: its handle is abandoned
-    uint8_t privateStack[128]; // 100h its top is the end of the area
+    uint8_t privateStack[128]; // 102h its top is the end of the area
 };
-static_assert(sizeof(ResidentSwapArea) == 384, "the working area's fields in their sizes");
+static_assert(sizeof(ResidentSwapArea) == 386, "the working area's fields in their sizes");
 
 extern ResidentSwapArea residentSwapArea;
 
@@ -72,7 +72,13 @@ extern ResidentSwapArea residentSwapArea;
 // file (by the name that keepSwapFileName left) and wrote one line with the
 // reason and the code. Its plain assembler name is for the DOS build's link,
 // which wraps it in the far step into the resident section.
-uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) __asm__("execWithSwap");
+uint16_t execWithSwap(const Text255& programText, const Text255& parametersText);
+
+// The resident part of execWithSwap, which fills the working area first:
+// on the private stack, swap out, EXEC, swap back; the result code. Its
+// plain assembler name is for the DOS build's link, which wraps it in the
+// far step into the resident section.
+uint16_t residentRun() __asm__("residentRun");
 
 // The swap file begins with its owner record; the saved image follows at
 // the start of the second sector, so that every block moves whole sectors.

@@ -1,37 +1,94 @@
 // The floor of the side-by-side benchmark: what any file picker must do at
-// the least before its first frame. It reads the directory, takes one stat
-// of each entry, draws one 80 x 25 frame of names and waits until it is
-// ended. Plain C library calls only, so that nothing else is loaded.
+// the least before its first frame, with as many threads as TRX uses. It
+// reads the directory, takes one stat of each entry (on `threads` threads,
+// by chunks of entries, as TRX takes them ahead), sorts the names, draws one
+// 80 x 25 frame of the first names and waits until it is ended. C library
+// calls only, so that nothing else is loaded.
+//
+//   compare_floor [dir] [threads]   (default ".", 1)
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+const long chunk = 512;
+
+struct Scan {
+    int fd;
+    char** names;
+    long count;
+    long next;  // the next chunk to take, under lock
+    pthread_mutex_t lock;
+    long long bytes;  // under lock
+    long found;       // under lock
+};
+
+void* stats(void* arg) {
+    Scan* s = static_cast<Scan*>(arg);
+    for (;;) {
+        pthread_mutex_lock(&s->lock);
+        long from = s->next;
+        s->next += chunk;
+        pthread_mutex_unlock(&s->lock);
+        if (from >= s->count) return nullptr;
+        long to = from + chunk < s->count ? from + chunk : s->count;
+        long long bytes = 0;
+        long found = 0;
+        for (long i = from; i < to; ++i) {
+            struct stat st;
+            if (fstatat(s->fd, s->names[i], &st, 0) == 0) {
+                bytes += st.st_size;
+                ++found;
+            }
+        }
+        pthread_mutex_lock(&s->lock);
+        s->bytes += bytes;
+        s->found += found;
+        pthread_mutex_unlock(&s->lock);
+    }
+}
+
+int byName(const void* a, const void* b) { return strcmp(*(char* const*)a, *(char* const*)b); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
     DIR* d = opendir(argc > 1 ? argv[1] : ".");
+    int threads = argc > 2 ? atoi(argv[2]) : 1;
     if (!d) return 1;
-    int fd = dirfd(d);
-    long count = 0;
-    long long bytes = 0;
-    char shown[25][64];
+    if (threads < 1) threads = 1;
+    if (threads > 16) threads = 16;
+    Scan s = {dirfd(d), nullptr, 0, 0, PTHREAD_MUTEX_INITIALIZER, 0, 0};
+    long room = 0;
     struct dirent* e;
     while ((e = readdir(d)) != NULL) {
-        struct stat st;
-        if (fstatat(fd, e->d_name, &st, 0) == 0) {
-            if (count < 25) snprintf(shown[count], sizeof shown[count], "%s", e->d_name);
-            ++count;
-            bytes += st.st_size;
+        if (s.count == room) {
+            room = room ? room * 2 : 4096;
+            s.names = static_cast<char**>(realloc(s.names, size_t(room) * sizeof *s.names));
+            if (!s.names) return 1;
         }
+        s.names[s.count++] = strdup(e->d_name);
     }
+    pthread_t helpers[16];
+    int started = 0;
+    for (; started < threads - 1; ++started)
+        if (pthread_create(&helpers[started], nullptr, stats, &s) != 0) break;
+    stats(&s);
+    for (int k = 0; k < started; ++k) pthread_join(helpers[k], nullptr);
     closedir(d);
+    qsort(s.names, size_t(s.count), sizeof *s.names, byName);
     char frame[25 * 96 + 16];
     size_t n = 0;
     n += (size_t)snprintf(frame + n, sizeof frame - n, "\x1b[H\x1b[2J");
-    for (int r = 1; r <= 25 && r <= count; ++r)
-        n += (size_t)snprintf(frame + n, sizeof frame - n, "\x1b[%d;1H%-40.40s%-20ld%-19lld", r, shown[r - 1], count,
-                              bytes);
+    for (int r = 1; r <= 25 && r <= s.count; ++r)
+        n += (size_t)snprintf(frame + n, sizeof frame - n, "\x1b[%d;1H%-40.40s%-20ld%-19lld", r, s.names[r - 1],
+                              s.found, s.bytes);
     if (write(1, frame, n) < 0) return 1;
     pause();
     return 0;

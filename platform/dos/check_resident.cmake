@@ -5,7 +5,7 @@
 # symbol defined in one (in any of the objects), an absolute value, or one of
 # the program's records that the routine reads on entry, before the copy-out
 # (ENTRY_DATA). And no code outside calls into the resident section except
-# through the far step for execWithSwap.
+# through the far step for residentRun.
 # -DREADELF=... -DOBJECTS=a.o;b.o;... -DELF=linked.elf
 cmake_policy(SET CMP0057 NEW)
 function(readelf_lines out)
@@ -70,7 +70,7 @@ foreach(obj IN LISTS OBJECTS)
       endif()
     elseif(NOT inside AND line MATCHES "^([0-9a-f]+) +[0-9a-f]+ +(R_386_PC[0-9]+) +([0-9a-f]+)? *(.*)$")
       set(name "${CMAKE_MATCH_4}")
-      if(name IN_LIST resident_symbols AND NOT name STREQUAL "execWithSwap")
+      if(name IN_LIST resident_symbols AND NOT name STREQUAL "residentRun")
         get_filename_component(base ${obj} NAME)
         string(APPEND bad "  ${base} calls the resident ${name} directly\n")
       endif()

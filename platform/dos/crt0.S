@@ -85,12 +85,12 @@ startInCode:
 dataSegmentWord:
         .word   0
 
-# The far step into the resident section: TRX's calls of execWithSwap come
+# The far step into the resident section: TRX's calls of residentRun come
 # here (the linker's --wrap), go on in the data segment (CS = DS) through
 # residentEnter and return here.
-        .section .text.wrapExecWithSwap,"ax",@progbits
-        .globl __wrap_execWithSwap
-__wrap_execWithSwap:
+        .section .text.wrapResidentRun,"ax",@progbits
+        .globl __wrap_residentRun
+__wrap_residentRun:
         popl    %cs:.LnearReturn
         pushw   %cs
         pushw   $1f

@@ -3,14 +3,14 @@
         .code16
         .section .resident.text,"ax",@progbits
 
-# Entered by a far jump from __wrap_execWithSwap with the far way back on the
-# stack and the two arguments above it: the routine is called near, as the
-# compiler built it, and the far return follows.
+# Entered by a far jump from __wrap_residentRun with the far way back on the
+# stack: the routine is called near, as the compiler built it, and the far
+# return follows.
         .globl residentEnter
-        .weak __real_execWithSwap
+        .weak __real_residentRun
 residentEnter:
         popl    %cs:.LfarReturn
-        calll   __real_execWithSwap
+        calll   __real_residentRun
         pushl   %cs:.LfarReturn
         lretw
 .LfarReturn:

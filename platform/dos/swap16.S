@@ -50,10 +50,15 @@ residentSwapEntry:
 # (from __resident_end on) to the medium of the working area or back, in
 # blocks of one EMS page (16,384 bytes, mapped into physical page 0) or one
 # DOS read or write (32,768 bytes), each block with the region's offset and
-# a segment 400h or 800h on from the last. It takes the check value as it
-# goes: each word added to the sum turned left by one bit, an odd last byte
-# as a word of its own. Out it becomes checkValue; back it must equal it.
-# Returns AL 1 when every block moved and the check value holds.
+# a segment 400h or 800h on from the last; EMS pages are copied by 32-bit
+# words. It takes the check value as it goes: in blocks of 64 bytes, each
+# block's sixteen 32-bit words added to the sum, which is then turned left
+# by one bit; the bytes of a block of the medium after its last whole 64
+# one by one, each added and the sum turned (about 1.2 instructions a
+# 32-bit word, so that the check costs little at a slow machine's speed).
+# Out it becomes checkValue; back it must equal it. Returns AL 1 when every
+# block moved and the check value holds. Assembled with TRX_SWAP_CHECK 0 it
+# takes no check value (TRXNC.EXE, for dos_bench alone).
 # Working-area fields (launch/swap.h; platform_swap.h asserts the offsets):
         .equ    usedEms, residentSwapArea + 0x09
         .equ    emsHandle, residentSwapArea + 0x0E
@@ -61,8 +66,11 @@ residentSwapEntry:
         .equ    fileHandle, residentSwapArea + 0x12
         .equ    bytesLeft, residentSwapArea + 0x18
         .equ    checkValue, residentSwapArea + 0x22
-# Its frame: 0(%bp) out, 2(%bp) the sum, 4(%bp) the block, 6(%bp) the
-# block's segment, 8(%bp) the block size.
+# Its frame: 0(%bp) out, 2(%bp) the sum (32 bits), 6(%bp) the block,
+# 8(%bp) the block's segment, 10(%bp) the block size.
+#ifndef TRX_SWAP_CHECK
+#define TRX_SWAP_CHECK 1
+#endif
         .globl residentMoveRegionAsm
 residentMoveRegionAsm:
         pushw   %bp
@@ -76,6 +84,7 @@ residentMoveRegionAsm:
 1:      pushw   %bx
         pushw   %ds
         xorw    %bx, %bx
+        pushw   %bx
         pushw   %bx
         pushw   %bx
         pushw   %ax
@@ -95,7 +104,7 @@ residentMoveRegionAsm:
         movl    bytesLeft, %eax
         testl   %eax, %eax
         jz      .Lmoved
-        movw    8(%bp), %cx
+        movw    10(%bp), %cx
         movzwl  %cx, %edx
         cmpl    %edx, %eax
         jae     3f
@@ -103,7 +112,7 @@ residentMoveRegionAsm:
 3:      cmpb    $0, usedEms
         je      .Lfile
         movw    emsHandle, %dx
-        movw    4(%bp), %bx
+        movw    6(%bp), %bx
         movw    $0x4400, %ax
         int     $0x67
         testb   %ah, %ah
@@ -112,7 +121,7 @@ residentMoveRegionAsm:
         pushw   %ds
         pushw   %es
         movw    emsFrame, %ax
-        movw    6(%bp), %bx
+        movw    8(%bp), %bx
         movw    $__resident_end, %si
         xorw    %di, %di
         movw    %bx, %ds
@@ -123,11 +132,13 @@ residentMoveRegionAsm:
         movw    %ax, %ds
         movw    %bx, %es
 4:      cld
-        shrw    $1, %cx
-        rep movsw
-        jnc     5f
-        movsb
-5:      popw    %es
+        movw    %cx, %ax
+        shrw    $2, %cx
+        rep movsl
+        andw    $3, %ax
+        xchgw   %ax, %cx
+        rep movsb
+        popw    %es
         popw    %ds
         popw    %cx
         jmp     .Lsum
@@ -137,7 +148,7 @@ residentMoveRegionAsm:
         movw    fileHandle, %bx
         movw    $__resident_end, %dx
         pushw   %ds
-        movw    6(%bp), %ds
+        movw    8(%bp), %ds
         int     $0x21
         popw    %ds
         jc      .Lfail
@@ -145,33 +156,40 @@ residentMoveRegionAsm:
         jne     .Lfail
 .Lsum:
         pushw   %cx
-        movw    %cx, %bx
-        movw    2(%bp), %dx
+#if TRX_SWAP_CHECK
+        movl    2(%bp), %edx
         pushw   %ds
-        movw    6(%bp), %ds
+        movw    8(%bp), %ds
         movw    $__resident_end, %si
-        shrw    $1, %cx
-        cld
+        movw    %cx, %bx
+        shrw    $6, %cx
         jcxz    7f
-6:      lodsw
-        rolw    $1, %dx
-        addw    %ax, %dx
+6:      addl    (%si), %edx
+        .irp    k, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60
+        addl    \k(%si), %edx
+        .endr
+        roll    $1, %edx
+        addw    $64, %si
         loop    6b
-7:      testb   $1, %bl
+7:      movw    %bx, %cx
+        andw    $63, %cx
         jz      8f
-        lodsb
-        movb    $0, %ah
-        rolw    $1, %dx
-        addw    %ax, %dx
+        xorl    %eax, %eax
+        cld
+5:      lodsb
+        addl    %eax, %edx
+        roll    $1, %edx
+        loop    5b
 8:      popw    %ds
-        movw    %dx, 2(%bp)
+        movl    %edx, 2(%bp)
+#endif
         popw    %cx
         movzwl  %cx, %ecx
         subl    %ecx, bytesLeft
-        incw    4(%bp)
-        movw    8(%bp), %ax
+        incw    6(%bp)
+        movw    10(%bp), %ax
         shrw    $4, %ax
-        addw    %ax, 6(%bp)
+        addw    %ax, 8(%bp)
         jmp     .Lblock
 .Lfail: movb    $0, %bl
         jmp     9f
@@ -182,15 +200,15 @@ residentMoveRegionAsm:
         movw    emsHandle, %dx
         movw    $0x4800, %ax
         int     $0x67
-10:     movw    2(%bp), %ax
+10:     movl    2(%bp), %edx
         testb   $1, 0(%bp)
         jz      11f
-        movw    %ax, checkValue
-11:     cmpw    checkValue, %ax
-        movb    $0, %al
+        movl    %edx, checkValue
+11:     movb    $0, %al
+        cmpl    checkValue, %edx
         jne     12f
         movb    %bl, %al
-12:     addw    $10, %sp
+12:     addw    $12, %sp
         popw    %bx
         popw    %di
         popw    %si

@@ -1,5 +1,7 @@
 #include "tests/dos/dosbox.h"
 
+#include "tests/dos/freedos.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -218,8 +220,14 @@ std::string Screen::dump() const {
 
 Session::Session() { tmp_.keep = getenv("TRX_KEEP_DOSBOX_DIRS") != nullptr; }
 
+// FreeDOS's disk image lies beside the directory.
+Session::~Session() {
+    if (!tmp_.keep) unlink((dir_ + ".c.img").c_str());
+}
+
 void Session::writeFile(const std::string& name, const std::string& content) {
     spit(dir_ + "/" + name, content);
+    written_.push_back(name);
 }
 
 std::string Session::readFile(const std::string& name) const { return slurp(dir_ + "/" + name); }
@@ -248,14 +256,14 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
     for (const char* f : {"DRY", "RC.TXT"}) unlink((dir_ + "/" + f).c_str());
     for (const char* p : programs) {
         std::string from = binDir() + "/" + p;
-        if (fileThere(from)) spit(dir_ + "/" + p, slurp(from));
+        if (fileThere(from)) writeFile(p, slurp(from));
     }
     std::string script;
     for (uint16_t k : keys) {
         script += char(k & 0xFF);
         script += char(k >> 8);
     }
-    spit(dir_ + "/KEYS.BIN", script);
+    writeFile("KEYS.BIN", script);
     bool x = engine() == Engine::dosboxX;
     // Before the 386 the test tools cannot run: the program alone, its exit
     // code from ERRORLEVEL, the screen from SCREEN.COM.
@@ -280,8 +288,14 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
         batch += "FEED /DUMP FINAL.BIN\r\n";
     }
     // DOSBox-X's shell stays when the batch ends: END tells the runner.
+    // FreeDOS's AUTOEXEC.BAT ends the machine after the batch.
+    if (engine() == Engine::freedos) {
+        writeFile("T.BAT", batch);
+        freedos::run(*this, result);
+        return collect(result);
+    }
     batch += x ? "ECHO END>END\r\n" : "exit\r\n";
-    spit(dir_ + "/T.BAT", batch);
+    writeFile("T.BAT", batch);
     std::string conf = dir_ + "/../" + dir_.substr(dir_.rfind('/') + 1) + ".conf";
     spit(conf, config(dir_, *this));
 
@@ -297,7 +311,12 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
         await(pid, dir_ + "/DRY", timeLimitSeconds, result);
     unlink(conf.c_str());
     unlink((conf + ".log").c_str());
-    result.dry = exists("DRY");
+    return collect(result);
+}
+
+// The results that the run left in the directory.
+Outcome Session::collect(Outcome& result) {
+    result.dry = result.dry || exists("DRY");
 
     std::string rc = readFile("RC.TXT");
     if (!rc.empty() && rc[0] >= '0' && rc[0] <= '9') result.exitCode = atoi(rc.c_str());
@@ -322,17 +341,26 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
 
 Engine engine() {
     const char* e = getenv("TRX_DOS_ENGINE");
-    return e && std::strcmp(e, "dosbox-x") == 0 ? Engine::dosboxX : Engine::dosbox;
+    if (e && std::strcmp(e, "dosbox-x") == 0) return Engine::dosboxX;
+    if (e && std::strcmp(e, "freedos") == 0) return Engine::freedos;
+    return Engine::dosbox;
 }
 
-const char* engineName() { return engine() == Engine::dosboxX ? "dosbox-x" : "dosbox"; }
+const char* engineName(Engine e) {
+    return e == Engine::dosboxX ? "dosbox-x" : e == Engine::freedos ? "freedos" : "dosbox";
+}
+const char* engineName() { return engineName(engine()); }
+
+bool hasEms() { return engine() != Engine::freedos; }
+bool hasOwnMouseDriver() { return engine() != Engine::freedos; }
+std::string shellPath() { return engine() == Engine::freedos ? "A:\\COMMAND.COM" : "Z:\\COMMAND.COM"; }
 
 std::string scenario;
 
 std::string screensDir(Engine e) {
     std::string dir = setting("TRX_DOS_SCREENS");
     if (dir.empty()) return "";
-    return dir + "/" + (e == Engine::dosboxX ? "dosbox-x" : "dosbox");
+    return dir + "/" + engineName(e);
 }
 
 std::string unavailable() {
@@ -348,6 +376,9 @@ std::string unavailable() {
         if (!why.empty()) return why.substr(0, why.find('\n'));
         if (!fileThere(modules + "/node_modules/emulators/package.json"))
             return "the npm package emulators is not installed in " + modules;
+    } else if (engine() == Engine::freedos) {
+        std::string why = freedos::unavailable();
+        if (!why.empty()) return why;
     } else if (dosboxPath().empty()) {
         return "dosbox is not installed (Debian package dosbox)";
     }

@@ -1,11 +1,12 @@
-// Runs the DOS build in DOSBox: a temporary directory mounted as C: with the
+// Runs the DOS build on a DOS engine: a temporary directory as C: with the
 // programs and the files a test puts there, keys and the mouse answered from
 // a script by FEED.EXE (with copies of the text screen at chosen moments;
 // FEED's INT 33h driver stands in for the engine's own), the exit code
-// recorded by RUN.EXE, and the screen copied at the end. Two engines: Debian's
-// DOSBox 0.74 and DOSBox-X (WebAssembly under Node.js, see dosboxx.js), chosen
-// for the whole test program by TRX_DOS_ENGINE ("dosbox", the default, or
-// "dosbox-x"); every scenario runs unchanged on either.
+// recorded by RUN.EXE, and the screen copied at the end. Three engines:
+// Debian's DOSBox 0.74, DOSBox-X (WebAssembly under Node.js, see dosboxx.js)
+// and FreeDOS under QEMU (see freedos.h), chosen for the whole test program
+// by TRX_DOS_ENGINE ("dosbox", the default, "dosbox-x" or "freedos"); every
+// scenario runs unchanged on each.
 #ifndef TARVELLO_TESTS_DOS_DOSBOX_H
 #define TARVELLO_TESTS_DOS_DOSBOX_H
 
@@ -16,10 +17,25 @@
 #include "tests/support/temp_dir.h"
 
 namespace dosbox {
+class Session;
+struct Outcome;
+}  // namespace dosbox
+namespace freedos {
+void run(dosbox::Session& s, dosbox::Outcome& result);
+}
 
-enum class Engine { dosbox, dosboxX };
+namespace dosbox {
+
+enum class Engine { dosbox, dosboxX, freedos };
 Engine engine();
-const char* engineName();  // "dosbox" or "dosbox-x"
+const char* engineName();  // "dosbox", "dosbox-x" or "freedos"
+const char* engineName(Engine e);
+// What the engine's DOS has: EMS (FreeDOS's floppy loads no EMS driver), a
+// mouse driver of its own (FreeDOS's floppy loads none; FEED's serves every
+// engine), and where its COMMAND.COM is.
+bool hasEms();
+bool hasOwnMouseDriver();
+std::string shellPath();
 
 // The text screen as B800:0000 holds it: character and attribute per cell.
 struct Screen {
@@ -58,11 +74,17 @@ struct Outcome {
     std::vector<Screen> snapshots;
     Screen finalScreen;
     std::string failure;
+    // FreeDOS only: the run ended by a reset; fsck.fat's words on an
+    // inconsistent C: ("" when consistent); the monitor's screen copies.
+    bool reset = false;
+    std::string diskCheck;
+    std::vector<Screen> monitorScreens;
 };
 
 class Session {
 public:
     Session();
+    ~Session();
     // The host directory mounted as C:.
     const std::string& dir() const { return dir_; }
     void writeFile(const std::string& name, const std::string& content);
@@ -130,10 +152,26 @@ public:
     std::vector<std::string> before;
     std::vector<std::string> after;
 
+    // FreeDOS only (freedos.h): steps the QEMU monitor takes in order while
+    // DOS runs, and a disk image attached write-protected as B:.
+    struct MonitorStep {
+        enum Kind { waitText, sendKey, snapshot, reset } kind;
+        std::string text;
+    };
+    std::vector<MonitorStep> monitor;
+    void waitFor(const std::string& text) { monitor.push_back({MonitorStep::waitText, text}); }
+    void sendKey(const std::string& qemuKey) { monitor.push_back({MonitorStep::sendKey, qemuKey}); }
+    void monitorSnapshot() { monitor.push_back({MonitorStep::snapshot, ""}); }
+    void resetMachine() { monitor.push_back({MonitorStep::reset, ""}); }
+    std::string floppyB;
+
 private:
+    friend void freedos::run(Session&, dosbox::Outcome&);
+    Outcome collect(Outcome& result);
     // Kept after the run when TRX_KEEP_DOSBOX_DIRS is set.
     test_support::TempDir tmp_{"/tmp/trx-dosbox-XXXXXX"};
     std::string dir_ = tmp_.path;
+    std::vector<std::string> written_;  // names written since the last run
 };
 
 // Why the engine cannot run here, or "" when it can.

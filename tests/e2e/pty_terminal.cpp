@@ -156,7 +156,7 @@ int PtyTerminal::waitExit(int ms, bool readOutput) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (status < 0) {
         int st;
-        pid_t r = ::waitpid(child, &st, WNOHANG);
+        pid_t r = ::wait4(child, &st, WNOHANG, &usage);
         if (r == child) {
             status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
             break;

@@ -3,6 +3,7 @@
 #ifndef TARVELLO_TESTS_E2E_PTY_TERMINAL_H
 #define TARVELLO_TESTS_E2E_PTY_TERMINAL_H
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -65,6 +66,8 @@ public:
     int mouseMode = 0;  // 0 none, 1 clicks, 2 drags, 3 all motion
     size_t bytesReceived = 0;
     std::string received;  // everything the program sent
+    // What the program used, all its threads, once waitExit saw it end.
+    struct rusage usage {};
     termios modes() const;
     pid_t pid() const { return child; }
 

@@ -43,13 +43,22 @@ inline void residentEmsSaveMap(uint16_t handle) { emsSaveMap(handle); }
 inline void residentEmsRestoreMap(uint16_t handle) { emsRestoreMap(handle); }
 inline void residentEmsFree(uint16_t handle) { emsFree(handle); }
 
-// Each 16-bit word added to the sum turned left by one bit; an odd last byte
-// as a word of its own.
-inline uint16_t residentCheckSum(FarPtr p, uint16_t count, uint16_t sum) {
+// Blocks of 64 bytes: each block's sixteen 32-bit words (low byte first)
+// added to the sum, which is then turned left by one bit; the bytes after
+// the last whole block one by one, each added and the sum turned.
+inline uint32_t residentCheckSum(FarPtr p, uint16_t count, uint32_t sum) {
     const unsigned char* b = host::resolveFar(p.seg, p.off, count);
-    for (uint16_t i = 0; i + 1 < count; i = uint16_t(i + 2))
-        sum = uint16_t(uint16_t(sum << 1 | sum >> 15) + uint16_t(b[i] | b[i + 1] << 8));
-    if (count & 1) sum = uint16_t(uint16_t(sum << 1 | sum >> 15) + b[count - 1]);
+    uint16_t i = 0;
+    for (; uint16_t(count - i) >= 64; i = uint16_t(i + 64)) {
+        for (int k = 0; k < 64; k += 4)
+            sum += uint32_t(b[i + k]) | uint32_t(b[i + k + 1]) << 8 | uint32_t(b[i + k + 2]) << 16 |
+                   uint32_t(b[i + k + 3]) << 24;
+        sum = sum << 1 | sum >> 31;
+    }
+    for (; i < count; ++i) {
+        sum += b[i];
+        sum = sum << 1 | sum >> 31;
+    }
     return sum;
 }
 
@@ -77,7 +86,7 @@ inline bool residentMoveRegion(Area& a, bool out, uint16_t imageOffset) {
     else if (residentSeekTo(a.fileHandle, imageOffset) != 0)
         return false;
     FarPtr region = residentSavedStart();
-    uint16_t sum = 0;
+    uint32_t sum = 0;
     bool moved = true;
     for (uint16_t n = 0; a.bytesLeft != 0; ++n) {
         uint16_t count = a.bytesLeft > blockBytes ? blockBytes : static_cast<uint16_t>(a.bytesLeft);

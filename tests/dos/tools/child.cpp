@@ -43,8 +43,8 @@ void biosKey(uint16_t ax) {
 // flag set by hand. Writes 'A', 'B', 'C' at the top left of the screen on
 // the way and appends "[copies n n n n n]": the screen copies on the disk
 // after a read while InDOS is set, a look while it is still set, INT 28h
-// (DOS idle), a read with the critical-error flag set, and a timer tick
-// with DOS free again.
+// (DOS idle) and one more read, a read with the critical-error flag set,
+// and a timer tick with DOS free again.
 void busyDos() {
     Regs v = regs(0x3000);
     dosInt(0x21, &v);
@@ -69,6 +69,7 @@ void busyDos() {
     Regs idle = regs(0);
     dosInt(0x28, &idle);
     count();
+    biosKey(0x0000);
     setFarByte(seg, inDos, oldInDos);
     setFarByte(seg, critical, 1);
     biosKey(0x0000);

@@ -13,8 +13,9 @@
 // left, 1 right, 2 middle), FFFAh lets them go once a status call has seen
 // the press (see step in feed16.S for when each is taken). When the script
 // is used up, the keyboard answers again, and the empty file DRY is created
-// the first time a program asks for a key then. Files are written only while
-// DOS is free (see feed16.S). /NOMOUSE: the driver answers that there is no
+// (and "D" written to port E9h) the first time a program asks for a key
+// then. Looks at the keyboard that DOS makes itself see the keys but take
+// no steps (see step in feed16.S). Files are written only while DOS is free. /NOMOUSE: the driver answers that there is no
 // mouse; /NODRIVER: vector 33h is set to 0, as with no driver loaded;
 // /ENGINE: INT 33h is left to the machine's own driver. FEED.EXE /DUMP name
 // ends the script (what is due is written, no DRY follows), copies the text

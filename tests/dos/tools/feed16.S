@@ -83,9 +83,12 @@ feedHandler:
         movw    %cs:dataSegmentWord, %bx
         movw    %bx, %ds
         movb    $1, %al
-        call    step
+        call    dosBusy
+        jz      1f
+        movb    $3, %al                 # DOS looks itself (see step)
+1:      call    step
         cmpb    $2, %al
-        je      .Lnone
+        je      .LpeekOver
         cmpb    $1, %al
         je      .LnoKey
         movw    feedKeys(%bx), %ax
@@ -105,24 +108,69 @@ feedHandler:
         popw    %bp
         iret
 
+.LpeekOver:                             # the end of the script is no sign
+        call    dosBusy                 # that anything waits when DOS looks
+        jz      .Lnone
+        popw    %bx
+        popw    %ds
+        jmp     .Lchain
+
 .Lnone:
+        call    runDry
+        popw    %bx
+        popw    %ds
+        jmp     .Lchain
+
+# The script is used up and something waits for a key: DRY is due, once,
+# and "D" goes to port E9h at once for a machine that cannot watch the
+# disk (QEMU's debug console; elsewhere the write goes nowhere). DS = data.
+runDry:
         cmpb    $0, feedDry
         jne     1f
         movb    $1, feedDry
         movb    $1, feedDryDue
+        pushw   %ax
+        movb    $'D', %al
+        outb    %al, $0xE9
+        popw    %ax
         movb    $0, %bl
         call    writeDue
-1:      popw    %bx
-        popw    %ds
-        jmp     .Lchain
+1:      ret
+
+# ZF clear when DOS is in a call: InDOS or the critical-error flag set
+# (FreeDOS leaves InDOS alone for a call made while the flag is set).
+# DS = data.
+dosBusy:
+        pushw   %es
+        pushw   %di
+        lesw    feedInDos, %di
+        cmpb    $0, %es:(%di)
+        jne     1f
+        movw    feedCritical, %di
+        cmpb    $0, %es:(%di)
+1:      popw    %di
+        popw    %es
+        ret
 
 # INT 28h: DOS waits for a key and may be called for anything above 0Ch.
+# Its look found no key: the screen copies at the head are taken, a pause
+# there is over, and with the script used up DOS waits in vain.
 idleHandler:
         pushw   %ds
         pushw   %bx
         movw    %cs:dataSegmentWord, %bx
         movw    %bx, %ds
-        movb    $1, %bl
+        call    dumps
+        movw    feedPos, %bx
+        cmpw    feedCount, %bx
+        jb      1f
+        call    runDry
+        jmp     2f
+1:      shlw    $1, %bx
+        cmpw    $0xFFFE, feedKeys(%bx)
+        jne     2f
+        incw    feedPos
+2:      movb    $1, %bl
         call    writeDue
         popw    %bx
         popw    %ds
@@ -145,7 +193,12 @@ timerHandler:
 
 # Takes the steps at the head of the script that are due, up to the first
 # that is not. AL says who looks: 0 a key read (00h/10h), 1 a key peek
-# (01h/11h), 2 a mouse read (INT 33h 03h). A peek is the program being idle:
+# (01h/11h), 2 a mouse read (INT 33h 03h), 3 a peek by DOS itself (InDOS or
+# the critical-error flag set). FreeDOS looks for Ctrl-C at its calls, and
+# while it waits for a key it looks between its idle calls (INT 28h): such a
+# look sees a key but takes no step but the end of a wait, as a mouse read
+# (taken by DOS's looks, the pauses let keys arrive early; DOS's idle call
+# takes them, see idleHandler). A peek is the program being idle:
 # it takes screen copies, pauses and waits, mouse moves and presses, as the
 # test machine takes its steps when the program finds no input; a press
 # takes the whole look. A read waits past everything but a key. A mouse read
@@ -158,7 +211,7 @@ step:
         pushw   %dx
 .Sloop:
         cmpb    $2, %al
-        je      1f
+        jae     1f
         pushw   %ax
         call    dumps
         popw    %ax
@@ -184,7 +237,7 @@ step:
         jmp     .Sret
 .Spause:
         cmpb    $2, %al
-        je      .Sno
+        jae     .Sno
         incw    feedPos
         cmpb    $0, %al
         je      .Sloop                  # a read waits past a pause
@@ -212,7 +265,7 @@ step:
         jmp     .Sloop
 .Smove:                                 # FFFCh x y: the mouse moves, in virtual pixels
         cmpb    $2, %al
-        je      .Sno
+        jae     .Sno
         pushw   %ax
         movw    feedKeys+2(%bx), %ax
         movw    feedKeys+4(%bx), %dx
@@ -222,7 +275,7 @@ step:
         jmp     .Sloop
 .Spress:                                # FFFBh buttons
         cmpb    $2, %al
-        je      .Sno
+        jae     .Sno
         movw    feedKeys+2(%bx), %dx
         movw    %dx, mouseButtons
         movw    mouseReads, %dx

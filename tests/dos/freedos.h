@@ -1,0 +1,47 @@
+// The FreeDOS engine of the DOS tests: FreeDOS under QEMU (qemu-system-i386,
+// headless). dosbox::Session runs on it when TRX_DOS_ENGINE is "freedos";
+// a test is written once and runs here as on DOSBox.
+//
+// Each run boots a copy of the FreeDOS floppy (TARVELLO_FREEDOS_IMAGE, or
+// ../shared/freedos/FREEDOS.IMG beside the project) as A:, whose AUTOEXEC.BAT
+// calls C:\T.BAT and then ends the machine through the debug-exit port.
+// C: is a FAT16 hard-disk image made at the session's first run from its
+// directory and kept for its later runs (the same disk, whatever a run left
+// on it); the files the test writes between runs are copied in, and after
+// each run every file of C: is copied back to the directory, so that
+// readFile and exists see what DOS left. After every run `fsck.fat -n`
+// checks C:; an inconsistent FAT fails the run (Outcome::diskCheck holds
+// fsck's words). Keys come from FEED.EXE as on DOSBox.
+//
+// What only this engine does, set on the Session before run():
+//   s.waitFor("text");       the monitor waits until a row of the screen
+//                            shows text (steps run in order while DOS runs)
+//   s.sendKey("ctrl-c");     a key typed through the QEMU monitor (its
+//                            sendkey names: "ctrl-c", "ctrl-pause" for
+//                            Ctrl-Break, "ret", "shift-a", ...)
+//   s.monitorSnapshot();     the screen now, into Outcome::monitorScreens
+//   s.resetMachine();        QEMU's system_reset: the run ends there, with
+//                            Outcome::reset; C: stays as the reset left it,
+//                            and the next s.run() boots on it again
+//   s.floppyB = "x.img";     an image attached write-protected as B:
+// Outcome::diskCheck is "" when fsck found C: consistent. A test of this
+// engine alone skips elsewhere: if (dosbox::engine() != Engine::freedos).
+#ifndef TARVELLO_TESTS_DOS_FREEDOS_H
+#define TARVELLO_TESTS_DOS_FREEDOS_H
+
+#include <string>
+
+#include "tests/dos/dosbox.h"
+
+namespace freedos {
+
+// Why FreeDOS cannot run here ("" when it can): no image, no QEMU, no tools.
+std::string unavailable();
+
+// Boots the machine on the session's directory (T.BAT written there), runs
+// the monitor steps, waits for the end, copies the files back and checks C:.
+void run(dosbox::Session& s, dosbox::Outcome& result);
+
+}  // namespace freedos
+
+#endif
