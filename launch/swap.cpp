@@ -113,14 +113,16 @@ bool nameExists() {
 }
 
 // Removes the file of the name when it is a swap file whose owner is gone: a
-// plain file, not read-only, that opens with deny write (its owner would hold
-// it alone) and begins with an owner record of this machine that names a
-// program that no longer runs. Its hidden and system bits are not asked for:
+// plain file, not read-only, that no running program keeps in memory as its
+// swap file, that opens with deny write (its owner would hold it alone) and
+// begins with an owner record of this machine that names a program that no
+// longer runs. Its hidden and system bits are not asked for:
 // DOSBox's own drives keep none.
 void takeBackWhenStale() {
     SearchRecord r;
     if (dosFindFirst(currentName(), attrHidden | attrSystem, r) != 0) return;
     if (r.attr & (attrReadOnly | attrDirectory | attrVolume)) return;
+    if (swapFileKeptInMemory(currentName())) return;
     uint16_t handle;
     if (dosOpen(currentName(), lookMode, handle) != 0) return;
     OwnerRecord record;
@@ -282,9 +284,56 @@ void renewLostSwapFile() {
     failSwapSpace();
 }
 
+namespace {
+// A directory as the file list's prefix gives it (drive, colon, directory,
+// which may be relative or hold "." and ".."), as a full path with "\" at
+// the end and in upper case: "C:\WORK\" for "C:..\WORK\" in C:\TMP.
+void fullDirectory(const Text255& dirPrefix, Text255& out) {
+    char letter = static_cast<char>('A' + dosCurrentDrive());
+    Text255 path;
+    path.assign(dirPrefix);
+    if (dirPrefix.at(2) == ':') {
+        letter = upCase(dirPrefix.at(1));
+        path.assignRest(dirPrefix, 3);
+    }
+    Text255 full;
+    full.clear();
+    if (path.at(1) != '\\') {
+        char dir[64];
+        if (dosCurrentDir(static_cast<uint8_t>(letter - 64), dir) != 0) dir[0] = 0;
+        full.append('\\');
+        full.append(dir);
+        full.append('\\');
+    }
+    full.append(path);
+    full.append('\\');
+    out.clear();
+    out.append(letter);
+    out.append(':');
+    Text255 element;
+    element.clear();
+    for (int i = 1; i <= full.length(); ++i) {
+        char c = full.at(i);
+        if (c != '\\') {
+            element.append(upCase(c));
+            continue;
+        }
+        if (element.equals("..")) {
+            int up = out.findLast('\\');
+            if (up > 2) out.cut(up - 1);
+        } else if (!element.empty() && !element.equals(".")) {
+            out.append('\\');
+            out.append(element);
+        }
+        element.clear();
+    }
+    out.append('\\');
+}
+}  // namespace
+
 bool carriesOwnerRecord(const Text255& dirPrefix, const SearchRecord& entry) {
-    // Only a file that may be a swap file is opened: hidden and system, or
-    // of the family's extension (DOSBox's own drives keep no hidden bit).
+    // Only a file that may be a swap file is looked at: hidden and system,
+    // or of the family's extension (DOSBox's own drives keep no hidden bit).
     const uint8_t swapBits = attrHidden | attrSystem;
     const Text<12>& n = entry.name;
     bool extension = n.len > 4 && n.ch[n.len - 4] == '.' && n.ch[n.len - 3] == '$' && n.ch[n.len - 2] == '$' &&
@@ -293,11 +342,20 @@ bool carriesOwnerRecord(const Text255& dirPrefix, const SearchRecord& entry) {
     if (((entry.attr & swapBits) != swapBits && !extension) || entry.size < static_cast<int32_t>(sizeof(OwnerRecord)))
         return false;
     Text255 name;
-    name.assign(dirPrefix);
-    name.append(entry.name);
+    fullDirectory(dirPrefix, name);
+    for (int i = 0; i < n.len; ++i) name.append(upCase(n.ch[i]));
     char z[80];
     if (name.length() >= static_cast<int>(sizeof z)) return false;
     name.toZ(z, sizeof z);
+    // This instance's own file, and a live one that memory shows, are never
+    // opened (see swapFileKeptInMemory).
+    const Text<80>& own = swapState.swapFileName;
+    if (swapState.fileReserved && own.length() == name.length() + 1) {
+        bool same = true;
+        for (int i = 0; i < name.length(); ++i) same = same && upCase(own.ch[i]) == z[i];
+        if (same) return true;
+    }
+    if (swapFileKeptInMemory(z)) return true;
     uint16_t handle;
     // Deny none: refused (32) while a live owner holds its file alone.
     int e = dosOpen(z, 0x40 | openRead, handle);

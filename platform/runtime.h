@@ -67,5 +67,14 @@ void programIdentity(uint32_t& tag, uint8_t (&id)[programIdBytes]);
 // no process of that id started at that time. An id of the other machine
 // proves nothing: false.
 bool programGone(const uint8_t (&id)[programIdBytes]);
+// Whether another program running on this machine keeps the swap file of
+// this full name (zero-terminated, upper case) open, as far as memory shows
+// it without the file being opened: on DOS, a program's own memory block in
+// the chain of memory control blocks whose segment prefix holds the name at
+// 80h, as TRX's does while its child runs (FreeDOS breaks an open file's
+// reads when another handle opens it too, so a live swap file is never
+// opened to read its record). The host machine sees no other process's
+// memory: false (its files are proved live by their locks).
+bool swapFileKeptInMemory(const char* fullName);
 
 #endif

@@ -525,6 +525,25 @@ TEST_F(HostDrivesListing, ADirectoryChangedJustBeforeTheStartIsListedOnceForIt) 
     EXPECT_EQ(host::directoryListings() - before, 2u);
 }
 
+// The program's own create while a search of the directory is under way:
+// the search goes on over the listing it started with (each entry once, the
+// new file not among them), and the next search shows the new file.
+TEST_F(HostDrivesListing, ASearchUnderWayIsNotMovedByTheProgramsOwnCreate) {
+    for (const char* n : {"A.TXT", "B.TXT", "C.TXT", "long name.txt"}) std::ofstream(dir_ + "/" + n) << "x";
+    testing_machine::directMachine({{'C', dir_}}, 'C', {});
+    usleep(250 * 1000);  // settled: the listing is kept
+    SearchRecord r;
+    ASSERT_EQ(dosFindFirst("C:\\*.*", 0, r), 0);
+    std::vector<std::string> seen{zname(r)};
+    uint16_t h;
+    ASSERT_EQ(dosCreate("C:\\AA.TXT", 0, h), 0);
+    ASSERT_EQ(dosClose(h), 0);
+    while (dosFindNext(r) == 0) seen.push_back(zname(r));
+    EXPECT_EQ(seen, (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "LONGNA~1.TXT"}));
+    EXPECT_EQ(search("C:\\*.*", 0), (std::vector<std::string>{"A.TXT", "AA.TXT", "B.TXT", "C.TXT", "LONGNA~1.TXT"}));
+    EXPECT_EQ(host::hostPath("C:\\LONGNA~1.TXT"), dir_ + "/long name.txt");
+}
+
 // Putting a file in the place of another is the program's own change too:
 // the next search shows the new name and not the old one.
 TEST_F(HostDrivesListing, AReplacedFileShowsInTheNextSearch) {

@@ -179,3 +179,24 @@ bool programGone(const uint8_t (&id)[programIdBytes]) {
         if (farByte(data, uint16_t(at + i)) != id[5 + i]) return true;
     return false;
 }
+
+bool swapFileKeptInMemory(const char* fullName) {
+    // 52h: ES:BX the list of lists; the word before it is the first memory
+    // control block. Each block: 'M' or 'Z', the owner, the size.
+    Regs r = regs(0x5200);
+    dosInt(0x21, &r);
+    uint16_t mcb = farWord(r.es, uint16_t(r.bx - 2));
+    for (int n = 0; n < 4096; ++n) {
+        uint8_t kind = farByte(mcb, 0);
+        if (kind != 'M' && kind != 'Z') return false;
+        uint16_t owner = farWord(mcb, 1), size = farWord(mcb, 3);
+        if (owner == uint16_t(mcb + 1) && owner != pspSegmentWord && size >= 0x10) {
+            int i = 0;
+            while (i < 80 && fullName[i] && farByte(owner, uint16_t(0x80 + i)) == uint8_t(fullName[i])) ++i;
+            if (i < 80 && !fullName[i] && farByte(owner, uint16_t(0x80 + i)) == 0) return true;
+        }
+        if (kind == 'Z') return false;
+        mcb = uint16_t(mcb + size + 1);
+    }
+    return false;
+}

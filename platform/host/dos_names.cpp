@@ -516,6 +516,13 @@ bool findEntry(const std::string& hostDir, const std::string& element, std::stri
     return true;
 }
 
+namespace {
+// Noted listings, the most recent first; a few directories are enough for
+// the specifications of one menu.
+const size_t maxListed = 32;
+std::vector<std::pair<std::string, std::shared_ptr<const DirListing>>> listed;
+}  // namespace
+
 DirChange beginChange(const std::string& hostFile) {
     DirChange c;
     c.dir = parentOf(hostFile);
@@ -535,8 +542,14 @@ void endChange(const DirChange& c, bool created) {
         return;
     }
     Kept& k = it->second;
-    // A search under way goes on over the listing it started with.
-    if (k.listing.use_count() > 1) k.listing = std::make_shared<DirListing>(*k.listing);
+    // A search under way goes on over the listing it started with. The
+    // noted listings are brought up to date with the kept one (a name added
+    // or gone moves no other entry's name): no copy of a listing of a
+    // million names for the program's own swap file.
+    long holders = k.listing.use_count() - 1;
+    for (const auto& l : listed)
+        if (l.second == k.listing) --holders;
+    if (holders > 0) k.listing = std::make_shared<DirListing>(*k.listing);
     if (created) {
         if (!ListingBuilder::add(*k.listing, c.name)) {
             kept.erase(it);
@@ -548,13 +561,6 @@ void endChange(const DirChange& c, bool created) {
     snapshot(k, st);
     k.provisionalUntil = nowNs() + provisionalFor;
 }
-
-namespace {
-// Noted listings, the most recent first; a few directories are enough for
-// the specifications of one menu.
-const size_t maxListed = 32;
-std::vector<std::pair<std::string, std::shared_ptr<const DirListing>>> listed;
-}  // namespace
 
 void noteListed(const std::string& hostDir, const std::shared_ptr<const DirListing>& listing, bool wildcards) {
     auto it = std::find_if(listed.begin(), listed.end(), [&hostDir](const auto& l) { return l.first == hostDir; });

@@ -108,3 +108,5 @@ bool programGone(const uint8_t (&id)[programIdBytes]) {
     if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) return true;
     return uint32_t(processStart(long(pid))) != start;
 }
+
+bool swapFileKeptInMemory(const char*) { return false; }
