@@ -20,7 +20,8 @@
 // Two cases of TRX: a settled directory (left alone for 250 ms before the
 // start) and one changed just before the start (a file made and removed in
 // it, as the TRX before removes its swap file), with the directory reads
-// of each (getdents64 calls, counted under strace when it is installed).
+// of each (getdents64 calls, counted under strace when it is installed);
+// the floor too after the same change, for what the file system costs.
 //
 // Then, at 150 files: the CPU of all threads and the wake-ups of 10 s of
 // idle menu, and the bytes and the time from a Down key to the finished
@@ -467,12 +468,17 @@ int main(int argc, char** argv) {
         for (bool one : {false, true}) {
             int threads = trxThreads(n, one);
             Program floor{"floor", {build + "/compare_floor", ".", std::to_string(threads)}, "", {}};
+            // The floor after the same change: what the file system itself
+            // costs a start right after it.
+            Program floorChanged = floor;
+            floorChanged.name = "floor, changed";
+            floorChanged.changed = true;
             std::printf("\nStart to the whole first page, %ld files, %s (ms; CPU ms of all threads; peak RSS MB)\n",
                         n, one ? "one processor (taskset -c 0)" : "all processors");
-            std::vector<const Program*> programs = {&floor, &trx, &trxChanged};
+            std::vector<const Program*> programs = {&floor, &trx, &trxChanged, &floorChanged};
             for (const Program& p : present) programs.push_back(&p);
             std::vector<Start> starts = measureStarts(programs, dir, one, r, limitMs);
-            Start f = starts[0], t = starts[1], c = starts[2];
+            Start f = starts[0], t = starts[1], c = starts[2], fc = starts[3];
             if (!one) {
                 floorMs[n] = f.ms;
                 trxMs[n] = t.ms;
@@ -488,7 +494,7 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 std::printf("  %-18s %9.1f ms  %9.1f ms  %6.1f MB\n", name.c_str(), s.ms, s.cpuMs, s.peakKb / 1024.0);
-                if (k < 3) continue;
+                if (k < 4) continue;
                 if (bestName.empty() || s.ms < bestMs) bestMs = s.ms, bestName = name;
                 if (s.peakKb > 0 && (leanKb == 0 || s.peakKb < leanKb)) leanKb = double(s.peakKb), leanName = name;
             }
@@ -502,8 +508,8 @@ int main(int argc, char** argv) {
             if (!leanName.empty())
                 std::printf("  TRX / leanest peer (%s), peak RSS: %s  (%.1f / %.1f MB)\n", leanName.c_str(),
                             ratio(double(t.peakKb), leanKb).c_str(), t.peakKb / 1024.0, leanKb / 1024.0);
-            std::printf("  TRX changed just before / settled, time: %s  (%.1f / %.1f ms)\n",
-                        ratio(c.ms, t.ms).c_str(), c.ms, t.ms);
+            std::printf("  TRX changed just before / settled, time: %s  (%.1f / %.1f ms); the floor's: %s\n",
+                        ratio(c.ms, t.ms).c_str(), c.ms, t.ms, ratio(fc.ms, f.ms).c_str());
             if (!one) {
                 long settledReads = directoryReads(trx, dir, root, limitMs);
                 long changedReads = directoryReads(trxChanged, dir, root, limitMs);

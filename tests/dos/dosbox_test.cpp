@@ -356,50 +356,58 @@ TEST_F(DosBuild, ATailLongerThanDosTakesIsCutAt126) {
 TEST_F(DosBuild, ALongCommandLineIsCutWhereDosCutsItOnBothBuilds) {
     // The shell passes TRX the blank before the first word and then the
     // words, 126 characters in all; of a /1 of 130 characters the child
-    // gets what is left of them, the same on the host. FreeCOM refuses such
-    // a line ("Line too long.").
-    if (dosbox::engine() == dosbox::Engine::freedos) GTEST_SKIP() << "FreeCOM refuses the line";
-    const std::string x(130, 'X');
-    const std::string line = "/FA.TXT /C" + std::string("C:\\CHILD.EXE") + " /1" + x;
-    const std::string kept = (" " + line).substr(0, 126);
-    const std::string expected = " " + kept.substr(kept.find("/1") + 2) + " C:\\A.TXT ";
-    ASSERT_EQ(expected, " " + std::string(100, 'X') + " C:\\A.TXT ");
+    // gets what is left of them, the same on the host. A /1 of 99 fits
+    // whole (125 characters). FreeDOS's FreeCOM cuts nothing: it refuses a
+    // line whose tail would be longer than 125 ("Line too long").
+    bool refuses = dosbox::engine() == dosbox::Engine::freedos;
+    for (int xs : {99, 130}) {
+        SCOPED_TRACE(xs);
+        const std::string line = "/FA.TXT /C" + std::string("C:\\CHILD.EXE") + " /1" + std::string(size_t(xs), 'X');
+        const std::string kept = (" " + line).substr(0, 126);
+        const std::string expected = " " + kept.substr(kept.find("/1") + 2) + " C:\\A.TXT ";
+        ASSERT_EQ(expected, " " + std::string(size_t(xs < 100 ? xs : 100), 'X') + " C:\\A.TXT ");
 
-    Session s;
-    s.viaShell = true;
-    s.writeFile("A.TXT", "x");
-    s.key(dosbox::keyEnter);
-    s.key(dosbox::pauseMark);
-    s.key(dosbox::keyEscape);
-    Outcome r = s.run("TRX.EXE", line);
-    ASSERT_EQ(r.failure, "");
-    EXPECT_EQ(r.finalScreen.row(1), std::string(80, ' ')) << "Escape ended the menu";
-    std::vector<std::string> lines = childLines(s);
-    ASSERT_EQ(lines.size(), 1u) << s.readFile("CHILD.LOG");
-    EXPECT_EQ(tailOf(lines[0]), expected);
+        Session s;
+        s.viaShell = true;
+        s.writeFile("A.TXT", "x");
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", line);
+        std::vector<std::string> lines = childLines(s);
+        if (refuses && xs > 99) {
+            EXPECT_TRUE(lines.empty()) << s.readFile("CHILD.LOG");
+            EXPECT_NE(r.finalScreen.dump().find("Line too long"), std::string::npos) << r.finalScreen.dump();
+            continue;
+        }
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.finalScreen.row(1), std::string(80, ' ')) << "Escape ended the menu";
+        ASSERT_EQ(lines.size(), 1u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), expected);
 
-    // The host's child on D: in place of C:\CHILD.EXE: a line of the same length.
-    testing_machine::Machine host;
-    host.mount('C');
-    host.setCurrent('C');
-    host.writeFile('C', "A.TXT", "x");
-    host.mountAt('D', TARVELLO_CHILD_DIR);
-    std::string log = host.hostDir('C') + "/../child.log";
-    host.config.setUp = [log] { setenv("TARVELLO_CHILD_LOG", log.c_str(), 1); };
-    host.script.key(13).wait(500).key(27);
-    std::string hostLine = line;
-    hostLine.replace(hostLine.find("C:\\CHILD"), 2, "D:");
-    testing_machine::RunResult h = host.runTrx(hostLine);
-    ASSERT_TRUE(h.ok()) << h.failure;
-    EXPECT_EQ(h.exitCode, 0);
-    std::ifstream in(log);
-    std::string record;
-    std::getline(in, record);
-    std::vector<std::string> fields;
-    std::istringstream split(record);
-    for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
-    ASSERT_GT(fields.size(), 3u) << record;
-    EXPECT_EQ(fields[3], expected);
+        // The host's child on D: in place of C:\CHILD.EXE: a line of the same length.
+        testing_machine::Machine host;
+        host.mount('C');
+        host.setCurrent('C');
+        host.writeFile('C', "A.TXT", "x");
+        host.mountAt('D', TARVELLO_CHILD_DIR);
+        std::string log = host.hostDir('C') + "/../child.log";
+        host.config.setUp = [log] { setenv("TARVELLO_CHILD_LOG", log.c_str(), 1); };
+        host.script.key(13).wait(500).key(27);
+        std::string hostLine = line;
+        hostLine.replace(hostLine.find("C:\\CHILD"), 2, "D:");
+        testing_machine::RunResult h = host.runTrx(hostLine);
+        ASSERT_TRUE(h.ok()) << h.failure;
+        EXPECT_EQ(h.exitCode, 0);
+        std::ifstream in(log);
+        std::string record;
+        std::getline(in, record);
+        std::vector<std::string> fields;
+        std::istringstream split(record);
+        for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
+        ASSERT_GT(fields.size(), 3u) << record;
+        EXPECT_EQ(fields[3], expected);
+    }
 }
 
 TEST_F(DosBuild, PastFiveHundredFilesALineSaysSoBeforeTheMenu) {
@@ -1247,4 +1255,106 @@ TEST(DosEngines, EveryScreenIsTheSameOnBothEngines) {
         }
     }
     EXPECT_GT(compared, 20);
+}
+
+// Ctrl-C and Ctrl-Break typed on the keyboard (the QEMU monitor's keys): in
+// the menu they end it as Escape does, and while a child reads keys through
+// DOS they end the child, and the menu comes back; never 255, never a menu
+// left on the screen, no swap file left.
+TEST_F(FreeDos, CtrlCAndCtrlBreakTypedInTheMenuAndDuringAChild) {
+    for (const char* key : {"ctrl-c", "ctrl-pause"}) {
+        for (bool duringChild : {false, true}) {
+            SCOPED_TRACE(std::string(key) + (duringChild ? " during a child" : " in the menu"));
+            Session s;
+            s.writeFile("A.TXT", "x");
+            s.waitFor("A.TXT");
+            if (duringChild) {
+                s.sendKey("ret");
+                s.sendKey("q");
+                s.waitFor("q");  // the child's line input has it
+            }
+            s.sendKey(key);
+            if (duringChild) {
+                s.waitFor("A.TXT");
+                s.sendKey("esc");
+            }
+            Outcome r = s.run("TRX.EXE", "/FA.TXT /CCHILD.EXE /1/KEYS");
+            EXPECT_FALSE(r.timedOut);
+            EXPECT_EQ(r.exitCode, 0);
+            for (int row = 1; row <= 25; ++row) EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' ')) << row;
+            EXPECT_EQ(childLines(s).size(), duringChild ? 1u : 0u) << s.readFile("CHILD.LOG");
+            EXPECT_FALSE(s.exists("SWAP.$$$"));
+            EXPECT_EQ(r.diskCheck, "");
+        }
+    }
+}
+
+// The release as a FreeDOS user gets it: TARVELLO.IMG as a write-protected
+// B:, TRX and CFGTR run from there (CFGTR checks its own file on B:), and the
+// sample configuration gives its menu, the swap file on C:.
+TEST_F(FreeDos, TheReleaseRunsFromAReadOnlyFloppy) {
+    struct Case {
+        const char* program;
+        const char* tail;
+        const char* firstRow;  // of the final screen, or of the menu
+    } cases[] = {
+        {"B:\\BIN\\TRX.EXE", "/ver", "Tarvello  v 1.40"},
+        {"B:\\BIN\\CFGTR.EXE", "/ver", "Config Tarvello 1.0"},
+        {"B:\\BIN\\TRX.EXE", "/@B:\\DOC\\TARVELLO\\CONFIG.TR", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.tail);
+        Session s;
+        s.floppyB = PACKAGE_IMG;
+        s.writeFile("README.TXT", "read me\r\n");
+        bool menu = c.firstRow == nullptr;
+        if (menu) {
+            s.snapshot();
+            s.key(dosbox::keyEscape);
+        }
+        Outcome r = s.run(c.program, c.tail);
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        if (menu) {
+            ASSERT_EQ(r.snapshots.size(), 1u);
+            EXPECT_NE(r.snapshots[0].row(1).find("Text files: Space marks, Enter shows, Esc ends"), std::string::npos)
+                << r.snapshots[0].dump();
+            EXPECT_NE(r.snapshots[0].dump().find("README.TXT"), std::string::npos) << r.snapshots[0].dump();
+        } else {
+            EXPECT_EQ(r.finalScreen.row(1), padded(c.firstRow)) << r.finalScreen.dump();
+        }
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+        EXPECT_EQ(r.diskCheck, "");
+    }
+}
+
+// CFGTR on the same keyboard: Ctrl-C at the first question and Ctrl-Break on
+// the colour screen (the interview answered from the script) cancel it;
+// CONFIG.TR stays byte for byte as it was.
+TEST_F(FreeDos, CtrlCAndCtrlBreakTypedInCfgtr) {
+    const std::string old = "/FOLD.TXT\r\n/CC:\\OLD.EXE\r\n";
+    const char* empty[] = {"", "", "N", "", "", "", "", "", "", "N", "", "N", "N"};
+    struct Case {
+        const char* key;
+        const char* waitFor;  // the screen that takes the key
+        bool answerInterview;
+    } cases[] = {{"ctrl-c", "Enter the full path/file specification", false},
+                 {"ctrl-pause", "Press ESC when you are done.", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        Session s;
+        s.writeFile("CONFIG.TR", old);
+        if (c.answerInterview)
+            for (const char* a : empty) s.line(a);
+        s.waitFor(c.waitFor);
+        s.sendKey(c.key);
+        Outcome r = s.run("CFGTR.EXE", "");
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 130);
+        EXPECT_EQ(s.readFile("CONFIG.TR"), old);
+        EXPECT_FALSE(s.exists("CONFIG.$$$"));
+        EXPECT_EQ(r.finalScreen.row(16).substr(0, 47), "Cancelled: the old CONFIG.TR is left as it was.")
+            << r.finalScreen.dump();
+        EXPECT_EQ(r.diskCheck, "");
+    }
 }

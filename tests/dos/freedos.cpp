@@ -128,7 +128,22 @@ int runTool(const std::vector<std::string>& args, std::string* output = nullptr)
 
 std::string onDisk(const std::string& disk) { return disk + "@@" + partitionOffset; }
 
-// A new disk: the partition table, then FAT16 in the partition.
+// -icount for the session's cycles: "fixed N" (N instructions an emulated
+// millisecond, as DOSBox counts them) is 2^shift ns an instruction, so that
+// the program's own work takes the same emulated time however busy the host
+// is; otherwise QEMU's rate follows the host's clock.
+std::string icount(const std::string& cycles) {
+    const std::string fixed = "fixed ";
+    if (cycles.compare(0, fixed.size(), fixed) != 0) return "shift=auto";
+    long perMs = std::atol(cycles.c_str() + fixed.size());
+    int shift = 0;
+    while (shift < 10 && perMs > 0 && (1000000L >> (shift + 1)) >= perMs) ++shift;
+    return "shift=" + std::to_string(shift);
+}
+
+// A new disk: the partition table, then FAT16 in the partition, its root
+// directory with room for 1024 entries (512 is the usual): a scenario's 500
+// files and the harness's own fit in C:\ as they do on DOSBox's mounts.
 std::string makeDisk(const std::string& disk) {
     std::string mbr(512, '\0');
     const int lastCylinder = cylinders - 1;
@@ -149,7 +164,7 @@ std::string makeDisk(const std::string& disk) {
     }
     if (truncate(disk.c_str(), diskSectors * 512) != 0) return "the disk image could not be made";
     std::string out;
-    int rc = runTool({tool("mkfs.fat"), "-F", "16", "-n", "C_DRIVE", "--offset", std::to_string(partitionStart),
+    int rc = runTool({tool("mkfs.fat"), "-F", "16", "-n", "C_DRIVE", "-r", "1024", "--offset", std::to_string(partitionStart),
                       "-h", std::to_string(partitionStart), "-g",
                       std::to_string(heads) + "/" + std::to_string(sectorsPerTrack), disk,
                       std::to_string(count / 2)},
@@ -333,16 +348,20 @@ void run(Session& s, Outcome& result) {
     // The machine. -no-reboot: a reset, asked for or not, ends it. -icount:
     // virtual time counted by instructions, not the host's clock (without
     // it the BIOS's disk waits at FreeDOS's InitDisk hung about one boot in
-    // five on a loaded machine).
+    // five on a loaded machine); with fixed cycles at a fixed rate.
     std::vector<std::string> args = {tool("qemu-system-i386"), "-machine", "pc", "-cpu", "486", "-m", "16",
                                      "-display", "none", "-nic", "none", "-monitor", "none", "-serial", "none",
                                      "-parallel", "none", "-no-reboot",
                                      "-qmp", "unix:" + qmp + ",server=on,wait=off",
                                      "-drive", "file=" + floppy + ",if=floppy,index=0,format=raw",
                                      "-drive", "file=" + disk + ",if=ide,index=0,format=raw",
-                                     "-boot", "a", "-icount", "shift=auto",
+                                     "-boot", "a", "-icount", icount(s.cycles),
                                      "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                                      "-debugcon", "file:" + debug};
+    // The BIOS's waits (INT 15h 86h) count the real-time clock's periodic
+    // interrupt: with fixed cycles it runs on the same virtual time as the
+    // timer tick, not on the host's clock.
+    if (s.cycles.rfind("fixed ", 0) == 0) args.insert(args.end(), {"-rtc", "clock=vm"});
     if (!s.floppyB.empty())
         args.insert(args.end(), {"-drive", "file=" + s.floppyB + ",if=floppy,index=1,format=raw,readonly=on"});
     unlink(qmp.c_str());

@@ -118,9 +118,11 @@ Played play(Session& dos, int files, const std::string& line, bool mouse, const 
 // black on white (70h), under the bar light red on magenta (5Ch).
 const char* menuLine = "/F*.TXT /CCHILD.EXE /A114 /A21 /A30 /A43 /A912 /A05";
 
-// The DOS screen is the host's, the mouse cursor in cursorCell (0: none).
+// The DOS screen is the host's, the mouse cursor in cursorCell (0: none),
+// the text cursor switched off where the host's is (screen copies only).
 void expectHostsScreen(const dosbox::Screen& dos, const testing_machine::ScreenText& host, int cursorCell) {
     ASSERT_TRUE(dos.valid());
+    if (dos.cursorShape >= 0) EXPECT_EQ((dos.cursorShape & 0x2000) != 0, host.screen.cursorHidden) << "text cursor";
     for (int r = 1; r <= 25; ++r) {
         SCOPED_TRACE("row " + std::to_string(r));
         std::string attrs = host.attrs(r);
@@ -249,9 +251,9 @@ TEST_F(DosMouse, AClickOnExitLeavesTheMenu) {
 TEST_F(DosMouse, HoldingTheButtonOnPageDownTurnsAPageEveryQuarterSecond) {
     // Each hold counts from the status call that first sees the press; each
     // page takes a quarter of a second. Fixed cycles: the program's own work
-    // takes the same emulated time on any host. On FreeDOS two of the four
-    // screens come back (open; see the DOS tests in README.md).
-    if (dosbox::engine() == dosbox::Engine::freedos) GTEST_SKIP() << "fails on FreeDOS: two screens of four";
+    // takes the same emulated time on any host (QEMU's clock is the host's:
+    // there the margins of 50 ms and more between a hold's end and the next
+    // quarter second make it safe).
     Session s;
     s.cycles = "fixed 20000";
     Played p = play(s, 500, menuLine, true, [](Both& b) {

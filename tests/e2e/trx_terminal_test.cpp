@@ -491,6 +491,24 @@ TEST(CfgtrTerminal, LastScreenStaysAndTheShellGoesOnAtRow16) {
     EXPECT_EQ(t.waitExit(), 0);
 }
 
+// Ctrl-C typed at a question ends cfgtr by its signal, in order: the old
+// CONFIG.TR byte for byte as it was, no CONFIG.$$$, the terminal given back.
+TEST(CfgtrTerminal, CtrlCLeavesTheOldConfigFile) {
+    Dir d;
+    const std::string old = "/FOLD.TXT\r\n/CC:\\OLD.EXE\r\n";
+    d.write("CONFIG.TR", old);
+    PtyTerminal t;
+    t.start({cfgtr()}, d.path);
+    ASSERT_TRUE(t.waitForText("Enter the full path")) << t.text();
+    t.send("*.TX");
+    ASSERT_TRUE(t.waitForText("*.TX"));
+    t.send("\x03");
+    EXPECT_EQ(t.waitExit(), 128 + SIGINT);
+    EXPECT_EQ(d.read("CONFIG.TR"), old);
+    EXPECT_FALSE(d.has("CONFIG.$$$"));
+    expectTerminalGivenBack(t);
+}
+
 TEST(CfgtrTerminal, TypedGlyphsOfControlCodesGoIntoAnAnswerAsNothing) {
     struct Case { const char* what; const char* title; } cases[] = {
         {"left arrow, the glyph of Escape", "My \u2190Menu"},
