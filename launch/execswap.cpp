@@ -1,8 +1,8 @@
 // Executing a child with the program swapped out. The routine and its working
 // area are the last thing of the resident part: from the first copy out to
 // the last copy back it touches nothing but the area, the saved region and
-// the DOS and EMS services, since everything above the start of the saved
-// region may be overwritten by the child.
+// the DOS, EMS and XMS services, since everything above the start of the
+// saved region may be overwritten by the child.
 #include "launch/swap.h"
 #include "platform_swap.h"
 
@@ -11,36 +11,50 @@ RESIDENT_DATA ResidentSwapArea residentSwapArea = {"EMMXXXX0"};
 namespace {
 
 // The line of each fatal end: the common start, then the reason and the
-// code of 253, 254 and 255, found by their offsets in fatalReasons.
+// code, found by their offsets in fatalReasons: for the swap file, EMS (the
+// media's numbers) and the block that cannot grow back. XMS takes EMS's
+// line with its own name written over EMS's (one byte, where a line of its
+// own would keep 17 more bytes resident).
 RESIDENT_DATA char fatalStart[] = "TRX: memory could not be restored";
 RESIDENT_DATA char fatalReasons[] =
-    " from EMS (253)\r\n"
     " from the swap file (254)\r\n"
+    " from EMS (253)\r\n"
     ", its block is in use (255)\r\n";
-RESIDENT_DATA uint8_t fatalReasonAt[4] = {0, 17, 44, sizeof fatalReasons - 1};
+RESIDENT_DATA uint8_t fatalReasonAt[4] = {0, 27, 44, sizeof fatalReasons - 1};
+RESIDENT_DATA uint8_t fatalCode[3] = {254, 253, 255};
+enum : uint8_t { blockInUse = 2, emsNameAt = 27 + 6 };
+static_assert(sizeof " from the swap file (254)\r\n" - 1 + sizeof " from " - 1 == emsNameAt, "EMS's name in its line");
 
 // The program's memory cannot be brought back: what it holds outside the
-// memory is given back (the EMS pages, or the swap file while its name still
-// holds it; a lost one's handle is abandoned, so that DOS's end of the
-// program does not close it), one line says why, and DOS ends the program at
-// once.
-[[noreturn]] RESIDENT_CODE inline __attribute__((always_inline)) void fatalEnd(uint8_t code, FarPtr name) {
+// memory is given back (the EMS pages, the XMS block, or the swap file while
+// its name still holds it; a lost one's handle is abandoned, so that DOS's
+// end of the program does not close it; and the upper memory block), one
+// line says why, and DOS ends the program at once.
+[[noreturn]] RESIDENT_CODE inline __attribute__((always_inline)) void fatalEnd(uint8_t reason, FarPtr name) {
     ResidentSwapArea& a = residentSwapArea;
-    if (a.usedEms)
-        residentEmsFree(a.emsHandle);
+    if (a.medium == mediumEms)
+        residentEmsFree(a.handle);
+    else if (a.medium == mediumXms)
+        residentXmsFree(&a.xmsEntry, a.handle);
     else if (a.fileLost)
         residentAbandon(a.pspSegment, a.fileHandle);
     else
         residentRemoveSwapFile(a.fileHandle, name);
+    if (a.residentSegment) residentFreeBlock(a.residentSegment);
+    if (reason == mediumXms) {
+        fatalReasons[emsNameAt] = 'X';
+        reason = mediumEms;
+    }
     residentWriteText(fatalStart, sizeof fatalStart - 1);
-    const uint8_t* at = fatalReasonAt + (code - 253);
+    const uint8_t* at = fatalReasonAt + reason;
     residentWriteText(fatalReasons + at[0], static_cast<uint16_t>(at[1] - at[0]));
-    residentTerminate(code);
+    residentTerminate(fatalCode[reason]);
 }
 
 // Moves the saved region to the medium (out) or back and takes its check
-// value (residentMoveRegion). False when a block could not be moved or,
-// back, the region is not what went out.
+// value (residentMoveRegion; with XMS, which runChild moves as a whole, only
+// the check value). False when a block could not be moved or, back, the
+// region is not what went out.
 RESIDENT_CODE inline __attribute__((always_inline)) bool moveRegion(bool out) {
     return residentMoveRegion(residentSwapArea, out, swapImageOffset);
 }
@@ -59,10 +73,15 @@ RESIDENT_CODE inline __attribute__((always_inline)) bool swapFileEntry(bool chec
 // caller's.
 RESIDENT_CODE __attribute__((noinline)) void runChild() {
     ResidentSwapArea& a = residentSwapArea;
+    // The XMS moves are made here, at the top of the private stack, while
+    // EXEC's texts below it are not yet in place or no longer needed: the
+    // driver may use 256 bytes of its caller's stack.
+    bool xms = a.medium == mediumXms;
+    if (xms && residentXmsMove(&a.xmsEntry, a.xmsMoves[0]) != 0) return;
     a.bytesLeft = a.bytesToSwap;
     if (!moveRegion(true)) return;
     FarPtr name = {swapFileNameInPrefix, a.pspSegment};
-    if (!a.usedEms) {
+    if (a.medium == mediumFile) {
         // Closing a duplicate handle makes DOS write the file's directory
         // entry and buffers, without closing the file itself; the entry as
         // it then stands is what the file is known by after the child.
@@ -70,20 +89,15 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
         if (residentDuplicate(a.fileHandle, duplicate) == 0) residentClose(duplicate);
         swapFileEntry(false);
     }
+    // Where they were built, EXEC's texts are still in place: nothing has
+    // written over the saved region yet.
+    residentCopy(residentFar(&a.exec), a.stagedExec, sizeof a.exec);
 
     // The paragraph that holds the first saved byte stays in the block.
-    if (residentResize(a.pspSegment, residentKeptParagraphs()) != 0) return;
+    if (residentResize(a.pspSegment, a.keptParagraphs) != 0) return;
 
-    // The child gets a copy of the program's environment.
-    a.execBlock.environment = residentPeekWord(a.pspSegment, 0x2C);
-    a.execBlock.commandTail = residentFar(a.commandTail);
-    FarPtr fcb1 = {fcb1InPrefix, a.pspSegment}, fcb2 = {fcb2InPrefix, a.pspSegment};
-    FarPtr rest = residentParseFcb(residentFar(a.commandTail + 1), fcb1);
-    residentParseFcb(rest, fcb2);
-    a.execBlock.fcb1 = fcb1;
-    a.execBlock.fcb2 = fcb2;
-
-    a.resultCode = static_cast<uint16_t>(residentExec(residentFar(a.programPath), residentFar(&a.execBlock)));
+    a.resultCode =
+        static_cast<uint16_t>(residentExec(residentFar(a.exec.programPath), residentFar(&a.exec.execBlock)));
     residentIgnoreBreaks();
 
     // A child that deleted the swap file (and perhaps gave its clusters to a
@@ -92,25 +106,28 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     // image may still be read through it (the check value judges it); the
     // program abandons the handle once back (renewLostSwapFile), or at a
     // fatal end.
-    if (!a.usedEms) a.fileLost = !swapFileEntry(true);
+    if (a.medium == mediumFile) a.fileLost = !swapFileEntry(true);
 
-    // A read or map that fails, and also a swap file or EMS page that a
-    // child changed: only the check value shows the latter.
-    uint8_t fatal = 255;
+    // A read, map or move that fails, and also a swap file, EMS page or XMS
+    // block that a child changed: only the check value shows the latter.
+    uint8_t reason = blockInUse;
     if (!residentResize(a.pspSegment, a.blockParagraphs)) {
         a.bytesLeft = a.bytesToSwap;
-        fatal = moveRegion(false) ? 0 : static_cast<uint8_t>(254 - a.usedEms);
+        if ((!xms || residentXmsMove(&a.xmsEntry, a.xmsMoves[1]) == 0) && moveRegion(false)) return;
+        reason = a.medium;
     }
-    if (fatal) fatalEnd(fatal, name);
+    fatalEnd(reason, name);
 }
 
 }  // namespace
 
+// The resident entry, reached through the far step: on the private stack
+// (in the upper memory block, when the routine has one, where the area
+// goes with it) the child runs, and the result comes back from there.
 RESIDENT_CODE uint16_t residentRun() {
     ResidentSwapArea& a = residentSwapArea;
     residentSaveStack(&a.callerStack);
-    residentUseStack(a.privateStack + sizeof a.privateStack);
+    residentUseStack(a.privateStack + sizeof a.privateStack, a.residentSegment);
     runChild();
-    residentLoadStack(&a.callerStack);
-    return a.resultCode;
+    return residentLoadStack(&a.callerStack, a.resultCode);
 }

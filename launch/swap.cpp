@@ -1,11 +1,13 @@
-// Swap set-up: the reservation of EMS pages or of the swap file at start-up,
-// and their release by an exit procedure at every orderly end.
+// Swap set-up: the place of the resident part, the reservation of EMS pages,
+// an XMS block or the swap file at start-up, and their release by an exit
+// procedure at every orderly end.
 #include "launch/swap.h"
 
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/ems.h"
 #include "platform/runtime.h"
+#include "platform/xms.h"
 #include "platform_swap.h"
 
 SwapState swapState;
@@ -203,9 +205,27 @@ bool roomForSwapFile() {
     return freeDiskBytes(letter - 64) > static_cast<int32_t>(bytes);
 }
 
+// 09h: the region in whole kilobytes, at the driver of entry; and the two
+// moves of the whole region, out to offset 0 of the block and back.
+bool reserveXms(FarPtr entry) {
+    uint16_t handle;
+    if (xmsAllocate(static_cast<uint16_t>((swapState.swapBytes + 1023) / 1024), handle) != 0) return false;
+    swapState.xmsReserved = true;
+    swapState.xmsHandle = handle;
+    swapState.xmsEntry = entry;
+    uint32_t length = static_cast<uint32_t>(swapState.swapBytes), region = xmsConventional(swapState.regionStart);
+    swapState.xmsMoves[0] = XmsMove{length, 0, region, handle, 0};
+    swapState.xmsMoves[1] = XmsMove{length, handle, 0, 0, region};
+    return true;
+}
+
 void releaseAtExit() {
     setExitProc(previousExitProc);
     releaseSwapSpace();
+    if (swapState.residentSegment) {
+        releaseResidentHigh();
+        swapState.residentSegment = 0;
+    }
 }
 
 }  // namespace
@@ -228,9 +248,10 @@ int32_t freeDiskBytes(int drive) {
 }
 
 bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName) {
-    if (swapState.emsReserved || swapState.fileReserved) return false;
+    if (swapState.emsReserved || swapState.xmsReserved || swapState.fileReserved) return false;
+    swapState.regionStart = savedRegionStart();
     swapState.swapBytes =
-        static_cast<int32_t>(linearAddress(regionEnd)) - static_cast<int32_t>(linearAddress(savedRegionStart()));
+        static_cast<int32_t>(linearAddress(regionEnd)) - static_cast<int32_t>(linearAddress(swapState.regionStart));
     if (swapState.swapBytes <= 0) return false;
 
     if (emsPresent()) {
@@ -249,6 +270,9 @@ bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName) {
         }
     }
 
+    FarPtr xmsEntry;
+    if (!(swapState.swapBytes & 1) && xmsDriver(xmsEntry) && reserveXms(xmsEntry)) return true;
+
     if (fileName.empty()) return false;
     char letter = fileName.find(':') == 2 ? upCase(fileName.at(1)) : static_cast<char>('A' + dosCurrentDrive());
     fullSwapFileName(fileName, letter);
@@ -264,6 +288,9 @@ void releaseSwapSpace() {
     if (swapState.emsReserved) {
         emsFree(swapState.emsHandle);
         swapState.emsReserved = false;
+    } else if (swapState.xmsReserved) {
+        xmsFree(swapState.xmsHandle);
+        swapState.xmsReserved = false;
     } else if (swapState.fileReserved) {
         // After every child the swap file was checked (a lost one is
         // replaced at once): it is this instance's own.
@@ -366,28 +393,66 @@ bool carriesOwnerRecord(const Text255& dirPrefix, const SearchRecord& entry) {
     return carries;
 }
 
+namespace {
+// EXEC's texts as execWithSwap builds them, for the routine to take.
+ExecTexts stagedExec;
+
+// The far address of a field of the swap routine's area where the routine
+// runs: in its upper memory block, when it has one.
+FarPtr routineAddress(const void* field) {
+    FarPtr p = farAddress(field);
+    if (swapState.residentSegment) p.seg = swapState.residentSegment;
+    return p;
+}
+}  // namespace
+
+// Everything the swap routine needs is put into its area before it runs,
+// by ordinary code; EXEC's texts are built beside it, for the routine to
+// copy after the swap-out.
 uint16_t execWithSwap(const Text255& programText, const Text255& parametersText) {
     ResidentSwapArea& a = residentSwapArea;
     a.resultCode = 1;
-    if (!swapState.emsReserved && !swapState.fileReserved) return a.resultCode;
-    a.usedEms = swapState.emsReserved;
-    a.bytesToSwap = swapState.swapBytes;
-    a.emsHandle = swapState.emsHandle;
-    a.emsFrame = swapState.emsFrame;
-    a.fileHandle = swapState.swapFile;
+    const SwapState& s = swapState;
+    if (!s.emsReserved && !s.xmsReserved && !s.fileReserved) return a.resultCode;
+    a.medium = s.emsReserved ? mediumEms : s.xmsReserved ? mediumXms : mediumFile;
+    a.bytesToSwap = s.swapBytes;
+    a.regionStart = s.regionStart;
+    a.residentSegment = s.residentSegment;
+    a.handle = s.emsReserved ? s.emsHandle : s.xmsHandle;
+    a.emsFrame = s.emsFrame;
+    a.xmsEntry = s.xmsEntry;
+    a.xmsMoves[0] = s.xmsMoves[0];
+    a.xmsMoves[1] = s.xmsMoves[1];
+    a.fileHandle = s.swapFile;
     a.pspSegment = pspSegment();
-    // The texts DOS gets are built while the arguments are still in place:
-    // they lie in memory that the shrink gives away.
+
+    ExecTexts& e = stagedExec;
     uint8_t pathLength = programText.len > 63 ? 63 : programText.len;
-    for (uint8_t i = 0; i < pathLength; ++i) a.programPath[i] = programText.ch[i];
-    a.programPath[pathLength] = 0;
+    farCopy(farAddress(e.programPath), farAddress(programText.ch), pathLength);
+    e.programPath[pathLength] = 0;
     uint8_t tailLength = parametersText.len > 126 ? 126 : parametersText.len;
-    a.commandTail[0] = tailLength;
-    for (uint8_t i = 0; i < tailLength; ++i) a.commandTail[1 + i] = uint8_t(parametersText.ch[i]);
-    a.commandTail[1 + tailLength] = 0x0D;
+    e.commandTail[0] = tailLength;
+    farCopy(farAddress(e.commandTail + 1), farAddress(parametersText.ch), tailLength);
+    e.commandTail[1 + tailLength] = 0x0D;
+
     // The size word at 03h of the memory control block, the paragraph below
-    // the segment prefix.
+    // the segment prefix; the paragraph that holds the first saved byte
+    // stays in the block.
     a.blockParagraphs = peekWord(static_cast<uint16_t>(a.pspSegment - 1), 3);
+    FarPtr start = s.regionStart;
+    a.keptParagraphs = static_cast<uint16_t>(start.seg - a.pspSegment + ((start.off + 15) >> 4));
+
+    // EXEC's parameter block: the child gets a copy of the program's
+    // environment, the tail as the routine will have it in its area, and
+    // the control blocks parsed from it into the segment prefix.
+    FarPtr fcb1 = {fcb1InPrefix, a.pspSegment}, fcb2 = {fcb2InPrefix, a.pspSegment};
+    FarPtr rest = dosParseFcb(farAddress(e.commandTail + 1), fcb1);
+    dosParseFcb(rest, fcb2);
+    e.execBlock.environment = peekWord(a.pspSegment, 0x2C);
+    e.execBlock.commandTail = routineAddress(a.exec.commandTail);
+    e.execBlock.fcb1 = fcb1;
+    e.execBlock.fcb2 = fcb2;
+    a.stagedExec = farAddress(&e);
     return residentRun();
 }
 
@@ -434,6 +499,7 @@ void reserveSwapAtStartup() {
     FarPtr regionEnd;
     regionEnd.off = 0;
     regionEnd.seg = peekWord(pspSegment(), 2);
+    swapState.residentSegment = placeResidentHigh();
     Text255 name;
     name.assign("SWAP.$$$");
     if (!reserveSwapSpace(regionEnd, name)) failSwapSpace();

@@ -8,14 +8,21 @@
 #include "common/text.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "platform/xms.h"
 
-// The reserved swap space; at most one of the two media is reserved.
+// The reserved swap space; at most one of the three media is reserved.
 struct SwapState {
     int32_t swapBytes;       // bytes in the saved region
+    FarPtr regionStart;      // its first byte
+    uint16_t residentSegment;  // the resident part's upper memory block, or 0
     bool emsReserved;        // EMS pages for the region are reserved
+    bool xmsReserved;        // an XMS block for the region is reserved
     bool fileReserved;       // the swap file is created and open
     uint16_t emsHandle;
     uint16_t emsFrame;       // segment of the EMS page frame
+    uint16_t xmsHandle;
+    FarPtr xmsEntry;         // the XMS driver's entry point
+    XmsMove xmsMoves[2];     // the whole region out to the block, and back
     uint16_t swapFile;       // DOS handle of the open swap file
     Text<80> swapFileName;   // full name of the swap file and a zero byte
     bool namesTaken;         // no swap file: every name of its family is taken
@@ -32,13 +39,24 @@ struct __attribute__((packed)) ExecParamBlock {
 };
 static_assert(sizeof(ExecParamBlock) == 14, "EXEC's parameter block is 14 bytes");
 
+// What EXEC gets: built by ordinary code before each run (execWithSwap), and
+// copied into the working area by the routine after the swap-out. The
+// child's control blocks lie in the segment prefix (fcb1InPrefix).
+struct __attribute__((packed)) ExecTexts {
+    uint8_t commandTail[128];  // 00h count, up to 126 characters, 0Dh
+    char programPath[64];      // 80h up to 63 characters and a zero byte
+    ExecParamBlock execBlock;  // C0h
+};
+static_assert(sizeof(ExecTexts) == 206, "EXEC's texts in their sizes");
+
 // The swap routine's working area, in the resident part next to the routine:
 // what it needs while everything above it is copied out.
+enum : uint8_t { mediumFile = 0, mediumEms = 1, mediumXms = 3 };
 struct __attribute__((packed)) ResidentSwapArea {
     char emsDeviceName[9];     // 000h "EMMXXXX0" and a zero byte
-    uint8_t usedEms;           // 009h 1 when this run saved to EMS, 0 to the file
+    uint8_t medium;            // 009h where this run saves: mediumFile, Ems, Xms
     int32_t bytesToSwap;       // 00Ah
-    uint16_t emsHandle;        // 00Eh
+    uint16_t handle;           // 00Eh of the EMS pages or the XMS block
     uint16_t emsFrame;         // 010h
     uint16_t fileHandle;       // 012h
     uint16_t pspSegment;       // 014h
@@ -47,18 +65,28 @@ struct __attribute__((packed)) ResidentSwapArea {
     uint32_t callerStack;      // 01Ch SS in the high word, SP in the low word
     uint16_t blockParagraphs;  // 020h the block's size before the shrink
     uint32_t checkValue;       // 022h of the saved region as it went out
-    uint8_t commandTail[128];  // 026h count, up to 126 characters, 0Dh
-    char programPath[64];      // 0A6h up to 63 characters and a zero byte
-    ExecParamBlock execBlock;  // 0E6h
-    uint32_t ownerTag;         // 0F4h the tag that the swap file's owner record names
-    uint8_t swapEntry[9];      // 0F8h the swap file's attribute, time, date and size
+    FarPtr regionStart;        // 026h the saved region's first byte
+    uint16_t keptParagraphs;   // 02Ah the block while the child runs: the
+                               //      prefix up to the first saved byte
+    uint16_t residentSegment;  // 02Ch where the routine runs: its block
+    FarPtr xmsEntry;           // 02Eh the XMS driver
+    XmsMove xmsMoves[2];       // 032h out and back
+    uint32_t ownerTag;         // 052h the tag that the swap file's owner record names
+    uint8_t swapEntry[9];      // 056h the swap file's attribute, time, date and size
                                //      as the directory search found them after its
                                //      last write
-    uint8_t fileLost;          // 101h 1 when after the child the swap file's name no
+    uint8_t fileLost;          // 05Fh 1 when after the child the swap file's name no
                                //      longer held this file: its handle is abandoned
-    uint8_t privateStack[128]; // 102h its top is the end of the area
+    FarPtr stagedExec;         // 060h where execWithSwap built EXEC's texts
+    ExecTexts exec;            // 064h EXEC's texts for this run
+    uint8_t privateStack[128]; // 132h its top is the end of the area
 };
-static_assert(sizeof(ResidentSwapArea) == 386, "the working area's fields in their sizes");
+static_assert(sizeof(ResidentSwapArea) == 434, "the working area's fields in their sizes");
+// Before EXEC's texts are copied in and once EXEC has returned, the stack
+// may run down over them: an XMS driver may need 256 bytes of its caller's
+// stack.
+static_assert(sizeof(ExecTexts) + sizeof(ResidentSwapArea::privateStack) >= 256 + 64,
+              "an XMS driver's stack below the routine's calls");
 
 extern ResidentSwapArea residentSwapArea;
 
@@ -68,16 +96,18 @@ extern ResidentSwapArea residentSwapArea;
 // child ran, DOS's error when EXEC refused it, 1 when nothing could be
 // swapped out. When its memory cannot be brought back whole the program
 // ends at once with 255 (the block cannot grow back), 254 (the swap file) or
-// 253 (EMS), after it gave back the EMS pages or closed and deleted the swap
-// file (by the name that keepSwapFileName left) and wrote one line with the
-// reason and the code. Its plain assembler name is for the DOS build's link,
-// which wraps it in the far step into the resident section.
+// 253 (EMS or XMS), after it gave back the EMS pages or the XMS block or
+// closed and deleted the swap file (by the name that keepSwapFileName left),
+// and its upper memory block, and wrote one line with the reason and the
+// code. With an upper memory block the routine and its area run there, and
+// the program's own block keeps only its segment prefix.
 uint16_t execWithSwap(const Text255& programText, const Text255& parametersText);
 
 // The resident part of execWithSwap, which fills the working area first:
-// on the private stack, swap out, EXEC, swap back; the result code. Its
-// plain assembler name is for the DOS build's link, which wraps it in the
-// far step into the resident section.
+// on the private stack (in the upper memory block, when the routine has
+// one), swap out, EXEC, swap back; the result code. Its plain assembler
+// name is for the DOS build's link, which wraps it in the far step into the
+// resident section (so it is called from another file than its own).
 uint16_t residentRun() __asm__("residentRun");
 
 // The swap file begins with its owner record; the saved image follows at
@@ -94,7 +124,9 @@ enum : uint16_t { swapFileNameInPrefix = 0x80, fcb1InPrefix = 0x5C, fcb2InPrefix
 // Puts the name there; called before each run.
 void keepSwapFileName();
 
-// Reserves EMS pages or the swap file for the region that ends at regionEnd.
+// Reserves EMS pages, else an XMS block (for a region of even length: XMS
+// moves no other), else the swap file for the region that ends at
+// regionEnd.
 bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName);
 void releaseSwapSpace();
 // Whether an EMS driver is installed: its device name can be opened.
@@ -117,7 +149,8 @@ void renewLostSwapFile();
 
 // Puts the release of the swap space at the head of the exit procedures.
 void installSwapRelease();
-// The start-up step: reserves the swap space with "SWAP.$$$", or fails.
+// The start-up step: places the resident part in an upper memory block when
+// DOS has one and reserves the swap space with "SWAP.$$$", or fails.
 void reserveSwapAtStartup();
 // Writes "Unable to allocate swap space" (and, when every name of the
 // family was taken, a line that names them and their directory) and ends

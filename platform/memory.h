@@ -22,8 +22,17 @@ uint16_t peekWord(uint16_t seg, uint16_t off);
 FarPtr farAddress(const void* p);
 
 // The first byte after the swap routine: everything from here to the top of
-// the program's memory block is saved while a child runs.
+// the program's memory block is saved while a child runs. With the routine
+// in an upper memory block, the first byte after the segment prefix.
 FarPtr savedRegionStart();
+
+// Puts a copy of the swap routine and its working area into an upper memory
+// block when DOS offers one (58h with the link state and the strategy put
+// back as they were, 48h): its segment, or 0 when the routine stays at the
+// start of the program's block.
+uint16_t placeResidentHigh();
+// 49h on that block.
+void releaseResidentHigh();
 
 // Copies count bytes as 16-bit words, then one byte when count is odd.
 void farCopy(FarPtr dst, FarPtr src, uint16_t count);

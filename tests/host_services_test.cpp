@@ -18,6 +18,7 @@
 #include "platform/dos.h"
 #include "platform/host/include/platform_swap.h"
 #include "platform/ems.h"
+#include "platform/xms.h"
 #include "platform/memory.h"
 #include "tests/machine/test_machine.h"
 #include "tests/support/temp_dir.h"
@@ -424,6 +425,38 @@ TEST_F(HostServices, EmsPagesKeepTheirContentAcrossMaps) {
     EXPECT_EQ(emsFree(a), 0);
     EXPECT_EQ(emsFree(a), 0x83);
     EXPECT_EQ(host::emsPagesAllocated(), 1);
+}
+
+TEST_F(HostServices, XmsBlocksTakeMovesOfEvenLengthsWithinThem) {
+    FarPtr entry;
+    EXPECT_FALSE(xmsDriver(entry));
+    host::installXms(3, 2);
+    ASSERT_TRUE(xmsDriver(entry));
+    uint16_t a, b, c;
+    ASSERT_EQ(xmsAllocate(2, a), 0);
+    EXPECT_EQ(xmsAllocate(2, b), 0xA0);  // one kilobyte left
+    ASSERT_EQ(xmsAllocate(1, b), 0);
+    EXPECT_EQ(xmsAllocate(0, c), 0xA1);  // both handles in use
+    EXPECT_EQ(host::xmsKilobytesAllocated(), 3u);
+    // A mark out to the last four bytes of a, over to b and back to
+    // conventional memory; the moves that do not fit are refused.
+    FarPtr mark = farAddress("MARK");
+    FarPtr frame = {0, 0xD000};
+    uint32_t here = xmsConventional(mark), there = xmsConventional(frame);
+    EXPECT_EQ(xmsMove(XmsMove{4, 0, here, a, 2044}), 0);
+    EXPECT_EQ(xmsMove(XmsMove{4, a, 2044, b, 0}), 0);
+    EXPECT_EQ(xmsMove(XmsMove{4, b, 0, 0, there}), 0);
+    EXPECT_EQ(peekByte(0xD000, 0), 'M');
+    EXPECT_EQ(peekByte(0xD000, 3), 'K');
+    EXPECT_EQ(xmsMove(XmsMove{3, 0, here, a, 0}), 0xA7);  // odd length
+    EXPECT_EQ(xmsMove(XmsMove{4, 0, here, a, 2046}), 0xA6);
+    EXPECT_EQ(xmsMove(XmsMove{4, a, 2046, 0, there}), 0xA4);
+    EXPECT_EQ(xmsMove(XmsMove{4, 0x55, 0, 0, there}), 0xA3);
+    EXPECT_EQ(xmsMove(XmsMove{4, 0, here, 0x55, 0}), 0xA5);
+    EXPECT_EQ(xmsFree(a), 0);
+    EXPECT_EQ(xmsFree(a), 0xA2);
+    EXPECT_EQ(xmsMove(XmsMove{4, a, 0, 0, there}), 0xA3);
+    EXPECT_EQ(host::xmsKilobytesAllocated(), 1u);
 }
 
 TEST_F(HostServices, MemoryBlockShrinksAndGrowsBackOnlyWhileNothingStandsAbove) {

@@ -29,11 +29,17 @@ void launchWithExitNote() {
     launchProgram();
 }
 
-// The one line of a fatal end.
-std::string fatalLine(int code) {
-    const char* reason = code == 253 ? " from EMS" : code == 254 ? " from the swap file" : ", its block is in use";
+// The one line of a fatal end; 253 is EMS's or, with xms, XMS's.
+std::string fatalLine(int code, bool xms = false) {
+    const char* reason = code == 253 ? (xms ? " from XMS" : " from EMS")
+                         : code == 254 ? " from the swap file"
+                                       : ", its block is in use";
     return "TRX: memory could not be restored" + std::string(reason) + " (" + std::to_string(code) + ")";
 }
+
+// An image whose saved region has an even length, as the DOS build's always
+// has (XMS moves no other): 67,016 bytes, 66 KB.
+void evenImage() { host::setProgramImage(0x1200, 0x1A38); }
 
 std::string swapSearch() {
     SearchRecord r;
@@ -332,28 +338,123 @@ TEST(LaunchSwap, EmsPageCountIsTheRegionInPagesRoundedUp) {
     }
 }
 
+TEST(LaunchSwap, XmsIsTakenWhenEmsIsNotAndTheDriverGrantsTheBlock) {
+    // The order is EMS, XMS, the swap file. With XMS no file is written
+    // while a child runs; each run is one move out and one back, and the
+    // block is freed at the end.
+    struct Case {
+        const char* name;
+        bool ems, evenRegion;
+        uint32_t xmsKilobytes;
+        const char* failing;  // an XMS call that fails, or ""
+        const char* medium;
+    };
+    const Case cases[] = {
+        {"XMS only", false, true, 4096, "", "xms"},
+        {"EMS before XMS", true, true, 4096, "", "ems"},
+        {"XMS one kilobyte too small", false, true, 65, "", "file"},
+        {"XMS refuses the block", false, true, 4096, "xms:09", "file"},
+        {"a region of odd length", false, false, 4096, "", "file"},
+        {"no driver at all", false, true, 0, "", "file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchMachine lm;
+        Case cc = c;
+        lm.m.config.alsoSetUp([cc] {
+            if (cc.evenRegion) evenImage();
+            if (cc.ems) host::installEms(8);
+            if (cc.xmsKilobytes) host::installXms(cc.xmsKilobytes);
+            if (*cc.failing) host::failService(cc.failing, 0xA0);
+        });
+        plan.marked = {1, 2};
+        static unsigned callsAfterRuns;
+        plan.action = [] {
+            note("XMS " + std::to_string(host::xmsKilobytesAllocated()) + " KB");
+            unsigned calls = host::xmsCalls();
+            runForChosenFiles(1);
+            callsAfterRuns = host::xmsCalls();
+            note("calls " + std::to_string(callsAfterRuns - calls));
+        };
+        RunResult r = lm.run([] {
+            setExitProc([] {
+                note("XMS at the end " + std::to_string(host::xmsKilobytesAllocated()) + " KB, calls " +
+                     std::to_string(host::xmsCalls() - callsAfterRuns));
+            });
+            launchProgram();
+        });
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<ChildRun> runs = lm.childRuns();
+        ASSERT_EQ(runs.size(), 2u);
+        std::string medium = c.medium;
+        bool xms = medium == "xms";
+        for (auto& run : runs) EXPECT_EQ(run.swap != "none", medium == "file") << run.swap;
+        EXPECT_EQ(lm.notes(), (std::vector<std::string>{xms ? "XMS 66 KB" : "XMS 0 KB", xms ? "calls 4" : "calls 0",
+                                                        xms ? "XMS at the end 0 KB, calls 1"
+                                                            : "XMS at the end 0 KB, calls 0"}));
+        EXPECT_EQ(host::emsPagesAllocated(), 0u);
+        for (const char* name : swapNames) EXPECT_FALSE(lm.m.exists('C', name)) << name;
+    }
+}
+
+TEST(LaunchSwap, WithXmsTheStartNeedsNoRoomForASwapFile) {
+    // A directory where no file can be made (read-only, or a full disk):
+    // with XMS TRX starts and runs its children; without, it cannot start.
+    for (bool xms : {true, false}) {
+        SCOPED_TRACE(xms ? "XMS" : "no XMS");
+        LaunchMachine lm;
+        lm.m.config.alsoSetUp([xms] {
+            evenImage();
+            if (xms) host::installXms(1024);
+            host::failService("21:5B", 5, 0, -1);
+        });
+        plan.marked = {1};
+        plan.action = [] {
+            runForChosenFiles(1);
+            note("returned");
+        };
+        RunResult r = lm.run();
+        ASSERT_TRUE(r.ok()) << r.failure;
+        if (xms) {
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(lm.childRuns().size(), 1u);
+            EXPECT_EQ(lm.notes(), (std::vector<std::string>{"returned"}));
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.finalScreen.row(1), padded("Unable to allocate swap space")) << r.finalScreen.dump();
+            EXPECT_TRUE(lm.childRuns().empty());
+        }
+    }
+}
+
 TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
     // A read, a map or the growth of the block that fails, or a swap file or
     // EMS page that the child changed (only the check value shows that): no
     // exit procedure runs, but the EMS pages are given back, the swap file
     // is closed and deleted, and one line gives the code.
+    enum Medium { file, ems, xms };
     struct Case {
         const char* name;
         const char* childDoes;
-        bool ems;
+        Medium medium;
         int exitCode;
     };
     const Case cases[] = {
-        {"a block left above the program", "keep=64", false, 255},
-        {"a block left above, with EMS", "keep=64", true, 255},
-        {"a truncated swap file", "truncate=40000", false, 254},
-        {"an emptied swap file", "truncate=0", false, 254},
-        {"a swap file written over", "rewrite=1024", false, 254},
-        {"one byte of the swap file changed", "flip=30000", false, 254},
-        {"an emptied swap file, the directory changed", "truncate=0,cd=C:\\SUB", false, 254},
-        {"an EMS page that cannot be mapped back", "", true, 253},
-        {"EMS pages freed by the child", "emsfree=1", true, 253},
-        {"EMS pages written over", "emswrite=1", true, 253},
+        {"a block left above the program", "keep=64", file, 255},
+        {"a block left above, with EMS", "keep=64", ems, 255},
+        {"a block left above, with XMS", "keep=64", xms, 255},
+        {"a truncated swap file", "truncate=40000", file, 254},
+        {"an emptied swap file", "truncate=0", file, 254},
+        {"a swap file written over", "rewrite=1024", file, 254},
+        {"one byte of the swap file changed", "flip=30000", file, 254},
+        {"an emptied swap file, the directory changed", "truncate=0,cd=C:\\SUB", file, 254},
+        {"an EMS page that cannot be mapped back", "", ems, 253},
+        {"EMS pages freed by the child", "emsfree=1", ems, 253},
+        {"EMS pages written over", "emswrite=1", ems, 253},
+        {"an XMS move back that fails", "", xms, 253},
+        {"the XMS block freed by the child", "xmsfree=1", xms, 253},
+        {"the XMS block written over", "xmswrite=1", xms, 253},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,11 +464,20 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
         lm.actions = c.childDoes;
         Case cc = c;
         lm.m.config.alsoSetUp([cc] {
-            if (cc.ems) host::installEms(8);
-            // Five maps on the way out succeed; the first on the way back fails.
-            if (cc.exitCode == 253 && std::string(cc.childDoes).empty()) host::failService("67:44", 0x80, 5, 1);
+            if (cc.medium == ems) host::installEms(8);
+            if (cc.medium == xms) {
+                evenImage();
+                host::installXms(1024);
+            }
+            // The way out succeeds (five maps, one move); the first map or
+            // move on the way back fails.
+            if (cc.exitCode == 253 && std::string(cc.childDoes).empty())
+                host::failService(cc.medium == ems ? "67:44" : "xms:0B", 0x80, cc.medium == ems ? 5 : 1, 1);
         });
-        lm.m.config.atEnd = [] { note("EMS pages at the end " + std::to_string(host::emsPagesAllocated())); };
+        lm.m.config.atEnd = [] {
+            note("EMS pages at the end " + std::to_string(host::emsPagesAllocated()) + ", XMS " +
+                 std::to_string(host::xmsKilobytesAllocated()) + " KB");
+        };
         plan.action = [] {
             runForChosenFiles(1);
             note("returned");
@@ -376,8 +486,8 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
         ASSERT_TRUE(r.ok()) << r.failure;
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(lm.childRuns().size(), 1u);
-        EXPECT_EQ(lm.notes(), (std::vector<std::string>{"EMS pages at the end 0"}));
-        EXPECT_EQ(r.finalScreen.row(1), padded(fatalLine(c.exitCode)))
+        EXPECT_EQ(lm.notes(), (std::vector<std::string>{"EMS pages at the end 0, XMS 0 KB"}));
+        EXPECT_EQ(r.finalScreen.row(1), padded(fatalLine(c.exitCode, c.medium == xms)))
             << r.finalScreen.dump();
         for (const char* name : swapNames) EXPECT_FALSE(lm.m.exists('C', name)) << name;
         EXPECT_EQ(lm.m.readFile('C', "SUB/SWAP.$$$"), "not ours");
@@ -407,13 +517,15 @@ TEST(LaunchSwap, AFailedSwapOutRunsNoChildAndTheProgramGoesOn) {
         const char* name;
         const char* service;
         int skip;
-        bool ems;
+        bool ems, xms;
     };
     const Case cases[] = {
-        {"the file cannot be positioned", "21:42", 0, false},
-        {"a write fails", "21:40", 1, false},
-        {"an EMS page cannot be mapped", "67:44", 2, true},
-        {"DOS refuses to shrink the block", "21:4A", 0, false},
+        {"the file cannot be positioned", "21:42", 0, false, false},
+        {"a write fails", "21:40", 1, false, false},
+        {"an EMS page cannot be mapped", "67:44", 2, true, false},
+        {"the XMS move out fails", "xms:0B", 0, false, true},
+        {"DOS refuses to shrink the block", "21:4A", 0, false, false},
+        {"DOS refuses to shrink the block, with XMS", "21:4A", 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -421,6 +533,10 @@ TEST(LaunchSwap, AFailedSwapOutRunsNoChildAndTheProgramGoesOn) {
         Case cc = c;
         lm.m.config.alsoSetUp([cc] {
             if (cc.ems) host::installEms(8);
+            if (cc.xms) {
+                evenImage();
+                host::installXms(1024);
+            }
             host::failService(cc.service, 5, cc.skip, 1);
         });
         plan.action = [] {

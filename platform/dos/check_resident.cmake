@@ -1,11 +1,10 @@
 # Fails the link when code or data in a resident section (.resident*) refers
 # to anything outside the resident sections: the swap routine must run while
-# everything above it has been copied out and overwritten. Every relocation
-# of a .resident* section in the objects must name a resident section, a
-# symbol defined in one (in any of the objects), an absolute value, or one of
-# the program's records that the routine reads on entry, before the copy-out
-# (ENTRY_DATA). And no code outside calls into the resident section except
-# through the far step for residentRun.
+# everything above it has been copied out and overwritten, and from a copy in
+# an upper memory block. Every relocation of a .resident* section in the
+# objects must name a resident section, a symbol defined in one (in any of
+# the objects) or an absolute value. And no code outside calls into the
+# resident section except through the far step for residentRun.
 # -DREADELF=... -DOBJECTS=a.o;b.o;... -DELF=linked.elf
 cmake_policy(SET CMP0057 NEW)
 function(readelf_lines out)
@@ -46,7 +45,6 @@ foreach(obj IN LISTS OBJECTS)
   endforeach()
 endforeach()
 
-set(ENTRY_DATA swapState)
 set(defined_symbols "")
 foreach(obj IN LISTS OBJECTS)
   readelf_lines(symbols -s ${obj})
@@ -80,7 +78,7 @@ foreach(obj IN LISTS OBJECTS)
       string(REGEX REPLACE " *[-+] *[0-9a-fx]+$" "" name "${name}")
       string(REGEX REPLACE "^__real_" "" real "${name}")
       if(name MATCHES "^\\.resident" OR name MATCHES "^__resident_")
-      elseif(name IN_LIST local_${obj} OR name IN_LIST resident_symbols OR name IN_LIST ENTRY_DATA)
+      elseif(name IN_LIST local_${obj} OR name IN_LIST resident_symbols)
       elseif(NOT real STREQUAL name AND (real IN_LIST resident_symbols OR NOT real IN_LIST defined_symbols))
       else()
         get_filename_component(base ${obj} NAME)

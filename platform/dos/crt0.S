@@ -70,6 +70,7 @@ startInCode:
         movw    %ax, %ds
         movw    %ax, %es
         movw    %ax, %cs:dataSegmentWord
+        movw    %ax, %cs:residentSegmentWord
         movw    $__bss_start, %di
         movw    $__bss_end, %cx
         subw    %di, %cx
@@ -84,17 +85,22 @@ startInCode:
         .globl dataSegmentWord
 dataSegmentWord:
         .word   0
+# Where the resident section runs: the data segment, or the upper memory
+# block that holds a copy of it.
+        .globl residentSegmentWord
+residentSegmentWord:
+        .word   0
 
 # The far step into the resident section: TRX's calls of residentRun come
-# here (the linker's --wrap), go on in the data segment (CS = DS) through
-# residentEnter and return here.
+# here (the linker's --wrap), go on in the resident section's segment
+# through residentEnter and return here.
         .section .text.wrapResidentRun,"ax",@progbits
         .globl __wrap_residentRun
 __wrap_residentRun:
         popl    %cs:.LnearReturn
         pushw   %cs
         pushw   $1f
-        pushw   %cs:dataSegmentWord
+        pushw   %cs:residentSegmentWord
         pushw   $residentEnter
         lretw
 1:      pushl   %cs:.LnearReturn

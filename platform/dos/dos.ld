@@ -44,6 +44,8 @@ SECTIONS
   {
     __resident_start = .;
     *(.resident .resident.*)
+    /* The saved region starts at an even offset: XMS moves even lengths. */
+    . = ALIGN(2);
     __resident_end = .;
     KEEP(*(.startup))
     *(.rodata .rodata.*)

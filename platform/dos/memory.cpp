@@ -19,9 +19,79 @@ FarPtr farAddress(const void* p) {
 
 extern "C" char __resident_end[];
 
+namespace {
+// The upper memory block that holds the resident section, or 0.
+uint16_t highSegment;
+
+// The segment the far step into the resident section goes to: a word of the
+// start-up code, in the code segment.
+void setResidentSegment(uint16_t seg) { asm volatile("movw %0, %%cs:residentSegmentWord" : : "r"(seg) : "memory"); }
+
+// 58h: subfunction al with BX = bx; AX, or -1 on an error.
+int32_t strategyCall(uint8_t al, uint16_t bx = 0) {
+    Regs r = regs(uint16_t(0x5800 | al));
+    r.bx = bx;
+    return dosCall(r) ? -1 : r.ax;
+}
+}  // namespace
+
 // The resident section begins the data segment; the saved region begins
-// right after it.
-FarPtr savedRegionStart() { return farAddress(__resident_end); }
+// right after it, or with the data segment when the section runs from an
+// upper memory block.
+FarPtr savedRegionStart() {
+    FarPtr start = {0, dataSegment()};
+    return highSegment ? start : farAddress(__resident_end);
+}
+
+// With the upper memory linked and the strategy "high only, first fit"
+// (40h), 48h takes a block above 640 KB or none; the link state and the
+// strategy are put back whatever happens. A block below A000h (a DOS that
+// knows no 40h) is given back. The program's environment block, when it is
+// the program's own, moves up behind the resident section: the hole it
+// leaves below the segment prefix can take the child's copy of it.
+uint16_t placeResidentHigh() {
+    uint16_t psp = pspSegmentWord, env = farWord(psp, 0x2C);
+    uint16_t residentParas = uint16_t((uintptr_t(__resident_end) + 15) / 16);
+    uint16_t envParas = env && farWord(uint16_t(env - 1), 1) == psp ? farWord(uint16_t(env - 1), 3) : 0;
+    int32_t strategy = strategyCall(0x00);
+    int32_t link = strategyCall(0x02);
+    if (strategy < 0 || link < 0 || strategyCall(0x03, 1) < 0) return 0;
+    uint16_t seg = 0;
+    if (strategyCall(0x01, 0x40) >= 0) {
+        Regs r = regs(0x4800);
+        r.bx = uint16_t(residentParas + envParas);
+        if (dosCall(r) == 0) seg = r.ax;
+    }
+    strategyCall(0x01, uint16_t(strategy));
+    strategyCall(0x03, uint16_t(link & 0xFF));
+    if (seg == 0) return 0;
+    highSegment = seg;
+    if (seg < 0xA000) {
+        releaseResidentHigh();
+        return 0;
+    }
+    FarPtr to = {0, seg}, from = {0, dataSegment()};
+    farCopy(to, from, uint16_t(uintptr_t(__resident_end)));
+    if (envParas) {
+        FarPtr envTo = {0, uint16_t(seg + residentParas)}, envFrom = {0, env};
+        farCopy(envTo, envFrom, uint16_t(envParas * 16));
+        setFarWord(psp, 0x2C, envTo.seg);
+        Regs r = regs(0x4900);
+        r.es = env;
+        dosCall(r);
+    }
+    setResidentSegment(seg);
+    return seg;
+}
+
+void releaseResidentHigh() {
+    if (!highSegment) return;
+    setResidentSegment(dataSegment());
+    Regs r = regs(0x4900);
+    r.es = highSegment;
+    dosCall(r);
+    highSegment = 0;
+}
 
 // The swap routine's copy, here outside the resident section.
 void farCopy(FarPtr dst, FarPtr src, uint16_t count) { residentCopy(dst, src, count); }

@@ -1,17 +1,19 @@
-# The resident helpers of the swap routine, in the resident section: they run
-# with CS = DS = the data segment.
+# The resident helpers of the swap routine, in the resident section.
         .code16
         .section .resident.text,"ax",@progbits
 
 # Entered by a far jump from __wrap_residentRun with the far way back on the
 # stack: the routine is called near, as the compiler built it, and the far
-# return follows.
+# return follows. CS is the data segment or the upper memory block that
+# holds a copy of this section; DS is the data segment on entry and again on
+# the routine's return, so the way back is kept there (the routine copies
+# the section up again before each run).
         .globl residentEnter
         .weak __real_residentRun
 residentEnter:
-        popl    %cs:.LfarReturn
+        popl    %ds:.LfarReturn
         calll   __real_residentRun
-        pushl   %cs:.LfarReturn
+        pushl   %ds:.LfarReturn
         lretw
 .LfarReturn:
         .long   0

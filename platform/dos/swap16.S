@@ -1,23 +1,26 @@
 # The swap routine's assembly helpers, in the resident section: TRX's own
 # (they read its working area), linked into TRX.EXE only. They run with
-# CS = DS = ES = SS = the data segment and are called near from the
-# routine's compiled code (regparm: AL, DX, CX the first arguments).
+# CS = DS = ES = SS = the segment the routine runs in (the data segment, or
+# an upper memory block that holds a copy of the section) and are called
+# near from the routine's compiled code (regparm: EAX, EDX, ECX the first
+# arguments).
         .code16
         .section .resident.text,"ax",@progbits
 
-# residentSwapEntry (platform_swap.h), called near with AL check and DX the
-# nine bytes kept. The search's result area is D0h of the segment prefix
-# (DS - 10h), the name at 80h before it. Returns AL 1 when the name is found
-# and, with check, shows the nine bytes kept; without check they are kept now.
+# residentSwapEntry (platform_swap.h), called near with AL check, the
+# segment prefix in the high word of EAX and DX the nine bytes kept. The
+# search's result area is D0h of the segment prefix, the name at 80h before
+# it. Returns AL 1 when the name is found and, with check, shows the nine
+# bytes kept; without check they are kept now.
         .globl residentSwapEntry
 residentSwapEntry:
         pushw   %si
         pushw   %di
         pushw   %ds
         movw    %dx, %di
-        xchgw   %ax, %cx
-        movw    %ds, %ax
-        subw    $0x10, %ax
+        xchgl   %eax, %ecx
+        movl    %ecx, %eax
+        shrl    $16, %eax
         movw    %ax, %ds
         movw    $0xD0, %dx
         movb    $0x1A, %ah
@@ -47,11 +50,12 @@ residentSwapEntry:
 
 # residentMoveRegionAsm (platform_swap.h), called near with AL 1 (out) or 0
 # (back) and DX the swap file's offset of the image. Moves the saved region
-# (from __resident_end on) to the medium of the working area or back, in
-# blocks of one EMS page (16,384 bytes, mapped into physical page 0) or one
-# DOS read or write (32,768 bytes), each block with the region's offset and
-# a segment 400h or 800h on from the last; EMS pages are copied by 32-bit
-# words. It takes the check value as it goes: in blocks of 64 bytes, each
+# (from the area's regionStart on) to the medium of the working area or
+# back, in blocks of one EMS page (16,384 bytes, mapped into physical page
+# 0) or one DOS read or write (32,768 bytes), each block with the region's
+# offset and a segment 400h or 800h on from the last; EMS pages are copied
+# by 32-bit words. With XMS (moved as a whole by the routine) nothing moves
+# here, in blocks of 32,768 bytes. It takes the check value as it goes: in blocks of 64 bytes, each
 # block's sixteen 32-bit words added to the sum, which is then turned left
 # by one bit; the bytes of a block of the medium after its last whole 64
 # one by one, each added and the sum turned (about 1.2 instructions a
@@ -60,12 +64,16 @@ residentSwapEntry:
 # block moved and the check value holds. Assembled with TRX_SWAP_CHECK 0 it
 # takes no check value (TRXNC.EXE, for dos_bench alone).
 # Working-area fields (launch/swap.h; platform_swap.h asserts the offsets):
-        .equ    usedEms, residentSwapArea + 0x09
+        .equ    medium, residentSwapArea + 0x09
         .equ    emsHandle, residentSwapArea + 0x0E
         .equ    emsFrame, residentSwapArea + 0x10
         .equ    fileHandle, residentSwapArea + 0x12
         .equ    bytesLeft, residentSwapArea + 0x18
         .equ    checkValue, residentSwapArea + 0x22
+        .equ    regionOff, residentSwapArea + 0x26
+        .equ    regionSeg, residentSwapArea + 0x28
+        .equ    mediumEms, 1
+        .equ    mediumXms, 3
 # Its frame: 0(%bp) out, 2(%bp) the sum (32 bits), 6(%bp) the block,
 # 8(%bp) the block's segment, 10(%bp) the block size.
 #ifndef TRX_SWAP_CHECK
@@ -78,24 +86,26 @@ residentMoveRegionAsm:
         pushw   %di
         pushw   %bx
         movw    $0x4000, %bx
-        cmpb    $0, usedEms
-        jne     1f
+        cmpb    $mediumEms, medium
+        je      1f
         addw    %bx, %bx
 1:      pushw   %bx
-        pushw   %ds
+        pushw   regionSeg
         xorw    %bx, %bx
         pushw   %bx
         pushw   %bx
         pushw   %bx
         pushw   %ax
         movw    %sp, %bp
-        cmpb    $0, usedEms
-        je      2f
+        cmpb    $mediumEms, medium
+        jne     2f
         movw    emsHandle, %dx
         movw    $0x4700, %ax
         int     $0x67
         jmp     .Lblock
-2:      movw    $0x4200, %ax
+2:      cmpb    $mediumXms, medium
+        je      .Lblock
+        movw    $0x4200, %ax
         movw    fileHandle, %bx
         xorw    %cx, %cx
         int     $0x21
@@ -109,8 +119,8 @@ residentMoveRegionAsm:
         cmpl    %edx, %eax
         jae     3f
         movw    %ax, %cx
-3:      cmpb    $0, usedEms
-        je      .Lfile
+3:      cmpb    $mediumEms, medium
+        jne     .Lfile
         movw    emsHandle, %dx
         movw    6(%bp), %bx
         movw    $0x4400, %ax
@@ -122,7 +132,7 @@ residentMoveRegionAsm:
         pushw   %es
         movw    emsFrame, %ax
         movw    8(%bp), %bx
-        movw    $__resident_end, %si
+        movw    regionOff, %si
         xorw    %di, %di
         movw    %bx, %ds
         movw    %ax, %es
@@ -143,10 +153,12 @@ residentMoveRegionAsm:
         popw    %cx
         jmp     .Lsum
 .Lfile:
+        cmpb    $mediumXms, medium
+        je      .Lsum
         movb    0(%bp), %ah
         addb    $0x3F, %ah
         movw    fileHandle, %bx
-        movw    $__resident_end, %dx
+        movw    regionOff, %dx
         pushw   %ds
         movw    8(%bp), %ds
         int     $0x21
@@ -158,9 +170,9 @@ residentMoveRegionAsm:
         pushw   %cx
 #if TRX_SWAP_CHECK
         movl    2(%bp), %edx
+        movw    regionOff, %si
         pushw   %ds
         movw    8(%bp), %ds
-        movw    $__resident_end, %si
         movw    %cx, %bx
         shrw    $6, %cx
         jcxz    7f
@@ -195,8 +207,8 @@ residentMoveRegionAsm:
         jmp     9f
 .Lmoved:
         movb    $1, %bl
-9:      cmpb    $0, usedEms
-        je      10f
+9:      cmpb    $mediumEms, medium
+        jne     10f
         movw    emsHandle, %dx
         movw    $0x4800, %ax
         int     $0x67

@@ -25,6 +25,7 @@
 
 #include "platform/dos.h"
 #include "platform/ems.h"
+#include "platform/xms.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/internal.h"
 #include "platform/host/machine.h"
@@ -214,6 +215,10 @@ void honourRequests(int fd, uint16_t& keep) {
             emsFree(uint16_t(value));
         else if (what == "emswrite")
             zeroEmsPageStart(uint16_t(value));
+        else if (what == "xmsfree")
+            xmsFree(uint16_t(value));
+        else if (what == "xmswrite")
+            zeroXmsBlockStart(uint16_t(value));
         else if (what == "keep")
             keep = uint16_t(value > 0xFFFF ? 0xFFFF : value);
     }

@@ -15,6 +15,7 @@ void resetRuntime();
 void resetMouse();
 void resetMemory();
 void resetEms();
+void resetXms();
 void resetCommandTail();
 
 // One step of long work: lets the front end act on a request to end the
@@ -29,6 +30,8 @@ bool emsInstalled();
 // What a child may do to another program's pages: 512 zero bytes over the
 // start of logical page 0 of handle, through physical page 1.
 void zeroEmsPageStart(uint16_t handle);
+// XMS (xms.cpp): 512 zero bytes over the start of handle's block.
+void zeroXmsBlockStart(uint16_t handle);
 
 // Conventional memory (memory.cpp).
 // Host address of count bytes at a far address; ends the run as a machine

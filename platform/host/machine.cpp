@@ -27,6 +27,7 @@ void reset() {
     resetMouse();
     resetMemory();
     resetEms();
+    resetXms();
     resetCommandTail();
     failures.clear();
 }

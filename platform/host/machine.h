@@ -65,7 +65,7 @@ public:
 
 // Puts the machine into its start state: no drives but C: on the host root with
 // the working directory as its current directory, an empty screen in light
-// grey on black with the cursor at 1,1, no keys, no mouse driver, no EMS, an
+// grey on black with the cursor at 1,1, no keys, no mouse driver, no EMS, no XMS, an
 // empty command tail.
 void reset();
 // The program is about to run. Until it first waits for input or starts a
@@ -155,6 +155,13 @@ void installUserDrivers();
 // Number of calls made to the driver so far.
 unsigned emsCalls();
 
+// XMS: a driver with kilobytes of extended memory in handles. Without this
+// call no driver is installed.
+void installXms(uint32_t kilobytes, uint16_t handles = 32);
+uint32_t xmsKilobytesAllocated();
+// Number of calls made to the driver so far.
+unsigned xmsCalls();
+
 // A child started by EXEC finds in its environment:
 //   TARVELLO_MACHINE_REQUESTS  a file where it may write lines "key N" (a BIOS
 //                              key word to leave in the keyboard buffer) and
@@ -163,7 +170,10 @@ unsigned emsCalls();
 //                              (the drive and directory it leaves current),
 //                              "emsfree H" (it frees EMS handle H) and
 //                              "emswrite H" (it writes 512 zero bytes over the
-//                              start of logical page 0 of handle H);
+//                              start of logical page 0 of handle H),
+//                              "xmsfree H" (it frees XMS handle H) and
+//                              "xmswrite H" (it writes 512 zero bytes over the
+//                              start of XMS handle H's block);
 //   TARVELLO_MACHINE_PROGRAM   the program's DOS name as EXEC got it;
 //   TARVELLO_MACHINE_TAIL      the command tail's characters (what a DOS
 //                              program finds at 81h of its segment prefix);

@@ -274,6 +274,10 @@ FarPtr savedRegionStart() {
     return FarPtr{uint16_t(linear & 0xF), uint16_t(linear >> 4)};
 }
 
+// The simulated machine has no upper memory: the resident part stays.
+uint16_t placeResidentHigh() { return 0; }
+void releaseResidentHigh() {}
+
 void farCopy(FarPtr dst, FarPtr src, uint16_t count) {
     unsigned char* d = resolveFar(dst.seg, dst.off, count);
     const unsigned char* s = resolveFar(src.seg, src.off, count);

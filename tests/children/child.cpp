@@ -10,6 +10,8 @@
 //   cd=PATH     leave the DOS drive and directory PATH current
 //   emsfree=H   free EMS handle H
 //   emswrite=H  write 512 zero bytes over the first page of EMS handle H
+//   xmsfree=H   free XMS handle H
+//   xmswrite=H  write 512 zero bytes over the start of XMS handle H's block
 //   truncate=N  cut the swap file to N bytes
 //   flip=N      invert byte N of the swap file
 //   rewrite=N   write N bytes of 0 over the start of the swap file
@@ -74,7 +76,8 @@ int main(int argc, char** argv) {
             request("key " + std::to_string(value));
         } else if (what == "keep") {
             request("keep " + std::to_string(value));
-        } else if (what == "cd" || what == "emsfree" || what == "emswrite") {
+        } else if (what == "cd" || what == "emsfree" || what == "emswrite" || what == "xmsfree" ||
+                   what == "xmswrite") {
             request(what + " " + text);
         } else if (what == "truncate") {
             if (truncate(swapFile.c_str(), value) != 0) return 90;

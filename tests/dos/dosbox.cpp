@@ -67,7 +67,7 @@ std::string config(const std::string& dir, const Session& s) {
          "[speaker]\npcspeaker=false\ntandy=off\n"
          "[midi]\nmpu401=none\nmididevice=none\n"
          "[dos]\n";
-    c += s.xmsUmb ? "xms=true\numb=true\n" : "xms=false\numb=false\n";
+    c += std::string(s.xms || s.umb ? "xms=true\n" : "xms=false\n") + (s.umb ? "umb=true\n" : "umb=false\n");
     c += s.ems ? "ems=true\n" : "ems=false\n";
     if (x && !s.dosVersion.empty()) c += "ver=" + s.dosVersion + "\n";
     // DOSBox-X's shell empties the keyboard before and after each command
@@ -283,7 +283,7 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
         const char* mouseSwitch[] = {"", "/NOMOUSE ", "/NODRIVER ", "/ENGINE "};
         batch += std::string("FEED ") + mouseSwitch[int(mouse)] + "KEYS.BIN\r\n";
         for (auto& b : before) batch += b + "\r\n";
-        batch += viaShell ? line : "RUN RC.TXT " + line;
+        batch += viaShell ? line : "C:\\RUN C:\\RC.TXT " + line;
         for (auto& a : after) batch += a + "\r\n";
         batch += "FEED /DUMP FINAL.BIN\r\n";
     }
@@ -352,6 +352,7 @@ const char* engineName(Engine e) {
 const char* engineName() { return engineName(engine()); }
 
 bool hasEms() { return engine() != Engine::freedos; }
+bool hasXms() { return engine() != Engine::freedos; }
 bool hasOwnMouseDriver() { return engine() != Engine::freedos; }
 std::string shellPath() { return engine() == Engine::freedos ? "A:\\COMMAND.COM" : "Z:\\COMMAND.COM"; }
 

@@ -30,10 +30,12 @@ enum class Engine { dosbox, dosboxX, freedos };
 Engine engine();
 const char* engineName();  // "dosbox", "dosbox-x" or "freedos"
 const char* engineName(Engine e);
-// What the engine's DOS has: EMS (FreeDOS's floppy loads no EMS driver), a
-// mouse driver of its own (FreeDOS's floppy loads none; FEED's serves every
-// engine), and where its COMMAND.COM is.
+// What the engine's DOS has: EMS (FreeDOS's floppy loads no EMS driver), XMS
+// and upper memory when the session asks for them (FreeDOS's floppy loads no
+// HIMEM), a mouse driver of its own (FreeDOS's floppy loads none; FEED's
+// serves every engine), and where its COMMAND.COM is.
 bool hasEms();
+bool hasXms();
 bool hasOwnMouseDriver();
 std::string shellPath();
 
@@ -92,14 +94,16 @@ public:
     bool exists(const std::string& name) const;
 
     bool ems = true;
+    // XMS, and with it upper memory blocks (umb needs xms).
+    bool xms = false;
+    bool umb = false;
     // DOSBox-X only: [cpu] cputype ("" the engine's own; "8086" and "286"
     // cannot run the test tools, so run() then starts the program alone
     // and reads the exit code and the screen with 8086 means), [cpu] core,
-    // [dos] ver, and XMS with upper memory.
+    // [dos] ver.
     std::string cpu;
     std::string core;
     std::string dosVersion;
-    bool xmsUmb = false;
     // The mount's -size: bytes per sector, sectors per cluster, total and
     // free clusters ("" the engine's own).
     std::string mountSize;

@@ -259,9 +259,11 @@ std::vector<std::string> childLines(const Session& s) {
 
 std::string tailOf(const std::string& line) { return line.substr(1, line.find(']') - 1); }
 
-// The one line of a fatal end.
-std::string fatalLine(int code) {
-    const char* reason = code == 253 ? " from EMS" : code == 254 ? " from the swap file" : ", its block is in use";
+// The one line of a fatal end; 253 is EMS's or, with xms, XMS's.
+std::string fatalLine(int code, bool xms = false) {
+    const char* reason = code == 253 ? (xms ? " from XMS" : " from EMS")
+                         : code == 254 ? " from the swap file"
+                                       : ", its block is in use";
     return "TRX: memory could not be restored" + std::string(reason) + " (" + std::to_string(code) + ")";
 }
 
@@ -517,42 +519,53 @@ TEST_F(DosBuild, ScreenSaverRunsTheCommandWhenTheKeyboardRests) {
 }
 
 namespace {
-// The free EMS pages that a line of CHILD.LOG reports ("ems=N").
-std::string emsFreeOf(const std::string& line) {
-    size_t at = line.find(" ems=");
-    return at == std::string::npos ? "?" : line.substr(at + 5, line.find(' ', at + 5) - at - 5);
+// A field of a line of CHILD.LOG: the free EMS pages ("ems"), the free XMS
+// kilobytes ("xms"), the largest free block ("free").
+std::string fieldOf(const std::string& line, const std::string& name) {
+    size_t at = line.find(" " + name + "=");
+    if (at == std::string::npos) return "?";
+    at += name.size() + 2;
+    return line.substr(at, line.find(' ', at) - at);
 }
 }  // namespace
 
 TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
     // The memory cannot come back whole: TRX ends at once with the code and
-    // one line, without a hang, its swap file deleted and its EMS pages
-    // given back (a program after it finds as many free pages as one
-    // before it). A swap file that the child changed may no longer be
-    // provably TRX's own (its directory entry differs, unless the change
-    // fell in the same two seconds and kept the size): then it is neither
-    // closed nor deleted, and the next start takes it back by its owner
-    // record, or leaves it (emptied, it has none).
+    // one line, without a hang, its swap file deleted and its EMS pages or
+    // XMS block given back (a program after it finds as much free EMS and
+    // XMS as one before it). A swap file that the child changed may no
+    // longer be provably TRX's own (its directory entry differs, unless the
+    // change fell in the same two seconds and kept the size): then it is
+    // neither closed nor deleted, and the next start takes it back by its
+    // owner record, or leaves it (emptied, it has none).
+    enum Medium { file, ems, xms, xmsUmb };
     struct Case {
         const char* name;
-        bool ems;
+        Medium medium;
         const char* request;
         int exitCode;
         const char* left;  // the file that may be left behind, and that
         const char* leftAfterRestart;  // is left after the next start
     } cases[] = {
-        {"resident child, EMS", true, "/TSR", 255, nullptr, nullptr},
-        {"resident child, swap file", false, "/TSR", 255, nullptr, nullptr},
-        {"swap file truncated", false, "/TRUNC", 254, "SWAP.$$$", "SWAP.$$$"},
-        {"swap file written over", false, "/OVERWRITE", 254, "SWAP.$$$", nullptr},
-        {"EMS pages written over", true, "/EMSWRITE", 253, nullptr, nullptr},
-        {"EMS pages freed", true, "/EMSFREE", 253, nullptr, nullptr},
+        {"resident child, EMS", ems, "/TSR", 255, nullptr, nullptr},
+        {"resident child, XMS", xms, "/TSR", 255, nullptr, nullptr},
+        {"resident child, swap file", file, "/TSR", 255, nullptr, nullptr},
+        {"swap file truncated", file, "/TRUNC", 254, "SWAP.$$$", "SWAP.$$$"},
+        {"swap file written over", file, "/OVERWRITE", 254, "SWAP.$$$", nullptr},
+        {"EMS pages written over", ems, "/EMSWRITE", 253, nullptr, nullptr},
+        {"EMS pages freed", ems, "/EMSFREE", 253, nullptr, nullptr},
+        {"XMS block written over", xms, "/XMSWRITE", 253, nullptr, nullptr},
+        {"XMS block freed", xms, "/XMSFREE", 253, nullptr, nullptr},
+        {"XMS block freed, the swap routine in upper memory", xmsUmb, "/XMSFREE", 253, nullptr, nullptr},
+        {"resident child, the swap routine in upper memory", xmsUmb, "/TSR", 255, nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        if (c.ems && !dosbox::hasEms()) continue;
+        if ((c.medium == ems && !dosbox::hasEms()) || (c.medium >= xms && !dosbox::hasXms())) continue;
         SCOPED_TRACE(c.name);
         Session s;
-        s.ems = c.ems;
+        s.ems = c.medium == ems;
+        s.xms = c.medium == xms || c.medium == xmsUmb;
+        s.umb = c.medium == xmsUmb;
         menuOfThree(s);
         s.before.push_back("CHILD /NOFILL before");
         s.after.push_back("CHILD /NOFILL after");
@@ -566,12 +579,15 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         ASSERT_EQ(lines.size(), 3u) << s.readFile("CHILD.LOG");
         EXPECT_EQ(tailOf(lines[0]), " /NOFILL before");
         EXPECT_EQ(tailOf(lines[2]), " /NOFILL after");
-        EXPECT_EQ(emsFreeOf(lines[2]), emsFreeOf(lines[0]));
-        if (c.ems) EXPECT_NE(emsFreeOf(lines[0]), "-");
-        EXPECT_EQ(r.finalScreen.row(1),
-                  padded(fatalLine(c.exitCode)))
+        for (const char* field : {"ems", "xms", "umb"})
+            EXPECT_EQ(fieldOf(lines[2], field), fieldOf(lines[0], field)) << field;
+        if (c.medium == ems) EXPECT_NE(fieldOf(lines[0], "ems"), "-");
+        if (c.medium == xms) EXPECT_NE(fieldOf(lines[0], "xms"), "-");
+        if (c.medium == xmsUmb) EXPECT_NE(fieldOf(lines[0], "umb"), "-");
+        EXPECT_EQ(r.finalScreen.row(1), padded(fatalLine(c.exitCode, c.medium == xms || c.medium == xmsUmb)))
             << r.finalScreen.dump();
         EXPECT_FALSE(s.exists("SWAP1.$$$"));
+        EXPECT_EQ(r.diskCheck, "");
         if (!c.left) {
             EXPECT_FALSE(s.exists("SWAP.$$$"));
             continue;
@@ -583,6 +599,103 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         EXPECT_EQ(again.exitCode, 0);
         EXPECT_EQ(s.exists("SWAP.$$$"), c.leftAfterRestart != nullptr);
         EXPECT_FALSE(s.exists("SWAP1.$$$"));
+    }
+}
+
+TEST_F(DosBuild, WithXmsAndNoEmsNoSwapFileIsWritten) {
+    // EMS first, then XMS, then the swap file: while each child runs there
+    // is a swap file only when neither driver is there, and the menu comes
+    // back as it was.
+    struct Case {
+        const char* name;
+        bool ems, xms, file;
+    } cases[] = {
+        {"XMS only", false, true, false},
+        {"EMS and XMS", true, true, false},
+        {"neither", false, false, true},
+    };
+    for (const Case& c : cases) {
+        if ((c.ems && !dosbox::hasEms()) || (c.xms && !dosbox::hasXms())) continue;
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.ems = c.ems;
+        s.xms = c.xms;
+        expectChildrenForTheMarkedFiles(s);
+        std::vector<std::string> lines = childLines(s);
+        for (const std::string& line : lines) EXPECT_EQ(sawSwapFile(line), c.file) << line;
+    }
+}
+
+TEST_F(DosBuild, WithXmsTrxStartsInAReadOnlyDirectory) {
+    // The current directory is on DOSBox's own drive Z:, where no file can
+    // be made: with XMS TRX starts and runs the child, without it cannot.
+    if (!dosbox::hasXms()) GTEST_SKIP() << "no XMS driver on " << dosbox::engineName();
+    for (bool xms : {true, false}) {
+        SCOPED_TRACE(xms ? "XMS" : "no XMS");
+        Session s;
+        s.ems = false;
+        s.xms = xms;
+        menuOfThree(s);
+        s.before.push_back("Z:");
+        s.after.push_back("C:");
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("C:\\TRX.EXE", "/FC:\\C.TXT /FC:\\A.TXT /CC:\\CHILD.EXE");
+        ASSERT_EQ(r.failure, "");
+        std::vector<std::string> lines = childLines(s);
+        if (xms) {
+            EXPECT_EQ(r.exitCode, 0) << r.finalScreen.dump();
+            ASSERT_EQ(lines.size(), 1u) << s.readFile("CHILD.LOG");
+            EXPECT_EQ(tailOf(lines[0]), " C:\\C.TXT ");
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(lines.empty()) << s.readFile("CHILD.LOG");
+            EXPECT_EQ(r.finalScreen.row(1), padded("Unable to allocate swap space")) << r.finalScreen.dump();
+        }
+    }
+}
+
+TEST_F(DosBuild, WithUpperMemoryTheChildGetsAlmostAllOfIt) {
+    // With an upper memory block the swap routine runs there, TRX's
+    // environment moves there and TRX's own block keeps only its segment
+    // prefix: the child's largest block is within 512 bytes of what it gets
+    // alone; without, as before.
+    if (!dosbox::hasXms()) GTEST_SKIP() << "no XMS driver or upper memory on " << dosbox::engineName();
+    for (bool umb : {true, false}) {
+        SCOPED_TRACE(umb ? "upper memory" : "no upper memory");
+        Session s;
+        s.ems = false;
+        s.xms = true;
+        s.umb = umb;
+        menuOfThree(s);
+        // Started the way TRX is, through RUN.EXE.
+        s.before.push_back("RUN C:\\RC0.TXT CHILD.EXE /NOFILL alone");
+        s.snapshot();
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.snapshot();
+        s.key(dosbox::keyEscape);
+        s.after.push_back("RUN C:\\RC0.TXT CHILD.EXE /NOFILL after");
+        Outcome r = s.run("TRX.EXE", threeFiles);
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 3u) << s.readFile("CHILD.LOG");
+        long alone = std::stol(fieldOf(lines[0], "free")), under = std::stol(fieldOf(lines[1], "free"));
+        if (umb) {
+            EXPECT_LE(alone - under, 512) << lines[0] << "\n" << lines[1];
+            EXPECT_EQ(fieldOf(lines[1], "parent"), "256");
+        } else {
+            EXPECT_GT(alone - under, 512) << lines[0] << "\n" << lines[1];
+        }
+        // TRX gave its memory back, the upper memory block too, and left
+        // the link state and the strategy as it found them.
+        for (const char* field : {"free", "umb", "link", "strategy"})
+            EXPECT_EQ(fieldOf(lines[2], field), fieldOf(lines[0], field)) << field;
+        if (umb) EXPECT_LT(std::stol(fieldOf(lines[1], "umb")), std::stol(fieldOf(lines[0], "umb")));
+        ASSERT_EQ(r.snapshots.size(), 2u);
+        EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
     }
 }
 
@@ -649,6 +762,7 @@ TEST_F(DosBuild, AChildThatDeletesTheSwapFileAndWritesAFileKeepsItWhole) {
         EXPECT_TRUE(sawSwapFile(lines[1])) << lines[1];
     }
     EXPECT_TRUE(ownDataWhole(s)) << s.readFile("OWN.DAT").size();
+    EXPECT_EQ(r.diskCheck, "");
     EXPECT_FALSE(anySwapFile(s));
 }
 
@@ -864,24 +978,34 @@ TEST_F(DosBuild, CfgtrVersionScreen) {
 }
 
 TEST_F(DosBuild, CrashesWhileAChildRunsLeaveNothingThatBlocksTheNextStart) {
-    // Ten times the machine goes down while TRX's child runs (the child
-    // waits for keys, the script runs dry and the engine is killed), in one
-    // directory: each start takes the last one's swap file back by its
-    // owner record. Then TRX starts, lists no swap file, runs its child and
-    // leaves none behind.
+    // Ten times the machine goes down while TRX's child runs, in one
+    // directory: on FreeDOS the monitor resets it (QEMU's system_reset) once
+    // the child echoes what it reads; on DOSBox the child waits for keys,
+    // the script runs dry and the engine is killed. Each start takes the
+    // last one's swap file back by its owner record, the disk consistent.
+    // Then TRX starts, lists no swap file, runs its child and leaves none.
+    bool freedos = dosbox::engine() == dosbox::Engine::freedos;
     Session s;
     s.ems = false;
     s.writeFile("A.TXT", "x");
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
         s.keys.clear();
+        s.monitor.clear();
         s.key(dosbox::keyEnter);
+        if (freedos) {
+            s.type("qz");
+            s.waitFor("qz");
+            s.resetMachine();
+        }
         Outcome r = s.run("TRX.EXE", "/FA.TXT /CCHILD.EXE /2/KEYS");
-        EXPECT_TRUE(r.dry) << r.failure;
+        EXPECT_TRUE(freedos ? r.reset : r.dry) << r.failure;
+        EXPECT_EQ(r.diskCheck, "");
         EXPECT_TRUE(s.exists("SWAP.$$$"));
         EXPECT_FALSE(s.exists("SWAP1.$$$"));
     }
     s.keys.clear();
+    s.monitor.clear();
     s.snapshot();
     s.key(dosbox::keyEnter);
     s.key(dosbox::pauseMark);
@@ -902,9 +1026,9 @@ TEST_F(DosBuild, ATrxStartedFromTheShellListsNoSwapFile) {
     // Without EMS the outer TRX's swap file lies in the directory; the
     // inner one, started from the menu's shell there, proves it live (the
     // outer's block and tag are in memory), takes SWAP1.$$$, and lists
-    // neither. The outer menu comes back as it was. On FreeDOS the outer
-    // menu ends with 254 after EXIT (open; see the DOS tests in README.md).
-    if (dosbox::engine() == dosbox::Engine::freedos) GTEST_SKIP() << "fails on FreeDOS: 254 after EXIT";
+    // neither, and never opens the outer's file (on FreeDOS a second open
+    // of an open file breaks the first handle's reads). The outer menu
+    // comes back as it was.
     Session s;
     s.ems = false;
     s.writeFile("A.TXT", "x");
@@ -934,9 +1058,6 @@ TEST_F(DosBuild, TrxStartedAgainFromItsShellComesBackAsItWas) {
     // The menu runs COMMAND.COM; at its prompt TRX is started again in the
     // same directory, runs a child and ends; EXIT brings the first menu back
     // cell for cell, and its next run works.
-    // On FreeDOS the first menu, back after EXIT, ends with 254: the swap
-    // file does not come back whole (open; see the DOS tests in README.md).
-    if (dosbox::engine() == dosbox::Engine::freedos) GTEST_SKIP() << "fails on FreeDOS: 254 after EXIT";
     for (bool ems : {true, false}) {
         if (ems && !dosbox::hasEms()) continue;
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");
@@ -1174,7 +1295,7 @@ TEST_F(DosBoxX, MenuWithChildrenOnOtherMachines) {
         const char* cpu;
         const char* core;
         const char* dosVersion;
-        bool xmsUmb;
+        bool umb;
         bool ems;
     } cases[] = {
         {"a 386 on the normal core", "386", "normal", "", false, true},
@@ -1189,7 +1310,7 @@ TEST_F(DosBoxX, MenuWithChildrenOnOtherMachines) {
         s.cpu = c.cpu;
         s.core = c.core;
         s.dosVersion = c.dosVersion;
-        s.xmsUmb = c.xmsUmb;
+        s.umb = c.umb;
         s.ems = c.ems;
         expectChildrenForTheMarkedFiles(s);
     }

@@ -1,6 +1,7 @@
 // What the swap routine may call on DOS. The routine, its working area and
 // everything used here lie in the resident section at the start of the data
-// segment, and run with CS = DS = SS there: every operation is inline
+// segment (or a copy of it in an upper memory block), and run with CS = DS
+// = SS = that segment: every operation is inline
 // assembly or a helper of the resident section, so that between the copy-out
 // and the copy-back nothing above the resident section is called or read.
 // The DOS build finds this header by its include path in place of the host's
@@ -14,6 +15,7 @@
 #include <stddef.h>
 
 #include "platform/memory.h"
+#include "platform/xms.h"
 
 #define RESIDENT_CODE __attribute__((section(".resident.text")))
 // No alignment beyond the data's own: every byte here stays in memory.
@@ -21,7 +23,6 @@
 #define RESIDENT_INLINE static inline __attribute__((always_inline))
 
 extern "C" char __resident_end[];
-extern "C" char __resident_paragraphs[];
 
 RESIDENT_INLINE uint16_t residentDataSegment() {
     uint16_t s;
@@ -29,26 +30,10 @@ RESIDENT_INLINE uint16_t residentDataSegment() {
     return s;
 }
 
-// DOS loads the program at the paragraph after its segment prefix, and the
-// data segment is the first thing loaded.
-RESIDENT_INLINE uint16_t residentPspSegment() { return uint16_t(residentDataSegment() - 0x10); }
-
-RESIDENT_INLINE uint16_t residentPeekWord(uint16_t seg, uint16_t off) {
-    uint16_t v;
-    asm volatile("movw %1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(v) : "r"(seg), "b"(off) : "memory");
-    return v;
-}
-
 RESIDENT_INLINE FarPtr residentFar(const void* p) {
     FarPtr f = {uint16_t(uintptr_t(p)), residentDataSegment()};
     return f;
 }
-
-RESIDENT_INLINE FarPtr residentSavedStart() { return residentFar(__resident_end); }
-
-// The paragraphs from the segment prefix to the one that holds the first
-// saved byte: a constant of the link.
-RESIDENT_INLINE uint16_t residentKeptParagraphs() { return uint16_t(uintptr_t(__resident_paragraphs)); }
 
 RESIDENT_INLINE void residentCopy(FarPtr dst, FarPtr src, uint16_t count) {
     uint16_t words = count >> 1;
@@ -64,9 +49,30 @@ RESIDENT_INLINE void residentCopy(FarPtr dst, FarPtr src, uint16_t count) {
 // The function numbers go into AX inside the asm, as 16-bit moves: these
 // bytes stay resident. A DOS call reports failure (nonzero) by the carry.
 
-// Copies count bytes within the data segment (ES = DS there).
-RESIDENT_INLINE void residentNearCopy(void* dst, const void* src, uint16_t count) {
-    asm volatile("cld\n\trep movsb" : "+D"(dst), "+S"(src), "+c"(count) : : "memory", "cc");
+// The XMS driver whose far entry lies at entry (in the data segment): AH
+// the function, DX the handle, DS:SI the move. Nonzero when AX is not 1.
+// The entry is named by its address, so the call reads it in place.
+RESIDENT_INLINE uint8_t residentXmsCall(uint16_t function, const void* entry, uint16_t dx, const void* si) {
+    uint16_t ax;
+    asm volatile("movw %[f], %%ax\n\tlcallw *%c[entry]"
+                 : "=a"(ax), "+d"(dx)
+                 : [f] "i"(function), [entry] "i"(entry), "S"(si)
+                 : "bx", "cx", "memory", "cc");
+    return uint8_t(ax ^ 1);
+}
+RESIDENT_INLINE uint8_t residentXmsMove(const void* entry, const XmsMove& move) {
+    return residentXmsCall(0x0B00, entry, 0, &move);
+}
+RESIDENT_INLINE void residentXmsFree(const void* entry, uint16_t handle) {
+    residentXmsCall(0x0A00, entry, handle, nullptr);
+}
+
+// 49h on the block at seg.
+RESIDENT_INLINE void residentFreeBlock(uint16_t seg) {
+    asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovw $0x4900, %%ax\n\tint $0x21\n\tpopw %%es"
+                 :
+                 : "r"(seg)
+                 : "ax", "memory", "cc");
 }
 
 // INT 67h 45h: gives the handle's pages back.
@@ -74,19 +80,21 @@ RESIDENT_INLINE void residentEmsFree(uint16_t handle) {
     asm volatile("movw $0x4500, %%ax\n\tint $0x67" : : "d"(handle) : "ax", "memory", "cc");
 }
 
-// The swap routine's copy loop, in resident16.S for its size: moves the
-// saved region to the working area's medium (out) or back, in blocks of one
-// EMS page or one DOS read or write, the swap file's image at imageOffset,
-// and takes the check value as it goes (see the host's platform_swap.h for
-// the same loop in C++). The assembly reads the working area's fields at
-// these offsets.
+// The swap routine's copy loop, in swap16.S for its size: moves the saved
+// region (from the working area's regionStart) to its medium (out) or back,
+// in blocks of one EMS page or one DOS read or write, the swap file's image
+// at imageOffset, and takes the check value as it goes; with XMS, moved as
+// a whole by the routine, it only takes the check value (see the host's
+// platform_swap.h for the same loop in C++). The assembly reads the working
+// area's fields at these offsets.
 extern "C" __attribute__((regparm(3))) bool residentMoveRegionAsm(bool out, uint16_t imageOffset);
 template <class Area>
 RESIDENT_INLINE bool residentMoveRegion(Area&, bool out, uint16_t imageOffset) {
-    static_assert(offsetof(Area, usedEms) == 0x09 && offsetof(Area, emsHandle) == 0x0E &&
+    static_assert(offsetof(Area, medium) == 0x09 && offsetof(Area, handle) == 0x0E &&
                       offsetof(Area, emsFrame) == 0x10 && offsetof(Area, fileHandle) == 0x12 &&
-                      offsetof(Area, bytesLeft) == 0x18 && offsetof(Area, checkValue) == 0x22,
-                  "resident16.S reads the working area at these offsets");
+                      offsetof(Area, bytesLeft) == 0x18 && offsetof(Area, checkValue) == 0x22 &&
+                      offsetof(Area, regionStart) == 0x26,
+                  "swap16.S reads the working area at these offsets");
     return residentMoveRegionAsm(out, imageOffset);
 }
 
@@ -137,10 +145,11 @@ RESIDENT_INLINE void residentRemoveSwapFile(uint16_t handle, FarPtr name) {
 // nine bytes are kept (check false); after the child (check true) a name
 // that no longer shows the same nine bytes no longer holds this file: the
 // child deleted it, or put another in its place. False when no file has the
-// name. In resident16.S.
-extern "C" __attribute__((regparm(3))) bool residentSwapEntry(bool check, uint8_t* keep);
-RESIDENT_INLINE bool residentSwapFileEntry(bool check, uint16_t, FarPtr, uint8_t (&keep)[9]) {
-    return residentSwapEntry(check, keep);
+// name. The prefix's segment is the name's: where the routine runs need not
+// be right above it. In swap16.S.
+extern "C" __attribute__((regparm(3))) bool residentSwapEntry(uint32_t checkAndPsp, uint8_t* keep);
+RESIDENT_INLINE bool residentSwapFileEntry(bool check, uint16_t, FarPtr name, uint8_t (&keep)[9]) {
+    return residentSwapEntry(uint32_t(name.seg) << 16 | check, keep);
 }
 
 // Frees the handle's slot in the program's handle table (the far pointer at
@@ -169,19 +178,6 @@ RESIDENT_INLINE bool residentResize(uint16_t seg, uint16_t paragraphs) {
                  : "r"(seg)
                  : "ax", "memory");
     return carry;
-}
-
-// 29h 01h: DS:SI text, ES:DI control block; returns where parsing stopped.
-RESIDENT_INLINE FarPtr residentParseFcb(FarPtr text, FarPtr fcb) {
-    uint16_t ax = 0x2901, si = text.off, seg = text.seg;
-    asm volatile(
-        "pushw %%ds\n\tpushw %%es\n\tmovw %2, %%ds\n\tmovw %4, %%es\n\tint $0x21\n\t"
-        "movw %%ds, %2\n\tpopw %%es\n\tpopw %%ds"
-        : "+a"(ax), "+S"(si), "+r"(seg)
-        : "D"(fcb.off), "r"(fcb.seg)
-        : "memory", "cc");
-    FarPtr stop = {si, seg};
-    return stop;
 }
 
 // Returns with SS:SP as they were before the call: EXEC does not preserve
@@ -223,19 +219,30 @@ RESIDENT_INLINE void residentIgnoreBreaks() {
 
 // SS:SP, kept as SP in the low word and SS in the high word of at. Loading
 // them disables interrupts for the two moves; DS = SS, so loading the
-// caller's stack also reloads the program's DS and ES.
+// caller's stack also reloads the program's DS and ES. result is read
+// before the switch (where the routine ran) and returned after it.
 RESIDENT_INLINE void residentSaveStack(void* at) {
     uint16_t* w = static_cast<uint16_t*>(at);
     asm volatile("movw %%sp, %0\n\tmovw %%ss, %1" : "=m"(w[0]), "=m"(w[1]));
 }
-RESIDENT_INLINE void residentLoadStack(const void* at) {
+RESIDENT_INLINE uint16_t residentLoadStack(const void* at, uint16_t result) {
     const uint16_t* w = static_cast<const uint16_t*>(at);
-    asm volatile("movw %1, %%ax\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %0, %%sp\n\tsti\n\tmovw %%ax, %%ds\n\tmovw %%ax, %%es"
-                 : : "m"(w[0]), "m"(w[1]) : "ax", "memory");
+    asm volatile("movw %2, %%ax\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %1, %%sp\n\tsti\n\tmovw %%ax, %%ds\n\tmovw %%ax, %%es"
+                 : "+b"(result) : "m"(w[0]), "m"(w[1]) : "ax", "memory");
+    return result;
 }
-// The stack whose top is top, in the data segment (SS = DS).
-RESIDENT_INLINE void residentUseStack(void* top) {
-    asm volatile("movw %%ds, %%ax\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %0, %%sp\n\tsti" : : "i"(top) : "ax", "memory");
+// The stack whose top is top, in the data segment (SS = DS); with a
+// segment, the resident section (code and area as they are now) is first
+// copied to offset 0 there, and DS, ES and SS become that segment.
+RESIDENT_INLINE void residentUseStack(void* top, uint16_t segment) {
+    asm volatile(
+        "movw %%ds, %%ax\n\ttestw %1, %1\n\tjz 1f\n\t"
+        "movw %1, %%es\n\txorw %%si, %%si\n\txorw %%di, %%di\n\tmovw $__resident_end, %%cx\n\tcld\n\trep movsb\n\t"
+        "movw %1, %%ax\n\tmovw %%ax, %%ds\n"
+        "1:\tmovw %%ax, %%es\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %0, %%sp\n\tsti"
+        :
+        : "i"(top), "r"(segment)
+        : "ax", "cx", "si", "di", "memory");
 }
 
 #endif

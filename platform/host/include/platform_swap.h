@@ -9,27 +9,19 @@
 
 #include <stdint.h>
 
-#include <cstring>
-
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/ems.h"
 #include "platform/host/internal.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
+#include "platform/xms.h"
 
 #define RESIDENT_CODE
 #define RESIDENT_DATA
 
-inline uint16_t residentPspSegment() { return pspSegment(); }
-inline uint16_t residentPeekWord(uint16_t seg, uint16_t off) { return peekWord(seg, off); }
 inline FarPtr residentFar(const void* p) { return farAddress(p); }
-inline FarPtr residentSavedStart() { return savedRegionStart(); }
-inline uint16_t residentKeptParagraphs() {
-    return uint16_t((linearAddress(savedRegionStart()) - uint32_t(pspSegment()) * 16 + 15) / 16);
-}
 inline void residentCopy(FarPtr dst, FarPtr src, uint16_t count) { farCopy(dst, src, count); }
-inline void residentNearCopy(void* dst, const void* src, uint16_t count) { std::memmove(dst, src, count); }
 inline void residentFrameCopy(bool out, uint16_t frameSeg, FarPtr p, uint16_t count) {
     FarPtr frame = {0, frameSeg};
     if (out)
@@ -42,6 +34,12 @@ inline uint8_t residentEmsMap(uint16_t handle, uint16_t logicalPage) { return em
 inline void residentEmsSaveMap(uint16_t handle) { emsSaveMap(handle); }
 inline void residentEmsRestoreMap(uint16_t handle) { emsRestoreMap(handle); }
 inline void residentEmsFree(uint16_t handle) { emsFree(handle); }
+
+// The driver's entry is what the DOS build calls; here the calls are direct.
+inline uint8_t residentXmsMove(const void*, const XmsMove& move) { return xmsMove(move); }
+inline void residentXmsFree(const void*, uint16_t handle) { xmsFree(handle); }
+// The simulated machine has no upper memory: there is no block to free.
+inline void residentFreeBlock(uint16_t) {}
 
 // Blocks of 64 bytes: each block's sixteen 32-bit words (low byte first)
 // added to the sum, which is then turned left by one bit; the bytes after
@@ -73,28 +71,29 @@ inline int residentFileTransfer(bool out, uint16_t handle, FarPtr buffer, uint16
 // area's medium (out) or back, in blocks of one EMS page (mapped into
 // physical page 0) or one DOS read or write, each block at the region's
 // offset with a segment 400h or 800h on from the last, the swap file's image
-// at imageOffset. It takes the check value of the region as it goes: out it
-// becomes checkValue, back it must equal it. False when a block could not be
-// moved or, back, the region is not what went out. (The DOS build's is the
-// same loop in assembly.)
+// at imageOffset; with XMS (moved as a whole by the routine) nothing moves
+// here. It takes the check value of the region as it goes: out it becomes
+// checkValue, back it must equal it. False when a block could not be moved
+// or, back, the region is not what went out. (The DOS build's is the same
+// loop in assembly.)
 template <class Area>
 inline bool residentMoveRegion(Area& a, bool out, uint16_t imageOffset) {
-    const uint16_t blockBytes = a.usedEms ? 16384 : 32768;
-    bool ems = a.usedEms;
+    const bool ems = a.medium == 1, file = a.medium == 0;
+    const uint16_t blockBytes = ems ? 16384 : 32768;
     if (ems)
-        residentEmsSaveMap(a.emsHandle);
-    else if (residentSeekTo(a.fileHandle, imageOffset) != 0)
+        residentEmsSaveMap(a.handle);
+    else if (file && residentSeekTo(a.fileHandle, imageOffset) != 0)
         return false;
-    FarPtr region = residentSavedStart();
+    FarPtr region = a.regionStart;
     uint32_t sum = 0;
     bool moved = true;
     for (uint16_t n = 0; a.bytesLeft != 0; ++n) {
         uint16_t count = a.bytesLeft > blockBytes ? blockBytes : static_cast<uint16_t>(a.bytesLeft);
         if (ems) {
-            moved = residentEmsMap(a.emsHandle, n) == 0;
+            moved = residentEmsMap(a.handle, n) == 0;
             if (!moved) break;
             residentFrameCopy(out, a.emsFrame, region, count);
-        } else {
+        } else if (file) {
             uint16_t done;
             moved = residentFileTransfer(out, a.fileHandle, region, count, done) == 0 && done == count;
             if (!moved) break;
@@ -103,7 +102,7 @@ inline bool residentMoveRegion(Area& a, bool out, uint16_t imageOffset) {
         a.bytesLeft -= count;
         region.seg = static_cast<uint16_t>(region.seg + blockBytes / 16);
     }
-    if (ems) residentEmsRestoreMap(a.emsHandle);
+    if (ems) residentEmsRestoreMap(a.handle);
     if (out) a.checkValue = sum;
     return moved && sum == a.checkValue;
 }
@@ -135,13 +134,13 @@ inline void residentAbandon(uint16_t, uint16_t handle) { host::abandonHandle(han
 inline void residentRemoveSwapFile(uint16_t handle, FarPtr) { host::removeOpenFile(handle); }
 inline void residentWriteText(const char* text, uint16_t count) { writeText(text, count); }
 inline int residentResize(uint16_t seg, uint16_t paragraphs) { return dosResizeBlock(seg, paragraphs); }
-inline FarPtr residentParseFcb(FarPtr text, FarPtr fcb) { return dosParseFcb(text, fcb); }
 inline int residentExec(FarPtr path, FarPtr paramBlock) { return dosExec(path, paramBlock); }
 [[noreturn]] inline void residentTerminate(uint8_t code) { terminateNow(code); }
 
-// The host program keeps its own stack; the switches have nothing to do.
+// The host program keeps its own stack, and the routine its place; the
+// switches have nothing to do.
 inline void residentSaveStack(void*) {}
-inline void residentLoadStack(const void*) {}
-inline void residentUseStack(void*) {}
+inline uint16_t residentLoadStack(const void*, uint16_t result) { return result; }
+inline void residentUseStack(void*, uint16_t) {}
 
 #endif

@@ -2,8 +2,12 @@
 // C:\CHILD.LOG: its command tail in brackets, the largest free memory block in
 // bytes (INT 21h 48h with BX = FFFFh) and whether SWAP.$$$ exists in the
 // current directory, the size of its parent's memory block in bytes, the
-// free EMS pages ("ems=-" without a driver), the cursor shape it got
-// ("cursor=0607", 4 hex digits), the current directory; and
+// size of its parent's environment block and its segment, the
+// free EMS pages ("ems=-" without a driver), the free XMS kilobytes
+// ("xms=-" without a driver), the largest free upper memory block in bytes
+// ("umb=-" when DOS links none in), the UMB link state and the allocation
+// strategy as the child found them, the cursor shape it got ("cursor=0607",
+// 4 hex digits), the current directory; and
 // then fills the largest free block with CCh, as a real child may. Requests
 // in the tail: "/TRUNC" truncates SWAP.$$$, "/OVERWRITE" writes 512 zero
 // bytes over the start of the image (after the owner record's sector),
@@ -11,13 +15,17 @@
 // 40,000 bytes of the pattern 0, 1, ... 250, 0, 1, ... (the clusters the
 // swap file gave up are the first free ones); "/EMSFREE" frees the EMS pages
 // of its parent, "/EMSWRITE" writes 512 zero bytes over their first page;
+// "/XMSFREE" frees the XMS block of its parent, "/XMSWRITE" writes 512 zero
+// bytes over its start;
 // "/CD" makes SUB the current directory; "/TSR" makes it stay resident with
 // its whole block (INT 21h 31h). "/KEYS" makes it read a line through DOS
 // (INT 21h 0Ah), append it in brackets, then read and append characters one
 // by one through DOS (INT 21h 01h) for ever; "/BUSY" reads keys while DOS
 // is made to look busy (see busyDos).
 #include "platform/dos/regs.h"
+#include "platform/memory.h"
 #include "platform/runtime.h"
+#include "platform/xms.h"
 #include "tests/dos/tools/dostools.h"
 
 namespace {
@@ -86,6 +94,11 @@ void busyDos() {
     appendToFile("C:\\CHILD.LOG", out, m);
 }
 
+// A call of the XMS driver at entry with AX and DX; AX and DX come back.
+uint16_t xmsQuery(FarPtr entry, uint16_t ax, uint16_t& dx) {
+    asm volatile("lcallw *%[entry]" : "+a"(ax), "+d"(dx) : [entry] "m"(entry) : "bx", "cx", "memory", "cc");
+    return ax;
+}
 }  // namespace
 
 extern "C" [[noreturn]] void dosProgramStart() {
@@ -100,6 +113,9 @@ extern "C" [[noreturn]] void dosProgramStart() {
     uint16_t psp = pspSegmentWord;
     uint16_t parent = farWord(psp, 0x16);
     uint32_t parentBytes = uint32_t(farWord(uint16_t(parent - 1), 3)) * 16;
+    // The parent's environment block, and where it lies.
+    uint16_t parentEnv = farWord(parent, 0x2C);
+    uint32_t parentEnvBytes = uint32_t(farWord(uint16_t(parentEnv - 1), 3)) * 16;
 
     SearchRecord found;
     bool swap = dosFindFirst("SWAP.$$$", attrHidden | attrSystem, found) == 0;
@@ -121,6 +137,51 @@ extern "C" [[noreturn]] void dosProgramStart() {
         for (uint16_t i = 0; h.ah() == 0 && i < h.bx && i < 256; ++i)
             if (handlePages[2 * i] != 0 && handlePages[2 * i + 1] != 0) parentHandle = handlePages[2 * i];
     }
+    // The XMS driver: free kilobytes in all (08h), and the handle of the
+    // largest block (0Eh on every handle DOSBox can give out: 1 to 255).
+    FarPtr xmsEntry;
+    bool xms = xmsDriver(xmsEntry);
+    uint16_t xmsFreeKb = 0, xmsHandle = 0, xmsLargest = 0;
+    if (xms) {
+        uint16_t total = 0;
+        xmsQuery(xmsEntry, 0x0800, total);
+        xmsFreeKb = total;
+        for (uint16_t h = 1; h < 256; ++h) {
+            uint16_t size = h;
+            if (xmsQuery(xmsEntry, 0x0E00, size) == 1 && size > xmsLargest) {
+                xmsLargest = size;
+                xmsHandle = h;
+            }
+        }
+    }
+    // Upper memory: the link state and strategy as found (5802h, 5800h),
+    // then the largest block with the UMBs linked and strategy 40h, then
+    // both put back.
+    Regs q = regs(0x5802);
+    dosInt(0x21, &q);
+    uint16_t link = q.carry() ? 0xFF : q.al();
+    q = regs(0x5800);
+    dosInt(0x21, &q);
+    uint16_t strategy = q.carry() ? 0xFFFF : q.ax;
+    long umbBytes = -1;
+    q = regs(0x5803);
+    q.bx = 1;
+    dosInt(0x21, &q);
+    if (!q.carry()) {
+        q = regs(0x5801);
+        q.bx = 0x40;
+        dosInt(0x21, &q);
+        q = regs(0x4800);
+        q.bx = 0xFFFF;
+        dosInt(0x21, &q);
+        umbBytes = long(q.bx) * 16;
+        q = regs(0x5801);
+        q.bx = strategy;
+        dosInt(0x21, &q);
+        q = regs(0x5803);
+        q.bx = link;
+        dosInt(0x21, &q);
+    }
     char dir[64];
     dosCurrentDir(0, dir);
 
@@ -134,12 +195,35 @@ extern "C" [[noreturn]] void dosProgramStart() {
     const char* pa = " parent=";
     for (int i = 0; pa[i]; ++i) line[k++] = pa[i];
     k += decimal(parentBytes, line + k);
+    const char* pe = " parentenv=";
+    for (int i = 0; pe[i]; ++i) line[k++] = pe[i];
+    k += decimal(parentEnvBytes, line + k);
+    line[k++] = '@';
+    k += decimal(parentEnv, line + k);
     const char* sw = swap ? " swap=1 ems=" : " swap=0 ems=";
     for (int i = 0; sw[i]; ++i) line[k++] = sw[i];
     if (ems)
         k += decimal(emsFreePages, line + k);
     else
         line[k++] = '-';
+    const char* xm = " xms=";
+    for (int i = 0; xm[i]; ++i) line[k++] = xm[i];
+    if (xms)
+        k += decimal(xmsFreeKb, line + k);
+    else
+        line[k++] = '-';
+    const char* um = " umb=";
+    for (int i = 0; um[i]; ++i) line[k++] = um[i];
+    if (umbBytes >= 0)
+        k += decimal(uint32_t(umbBytes), line + k);
+    else
+        line[k++] = '-';
+    const char* li = " link=";
+    for (int i = 0; li[i]; ++i) line[k++] = li[i];
+    k += decimal(link, line + k);
+    const char* st = " strategy=";
+    for (int i = 0; st[i]; ++i) line[k++] = st[i];
+    k += decimal(strategy, line + k);
     // The cursor shape at 0040:0060 (start line high, end line low) in hex.
     const char* cu = " cursor=";
     for (int i = 0; cu[i]; ++i) line[k++] = cu[i];
@@ -211,6 +295,11 @@ extern "C" [[noreturn]] void dosProgramStart() {
         dosInt(0x67, &f);
         if (m.ah() == 0 && f.ah() == 0)
             for (uint16_t i = 0; i < sizeof zeros; ++i) setFarByte(f.bx, i, 0);
+    }
+    if (xmsHandle && contains(tail, n, "/XMSFREE")) xmsFree(xmsHandle);
+    if (xmsHandle && contains(tail, n, "/XMSWRITE")) {
+        XmsMove m = {sizeof zeros, 0, xmsConventional(farAddress(zeros)), xmsHandle, 0};
+        xmsMove(m);
     }
     if (contains(tail, n, "/CD")) {
         Regs c = regs(0x3B00);
