@@ -15,49 +15,50 @@
 
 uint8_t savedTextAttr;
 
-void trxMain() {
-    // The services: console, one reset of the mouse driver, the swap release.
+void startServices() {
     consoleStart();
     mouseReset();
     installSwapRelease();
-
-    // Start-up sequence.
     reserveSwapAtStartup();
     savedTextAttr = textAttr();
-    settings.fileSpecCount = 0;
-    setColourDefaults();
-    handleVersionRequest();
+}
+
+void reserveMenu() {
     fileList.fileCount = 0;
-    HeapMark beforeList = heapMark();
     reserveFileList();
     mouseButtons = 0;
     mousePresent = mouseReset() != 0;
-    settings.includePath = true;
-    settings.pauseAfterRun = false;
-    settings.saverSeconds = 30;
     TimeOfDay now = timeOfDay();
     randomSeed(((uint32_t(now.hour) * 60 + now.minute) * 60 + now.second) * 100 + now.hundredths);
-    settings.saverCommand.assign("NONE");
-    settings.saverParams.clear();
+}
 
-    // Main flow.
-    int params = paramCount();
-    if (params == 0) {
+void readSettings() {
+    if (paramCount() == 0) {
         Text255 name;
         name.assign("CONFIG.TR");
         if (!fileExists(name)) showUsage();
-        settings.command.clear();
-        settings.paramsBefore.clear();
-        settings.paramsAfter.clear();
         readConfigFile(name, savedTextAttr);
     } else {
         if (isUsageRequest()) showUsage();
         readCommandLine(savedTextAttr);
     }
     if (settings.command.empty()) reportError(901, savedTextAttr);
+}
+
+void makeFileList() {
     buildFileList();
     if (fileList.fileCount == 0) reportError(18, savedTextAttr);
     reportListCut(savedTextAttr);
+}
+
+void trxMain() {
+    startServices();
+    setDefaults();
+    handleVersionRequest();
+    HeapMark beforeList = heapMark();
+    reserveMenu();
+    readSettings();
+    makeFileList();
     runMenu();
 
     heapRelease(beforeList);

@@ -2,6 +2,20 @@
 
 MenuSettings settings;
 
+void setDefaults() {
+    settings.fileSpecCount = 0;
+    settings.command.clear();
+    settings.paramsBefore.clear();
+    settings.paramsAfter.clear();
+    settings.title.clear();
+    settings.includePath = true;
+    settings.pauseAfterRun = false;
+    settings.saverCommand.assign("NONE");
+    settings.saverParams.clear();
+    settings.saverSeconds = defaultSaverSeconds;
+    setColourDefaults();
+}
+
 void setColourDefaults() {
     settings.choiceFore = 15;
     settings.choiceBack = 0;

@@ -35,6 +35,16 @@ struct MenuSettings {
 
 extern MenuSettings settings;
 
+// The idle seconds before the screen saver starts: without /S, and for an
+// /S that is no number.
+enum { defaultSaverSeconds = 30 };
+
+// Every setting as TRX starts, before a switch is read: no file
+// specification, command, parameters or title; the path included, no pause;
+// the screen saver NONE after defaultSaverSeconds with no parameters; and
+// the colour defaults.
+void setDefaults();
+
 // The eleven colour slots: entries white on black; bar, title and marked
 // entries black on light grey; the key bar white.
 void setColourDefaults();

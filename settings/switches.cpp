@@ -88,7 +88,7 @@ void applySwitch(const Text255& text, bool fromCommandLine) {
         break;
     case 'S': {
         int32_t seconds;
-        settings.saverSeconds = readNumber(value, seconds) ? seconds : 30;
+        settings.saverSeconds = readNumber(value, seconds) ? seconds : defaultSaverSeconds;
         break;
     }
     case 'A':

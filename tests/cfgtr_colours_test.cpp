@@ -2,7 +2,7 @@
 // and the colour lines of CONFIG.TR that result.
 #include <gtest/gtest.h>
 
-#include "tests/cfgtr_machine.h"
+#include "tests/support/cfgtr_machine.h"
 
 using namespace cfgtr_test;
 

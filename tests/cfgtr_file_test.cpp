@@ -12,7 +12,7 @@
 #include <functional>
 #include <set>
 
-#include "tests/cfgtr_machine.h"
+#include "tests/support/cfgtr_machine.h"
 
 using namespace cfgtr_test;
 
@@ -396,7 +396,7 @@ TEST(CfgtrFile, CtrlCOrCtrlBreakCancelsAndLeavesTheOldFile) {
             EXPECT_FALSE(m.exists('C', "CONFIG.TR"));
         EXPECT_FALSE(m.exists('C', "CONFIG.$$$"));
         std::string line = c.oldFile ? "Cancelled: the old CONFIG.TR is left as it was." : "Cancelled: no CONFIG.TR is written.";
-        EXPECT_EQ(r.finalScreen.row(16), line + std::string(80 - line.size(), ' '));
+        EXPECT_EQ(r.finalScreen.row(16), testing_machine::padded(line));
         EXPECT_EQ(r.finalScreen.attr(1, 16), 0x14);
         EXPECT_EQ(r.finalScreen.screen.cursorRow, 17);
         EXPECT_FALSE(r.finalScreen.screen.cursorHidden);

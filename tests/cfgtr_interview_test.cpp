@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "tests/cfgtr_machine.h"
+#include "tests/support/cfgtr_machine.h"
 
 using namespace cfgtr_test;
 

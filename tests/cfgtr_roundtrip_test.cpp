@@ -3,7 +3,7 @@
 
 #include "settings/reading.h"
 #include "settings/settings.h"
-#include "tests/cfgtr_machine.h"
+#include "tests/support/cfgtr_machine.h"
 
 using namespace cfgtr_test;
 
@@ -42,10 +42,7 @@ TEST(CfgtrRoundTrip, TheSettingsReaderGetsBackEveryAnswerAndColour) {
 
     // TRX's start: the defaults, then the file.
     directMachine({{'C', m.hostDir('C')}}, 'C', {});
-    setColourDefaults();
-    settings.includePath = true;
-    settings.saverSeconds = 30;
-    settings.saverCommand.assign("NONE");
+    setDefaults();
     Text255 name;
     name.assign("CONFIG.TR");
     readConfigFile(name, 0x07);
@@ -144,9 +141,7 @@ TEST(CfgtrRoundTrip, NoScreenSaverReadsBackAsStop) {
     RunResult r = m.runCfgtr("");
     ASSERT_TRUE(r.ok()) << r.failure;
     directMachine({{'C', m.hostDir('C')}}, 'C', {});
-    setColourDefaults();
-    settings.saverSeconds = 30;
-    settings.saverCommand.assign("NONE");
+    setDefaults();
     Text255 name;
     name.assign("CONFIG.TR");
     readConfigFile(name, 0x07);

@@ -16,8 +16,8 @@
 
 #include "platform/console.h"
 #include "platform/runtime.h"
-#include "tests/cfgtr_machine.h"
-#include "tests/screens.h"
+#include "tests/support/cfgtr_machine.h"
+#include "tests/support/screens.h"
 
 using namespace cfgtr_test;
 

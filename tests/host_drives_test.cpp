@@ -20,6 +20,7 @@
 #include "platform/dos.h"
 #include "platform/host/machine.h"
 #include "tests/machine/test_machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace testing_machine;
@@ -50,16 +51,8 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 class HostDrives : public ::testing::Test {
 protected:
     void SetUp() override {
-        char t[] = "/tmp/tarvello-ds-XXXXXX";
-        root_ = mkdtemp(t);
-        c_ = root_ + "/c";
-        d_ = root_ + "/d";
         fs::create_directories(c_);
         fs::create_directories(d_);
-    }
-    void TearDown() override {
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(root_);
     }
     void machine(const std::string& cDir = "\\") {
         directMachine({{'C', c_}, {'D', d_}}, 'C', {{'C', cDir}});
@@ -69,7 +62,8 @@ protected:
         std::ofstream(p) << content;
     }
 
-    std::string root_, c_, d_;
+    test_support::TempDir tmp_;
+    const std::string root_ = tmp_.path, c_ = root_ + "/c", d_ = root_ + "/d";
 };
 
 TEST_F(HostDrives, WildcardsFollowTheDosFieldRules) {
@@ -456,8 +450,8 @@ namespace {
 // made beside another one moved that one's alias, and a name the menu had
 // already shown then led to a different file.
 TEST(HostDrivesAliases, AnAliasStaysWithItsFileWhenTheDirectoryChanges) {
-    char t[] = "/tmp/tarvello-alias-XXXXXX";
-    std::string dir = mkdtemp(t);
+    test_support::TempDir tmp;
+    const std::string& dir = tmp.path;
     std::ofstream(dir + "/report for march.txt") << "m";
     testing_machine::directMachine({{'C', dir}}, 'C', {});
     SearchRecord r;
@@ -467,7 +461,6 @@ TEST(HostDrivesAliases, AnAliasStaysWithItsFileWhenTheDirectoryChanges) {
     std::ofstream(dir + "/report for april.txt") << "a";
     EXPECT_EQ(host::hostPath("C:\\REPORT~1.TXT"), dir + "/report for march.txt");
     EXPECT_EQ(host::hostPath("C:\\REPORT~2.TXT"), dir + "/report for april.txt");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -476,12 +469,8 @@ namespace {
 
 class HostDrivesListing : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char t[] = "/tmp/tarvello-kept-XXXXXX";
-        dir_ = mkdtemp(t);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string dir_;
+    test_support::TempDir tmp_;
+    const std::string dir_ = tmp_.path;
 };
 
 // The program's own create and delete change the directory it has a kept

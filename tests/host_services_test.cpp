@@ -21,6 +21,7 @@
 #include "platform/xms.h"
 #include "platform/memory.h"
 #include "tests/machine/test_machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace testing_machine;
@@ -30,16 +31,11 @@ namespace {
 class HostServices : public ::testing::Test {
 protected:
     void SetUp() override {
-        char c[] = "/tmp/tarvello-ms-XXXXXX";
-        root_ = mkdtemp(c);
-        dir_ = root_ + "/c";
+        dir_ = root_.path + "/c";
         fs::create_directories(dir_ + "/SUB");
         directMachine({{'C', dir_}}, 'C', {{'C', "\\"}});
     }
-    void TearDown() override {
-        host::reset();
-        fs::remove_all(root_);
-    }
+    void TearDown() override { host::reset(); }
     void write(const std::string& rel, const std::string& content) { std::ofstream(dir_ + "/" + rel) << content; }
     std::string read(const std::string& rel) {
         std::ifstream in(dir_ + "/" + rel);
@@ -50,7 +46,8 @@ protected:
         return stat((dir_ + "/" + rel).c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
     }
 
-    std::string root_, dir_;
+    test_support::TempDir root_;
+    std::string dir_;
 };
 
 TEST_F(HostServices, CreateFollowsDosRules) {
@@ -125,7 +122,7 @@ TEST_F(HostServices, CreateNewNeverTakesAnExistingName) {
 
 TEST_F(HostServices, ChangeDirAndDriveFollowDosRules) {
     fs::create_directories(dir_ + "/SUB/DEEP");
-    std::string e = root_ + "/e";
+    std::string e = root_.path + "/e";
     fs::create_directories(e + "/X");
     host::mount('E', e);
     struct Case {

@@ -13,7 +13,7 @@
 #include <fstream>
 
 #include "platform/dos.h"
-#include "tests/children/launch_fixture.h"
+#include "tests/support/launch_fixture.h"
 
 using namespace launch_fixture;
 

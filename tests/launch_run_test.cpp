@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "platform/dos.h"
-#include "tests/children/launch_fixture.h"
+#include "tests/support/launch_fixture.h"
 
 using namespace launch_fixture;
 

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/dos.h"
-#include "tests/children/launch_fixture.h"
-#include "tests/screens.h"
+#include "tests/support/launch_fixture.h"
+#include "tests/support/screens.h"
 
 using namespace launch_fixture;
 

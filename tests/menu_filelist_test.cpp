@@ -12,6 +12,7 @@
 #include "platform/runtime.h"
 #include "settings/settings.h"
 #include "tests/machine/test_machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace testing_machine;
@@ -21,10 +22,8 @@ namespace {
 class MenuFileList : public ::testing::Test {
 protected:
     void SetUp() override {
-        char c[] = "/tmp/tarvello-fl-XXXXXX";
-        root_ = mkdtemp(c);
-        cDir_ = root_ + "/c";
-        dDir_ = root_ + "/d";
+        cDir_ = root_.path + "/c";
+        dDir_ = root_.path + "/d";
         fs::create_directories(cDir_ + "/WORK/SUB");
         fs::create_directories(cDir_ + "/GAMES");
         fs::create_directories(dDir_);
@@ -37,7 +36,6 @@ protected:
         heapStart_ = heapMark();
         reserveFileList();
     }
-    void TearDown() override { fs::remove_all(root_); }
     static void touch(const std::string& p) { std::ofstream(p) << "x"; }
 
     // One specification scanned: its prefix and the names it found, sorted.
@@ -55,7 +53,8 @@ protected:
         return {std::string(settings.fileSpecs[1].ch, settings.fileSpecs[1].len), v};
     }
 
-    std::string root_, cDir_, dDir_;
+    test_support::TempDir root_;
+    std::string cDir_, dDir_;
     HeapMark heapStart_;
 };
 

@@ -1,6 +1,6 @@
 // The screen saver starts from the menu's wait after the idle time; the
 // simulated clock makes minutes of calm take milliseconds.
-#include "tests/menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 
 using namespace menu_test;
 

@@ -1,6 +1,6 @@
 // The plain keys of the menu, the help screen and the command preview.
-#include "tests/menu_test_support.h"
-#include "tests/screens.h"
+#include "tests/support/menu_test_support.h"
+#include "tests/support/screens.h"
 
 using namespace menu_test;
 

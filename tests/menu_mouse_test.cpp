@@ -1,7 +1,7 @@
 // The mouse on the menu: clicks on entries and on the words of the key bar,
 // clicks that do nothing, and a held button.
-#include "tests/menu_test_support.h"
-#include "tests/screens.h"
+#include "tests/support/menu_test_support.h"
+#include "tests/support/screens.h"
 
 using namespace menu_test;
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <sstream>
 
-#include "tests/menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 
 using namespace menu_test;
 
@@ -158,7 +158,6 @@ TEST(MenuNavigationProperty, RandomKeysAndClicksKeepTheBarOnThePageShown) {
     setup().distinctColours = true;
     m.config.mouse = true;
     std::mt19937 rng(20261220);
-    int actions = 0;
     for (int run = 0; run < 24; ++run) {
         int count = run < 4 ? std::vector<int>{1, 120, 121, 500}[size_t(run)]
                             : std::uniform_int_distribution<int>(1, 500)(rng);
@@ -177,7 +176,7 @@ TEST(MenuNavigationProperty, RandomKeysAndClicksKeepTheBarOnThePageShown) {
         };
         m.script.call(checkStep);
         const uint8_t scans[] = {Home, Up, PgUp, Left, Right, End, Down, PgDn};
-        for (int i = 0; i < 250; ++i, ++actions) {
+        for (int i = 0; i < 250; ++i) {
             int kind = std::uniform_int_distribution<int>(0, 19)(rng);
             if (kind < 12) {
                 m.script.ext(scans[rng() % 8]);
@@ -210,7 +209,6 @@ TEST(MenuNavigationProperty, RandomKeysAndClicksKeepTheBarOnThePageShown) {
         ASSERT_TRUE(r.ok()) << r.failure;
         ASSERT_EQ(r.exitCode, 0) << r.finalScreen.dump();
     }
-    EXPECT_GE(actions, 6000);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // TRX as a whole: switches on the command line, the menu, the end.
-#include "tests/menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 
 using namespace menu_test;
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/menu_test_support.h"
+#include "tests/support/menu_test_support.h"
 
 using namespace menu_test;
 

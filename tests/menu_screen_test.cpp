@@ -1,8 +1,8 @@
 // The menu page as the user sees it: whole rows of text and colours.
 #include <cstring>
 
-#include "tests/menu_test_support.h"
-#include "tests/screens.h"
+#include "tests/support/menu_test_support.h"
+#include "tests/support/screens.h"
 
 using namespace menu_test;
 

@@ -156,7 +156,7 @@ TEST(MenuStartup, PastFiveHundredFilesALineSaysSoBeforeTheMenu) {
         if (!c.notice.empty()) {
             ASSERT_EQ(r.snapshots.size(), 3u);
             const ScreenText& first = r.snapshots[0];
-            EXPECT_EQ(first.row(1), c.notice + std::string(80 - c.notice.size(), ' '));
+            EXPECT_EQ(first.row(1), padded(c.notice));
             EXPECT_EQ(first.attrs(1), std::string(80, '\x07'));
             for (int row = 2; row <= 25; ++row) EXPECT_EQ(first.row(row), std::string(80, ' ')) << row;
             menu = 1;

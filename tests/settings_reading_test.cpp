@@ -29,10 +29,7 @@ protected:
     // directory dosDir, and the settings as start-up leaves them.
     void start(const std::string& dosDir = "\\") {
         directMachine({{'C', dir_}}, 'C', {{'C', dosDir}});
-        setColourDefaults();
-        settings.includePath = true;
-        settings.saverSeconds = 30;
-        settings.saverCommand.assign("NONE");
+        setDefaults();
     }
     void SetUp() override {
         dir_ = m_.mount('C');

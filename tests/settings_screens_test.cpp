@@ -10,7 +10,7 @@
 #include "platform/host/machine.h"
 #include "settings/errors.h"
 #include "tests/machine/test_machine.h"
-#include "tests/settings_expected.h"
+#include "tests/support/settings_expected.h"
 
 using namespace testing_machine;
 using namespace settings_expected;

@@ -25,11 +25,7 @@ Text255 text(const std::string& s) {
 // The settings as start-up leaves them before anything is read.
 void startDefaults() {
     directMachine({}, 'C', {});
-    setColourDefaults();
-    settings.includePath = true;
-    settings.pauseAfterRun = false;
-    settings.saverSeconds = 30;
-    settings.saverCommand.assign("NONE");
+    setDefaults();
 }
 
 void applyAll(const std::vector<std::string>& switches, bool fromCommandLine) {

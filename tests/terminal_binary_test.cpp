@@ -22,8 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/settings_expected.h"
-#include "tests/screens.h"
+#include "tests/support/settings_expected.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/screens.h"
 
 namespace fs = std::filesystem;
 
@@ -99,13 +100,9 @@ Spawned runTrx(const std::string& dir, const std::vector<std::string>& args, con
 
 class TerminalBinary : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // A short upper-case name, so that the directory is its own DOS name.
-        char d[] = "/tmp/TRXXXXXX";
-        dir_ = mkdtemp(d);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string dir_;
+    // A short upper-case name, so that the directory is its own DOS name.
+    test_support::TempDir tmp_{"/tmp/TRXXXXXX"};
+    const std::string dir_ = tmp_.path;
 };
 
 std::string usageText() {

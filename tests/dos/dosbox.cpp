@@ -222,18 +222,11 @@ std::string Screen::dump() const {
     return s;
 }
 
-Session::Session() {
-    char tmpl[] = "/tmp/trx-dosbox-XXXXXX";
-    char* d = mkdtemp(tmpl);
-    dir_ = d ? d : "";
-}
+Session::Session() { tmp_.keep = getenv("TRX_KEEP_DOSBOX_DIRS") != nullptr; }
 
+// FreeDOS's disk image lies beside the directory.
 Session::~Session() {
-    if (dir_.empty() || getenv("TRX_KEEP_DOSBOX_DIRS")) return;
-    unlink((dir_ + ".c.img").c_str());
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
+    if (!tmp_.keep) unlink((dir_ + ".c.img").c_str());
 }
 
 void Session::writeFile(const std::string& name, const std::string& content) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace dosbox {
 class Session;
 struct Outcome;
@@ -174,7 +176,9 @@ public:
 private:
     friend void freedos::run(Session&, dosbox::Outcome&);
     Outcome collect(Outcome& result);
-    std::string dir_;
+    // Kept after the run when TRX_KEEP_DOSBOX_DIRS is set.
+    test_support::TempDir tmp_{"/tmp/trx-dosbox-XXXXXX"};
+    std::string dir_ = tmp_.path;
     std::vector<std::string> written_;  // names written since the last run
 };
 

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/cfgtr_machine.h"
 #include "tests/dos/dos_build_test.h"
 #include "tests/dos/dosbox.h"
-#include "tests/screens.h"
+#include "tests/support/screens.h"
 #include "tests/machine/test_machine.h"
+#include "tests/support/cfgtr_machine.h"
 
 using dosbox::Outcome;
 using dosbox::Session;
 
 namespace {
 
-std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+using testing_machine::padded;
 
 // The same screen on the host build: text and attributes of every cell. With
 // mouseCursor, FEED's mouse driver has drawn its text cursor (the cell's

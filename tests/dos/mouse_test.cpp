@@ -14,7 +14,7 @@
 #include "tests/dos/dos_build_test.h"
 #include "tests/dos/dosbox.h"
 #include "tests/dos/scenario.h"
-#include "tests/screens.h"
+#include "tests/support/screens.h"
 #include "tests/machine/test_machine.h"
 
 using dosbox::Outcome;
@@ -117,7 +117,7 @@ TEST_F(DosMouse, ClicksOnEntriesRunMarkAndMissAsOnTheHost) {
     ASSERT_EQ(p.dos.snapshots.size(), 17u);
     EXPECT_EQ(s.readFile("CHILD.LOG").substr(0, 15), "[ C:\\N026.TXT ]") << s.readFile("CHILD.LOG");
     const auto& shot = p.host.snapshots;
-    EXPECT_EQ(shot[0].row(22), mouseBar22 + std::string(80 - mouseBar22.size(), ' '));
+    EXPECT_EQ(shot[0].row(22), testing_machine::padded(mouseBar22));
     EXPECT_EQ(nameAt(shot[2], 26), "N026.TXT");
     EXPECT_EQ(barAt(shot[2]), 26);
     EXPECT_EQ(barAt(shot[3]), 3);

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "tests/cfgtr_machine.h"
-#include "tests/screens.h"
+#include "tests/support/cfgtr_machine.h"
+#include "tests/support/screens.h"
 
 namespace dos_scenario {
 

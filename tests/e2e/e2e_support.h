@@ -14,31 +14,11 @@
 #include <string>
 
 #include "tests/e2e/pty_terminal.h"
+#include "tests/support/temp_dir.h"
 
 namespace e2e {
 
-// A directory made from a mkdtemp template, removed with what it holds.
-struct TempDir {
-    explicit TempDir(const char* pattern = "/tmp/tarvello_e2e_XXXXXX") {
-        std::string tmpl = pattern;
-        path = ::mkdtemp(&tmpl[0]);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(path + "/" + name, std::ios::binary) << text;
-    }
-    bool has(const std::string& name) const {
-        struct stat st;
-        return ::stat((path + "/" + name).c_str(), &st) == 0;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream f(path + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-    std::string path;
-};
+using test_support::TempDir;
 
 // The user's machine has EMS, and no swap file is made; a test that watches
 // the swap file starts the program with this setting.

@@ -16,7 +16,7 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pty_terminal.h"
-#include "tests/screens.h"
+#include "tests/support/screens.h"
 
 using e2e::PtyTerminal;
 using e2e::expectTerminalGivenBack;

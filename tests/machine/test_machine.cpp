@@ -314,23 +314,8 @@ void onAlarm(int) {
 
 // ---- Machine --------------------------------------------------------------
 
-Machine::Machine() {
-    char tmpl[] = "/tmp/tarvello-test-XXXXXX";
-    char* d = mkdtemp(tmpl);
-    if (!d) std::abort();
-    root_ = d;
-}
-
-Machine::~Machine() {
-    std::error_code ec;
-    // Files a test made read-only must not stop the clean-up.
-    for (auto& e : fs::recursive_directory_iterator(root_, ec))
-        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
-}
-
 std::string Machine::mount(char letter) {
-    std::string dir = root_ + "/drive_" + char(toupper(letter));
+    std::string dir = root_.path + "/drive_" + char(toupper(letter));
     fs::create_directories(dir);
     mountAt(letter, dir);
     return dir;

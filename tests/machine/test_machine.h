@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/host/machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace testing_machine {
 
@@ -113,10 +114,10 @@ struct Config {
     std::function<void()> onScreenChanged;
 };
 
+// A simulated DOS machine over a temporary directory of its own, which holds
+// the drives it mounts and goes with it.
 class Machine {
 public:
-    Machine();
-    ~Machine();
     // Creates an empty temporary directory mounted as the drive; returns its host path.
     std::string mount(char letter);
     // Mounts an existing host directory.
@@ -136,7 +137,7 @@ public:
     RunResult runCfgtr(const std::string& commandLine);
 
 private:
-    std::string root_;
+    test_support::TempDir root_;
     std::vector<std::pair<char, std::string>> mounts_;
     char currentDrive_ = 'C';
     std::vector<std::pair<char, std::string>> currentDirs_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/dos/dosbox.h"
+#include "tests/machine/test_machine.h"
 
 using dosbox::Outcome;
 using dosbox::Session;
@@ -68,7 +69,7 @@ TEST_F(DosDemo, ShowDisplaysTheChosenFileAndTheMenuComesBack) {
         EXPECT_EQ(menu.row(2).substr(0, 10), "BUILD.BAT ") << menu.dump();
         std::string size = std::to_string(slurp(DEMO_DIR "/BUILD.BAT").size());
         std::string header = "BUILD.BAT, " + size + " bytes";  // the demo gives bare names (/IN)
-        EXPECT_EQ(shown.row(1), header + std::string(80 - header.size(), ' ')) << shown.dump();
+        EXPECT_EQ(shown.row(1), testing_machine::padded(header)) << shown.dump();
         std::string firstLine = slurp(DEMO_DIR "/BUILD.BAT");
         firstLine = firstLine.substr(0, firstLine.find_first_of("\r\n"));
         EXPECT_EQ(shown.row(3).substr(0, firstLine.size()), firstLine) << shown.dump();

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "tests/dos/dosbox.h"
-#include "tests/screens.h"
+#include "tests/machine/test_machine.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/screens.h"
 
 using dosbox::Outcome;
 using dosbox::Session;
@@ -77,7 +79,7 @@ bool isShortName(const std::string& part) {
     return true;
 }
 
-std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+using testing_machine::padded;
 
 }  // namespace
 
@@ -119,9 +121,8 @@ TEST(DosPackage, LicenceIsTheMitTextOfTheSourceTree) {
 // SOURCE\TARVELLO\SOURCES.ZIP: the source tree with its own names, each file
 // as the tree holds it; no build output.
 TEST(DosPackage, SourceArchiveHoldsTheSourceTree) {
-    std::string dir = std::string(::testing::TempDir()) + "/trx-source-XXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    std::string inner = dir + "/SOURCES.ZIP";
+    test_support::TempDir tmp((std::string(::testing::TempDir()) + "/trx-source-XXXXXX").c_str());
+    std::string inner = tmp.path + "/SOURCES.ZIP";
     {
         std::ofstream out(inner, std::ios::binary);
         out << member("SOURCE/TARVELLO/SOURCES.ZIP");
@@ -135,7 +136,6 @@ TEST(DosPackage, SourceArchiveHoldsTheSourceTree) {
         EXPECT_EQ(output(std::string(UNZIP_TOOL) + " -p '" + inner + "' '" + f + "'"), slurp(std::string(SOURCE_DIR "/") + f));
     }
     for (const std::string& n : names) EXPECT_NE(n.rfind("build", 0), 0u) << n;
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // CR LF after every line and nowhere else, at most 78 columns, and only

@@ -1,18 +1,20 @@
 // Shared by the menu suites: a menu program for the test machine that lists a
 // directory of numbered files, and readers of the menu screen.
-#ifndef TARVELLO_TESTS_MENU_TEST_SUPPORT_H
-#define TARVELLO_TESTS_MENU_TEST_SUPPORT_H
+#ifndef TARVELLO_TESTS_SUPPORT_MENU_TEST_SUPPORT_H
+#define TARVELLO_TESTS_SUPPORT_MENU_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "menu/filelist.h"
 #include "menu/loop.h"
 #include "menu/mouse.h"
+#include "menu/startup.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
 #include "settings/settings.h"
@@ -38,8 +40,8 @@ struct MenuSetup {
     bool distinctColours = false;
     std::string title;
     std::string command;
-    int32_t saverSeconds = 30;
-    std::string saverCommand = "NONE";
+    std::optional<int32_t> saverSeconds;  // unset: the defaults
+    std::optional<std::string> saverCommand;
 };
 inline MenuSetup& setup() {
     static MenuSetup s;
@@ -61,11 +63,12 @@ inline void orderByName() {
     }
 }
 
-// A menu as TRX's main flow starts it, over every file of drive C:'s root.
+// A menu started by TRX's own start-up steps, with the settings of the
+// setup, over every file of drive C:'s root.
 inline void menuProgram() {
     const MenuSetup& s = setup();
-    consoleStart();
-    setColourDefaults();
+    startServices();
+    setDefaults();
     if (s.distinctColours) {
         settings.choiceFore = 7;
         settings.choiceBack = 0;
@@ -83,15 +86,12 @@ inline void menuProgram() {
     settings.fileSpecs[1].assign("C:\\*.*");
     settings.title.assign(s.title.c_str());
     settings.command.assign(s.command.c_str());
-    settings.includePath = true;
-    settings.saverSeconds = s.saverSeconds;
-    settings.saverCommand.assign(s.saverCommand.c_str());
-    reserveFileList();
-    buildFileList();
+    if (s.saverSeconds) settings.saverSeconds = *s.saverSeconds;
+    if (s.saverCommand) settings.saverCommand.assign(s.saverCommand->c_str());
+    reserveMenu();
+    makeFileList();
     orderByName();
     if (s.count >= 0 && s.count < fileList.fileCount) fileList.fileCount = int16_t(s.count);
-    mouseButtons = 0;
-    mousePresent = mouseReset() != 0;
     runMenu();
     haltProgram(0);
 }

@@ -1,7 +1,7 @@
 // The exact screens of tests/screens/, read by the host, terminal and DOS
 // tests alike: each file is the text of a screen, one line a line.
-#ifndef TARVELLO_TESTS_SCREENS_H
-#define TARVELLO_TESTS_SCREENS_H
+#ifndef TARVELLO_TESTS_SUPPORT_SCREENS_H
+#define TARVELLO_TESTS_SUPPORT_SCREENS_H
 
 #include <fstream>
 #include <string>

@@ -1,7 +1,7 @@
 // The test machine set up for CFGTR: C: an empty temporary drive and current,
 // P: the build directory, and the sealed build/cfgtr as the program's file.
-#ifndef TARVELLO_TESTS_CFGTR_MACHINE_H
-#define TARVELLO_TESTS_CFGTR_MACHINE_H
+#ifndef TARVELLO_TESTS_SUPPORT_CFGTR_MACHINE_H
+#define TARVELLO_TESTS_SUPPORT_CFGTR_MACHINE_H
 
 #include <unistd.h>
 

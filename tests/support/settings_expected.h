@@ -1,13 +1,13 @@
 // The usage and version screens of TRX as the user must see them, line by
 // line (tests/screens/), shared by the tests that read them from the test
 // machine and from the real binary.
-#ifndef TARVELLO_TESTS_SETTINGS_EXPECTED_H
-#define TARVELLO_TESTS_SETTINGS_EXPECTED_H
+#ifndef TARVELLO_TESTS_SUPPORT_SETTINGS_EXPECTED_H
+#define TARVELLO_TESTS_SUPPORT_SETTINGS_EXPECTED_H
 
 #include <string>
 #include <vector>
 
-#include "tests/screens.h"
+#include "tests/support/screens.h"
 
 namespace settings_expected {
 

@@ -1,8 +1,8 @@
 // A small fixture for the launching tests: drive C: with a few files and the
 // test child on drive D:, a program that starts TRX's services and runs one
 // launching action, and the child's record of its runs.
-#ifndef TARVELLO_TESTS_LAUNCH_FIXTURE_H
-#define TARVELLO_TESTS_LAUNCH_FIXTURE_H
+#ifndef TARVELLO_TESTS_SUPPORT_LAUNCH_FIXTURE_H
+#define TARVELLO_TESTS_SUPPORT_LAUNCH_FIXTURE_H
 
 #include <stdlib.h>
 
@@ -18,6 +18,7 @@
 #include "launch/swap.h"
 #include "menu/filelist.h"
 #include "menu/mouse.h"
+#include "menu/startup.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
 #include "settings/settings.h"
@@ -53,15 +54,12 @@ inline void note(const std::string& line) {
     out << line << "\n";
 }
 
-// TRX's services and start-up steps as far as launching needs them, then the
-// planned action and the normal end.
+// TRX's own start-up steps as far as launching needs them, the settings and
+// the list of the plan, then the planned action and the normal end.
 inline void launchProgram() {
-    consoleStart();
-    mouseReset();
-    installSwapRelease();
-    reserveSwapAtStartup();
-    reserveFileList();
-    mousePresent = mouseReset() != 0;
+    startServices();
+    setDefaults();
+    reserveMenu();
     settings.command.assign(plan.command.c_str());
     settings.paramsBefore.assign(plan.paramsBefore.c_str());
     settings.paramsAfter.assign(plan.paramsAfter.c_str());

@@ -1,13 +1,14 @@
-// The number text of the configurator's colour lines.
+// Decimal numbers as text (common/number.h), as the error screens, the run
+// time and the colour lines of CFGTR write them.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "configurator/internal.h"
+#include "common/number.h"
 
 namespace {
 
-TEST(CfgtrPrompts, FormatNumberWritesDecimalWithoutPadding) {
+TEST(CommonNumber, FormatNumberWritesDecimalWithoutPadding) {
     struct Case {
         int32_t n;
         const char* text;
