@@ -17,18 +17,19 @@
 #include "platform/console.h"
 #include "platform/runtime.h"
 #include "tests/support/cfgtr_machine.h"
+#include "tests/support/screens.h"
 
 using namespace cfgtr_test;
 
 namespace {
 
-const char versionLines[] = "Config Tarvello 1.0\r\nReleased on Sep 1992.\r\nTRX 1.40 Release\r\nNo Edit Yet\r\n";
-const char usageLines[] = "Thank you for using Config Tarvello 1.0\r\n\r\nUSAGE:     CFGTR\r\n\r\n";
+const std::string versionLines = screens::joined("cfgtr-version", "\r\n");
+const std::string usageLines = screens::joined("cfgtr-usage", "\r\n");
 
 TEST(CfgtrStartup, VersionAndUsageRequestsWriteTheirLinesAndNoFile) {
     struct Case {
         const char* commandLine;
-        const char* lines;
+        std::string lines;
     };
     const Case cases[] = {
         {"/ver", versionLines}, {"/VER", versionLines}, {"?", usageLines},  {"/?", usageLines},
@@ -97,16 +98,13 @@ TEST(CfgtrStartup, ANormalRunEndsInTheStartAttributeWithTheColourScreenShown) {
 TEST(CfgtrStartup, TheBuiltProgramAnswersItsRequests) {
     struct Case {
         const char* args;
-        const char* out;
+        std::string out;
     };
+    const std::string version = screens::joined("cfgtr-version", "\n"), usage = screens::joined("cfgtr-usage", "\n");
     const Case cases[] = {
-        {"/ver", "Config Tarvello 1.0\nReleased on Sep 1992.\nTRX 1.40 Release\nNo Edit Yet\n"},
-        {"/?", "Thank you for using Config Tarvello 1.0\n\nUSAGE:     CFGTR\n\n"},
+        {"/ver", version}, {"/?", usage},
         // The Linux forms.
-        {"--version", "Config Tarvello 1.0\nReleased on Sep 1992.\nTRX 1.40 Release\nNo Edit Yet\n"},
-        {"-V", "Config Tarvello 1.0\nReleased on Sep 1992.\nTRX 1.40 Release\nNo Edit Yet\n"},
-        {"--help", "Thank you for using Config Tarvello 1.0\n\nUSAGE:     CFGTR\n\n"},
-        {"-h", "Thank you for using Config Tarvello 1.0\n\nUSAGE:     CFGTR\n\n"},
+        {"--version", version}, {"-V", version}, {"--help", usage}, {"-h", usage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "tests/support/launch_fixture.h"
+#include "tests/support/screens.h"
 
 using namespace launch_fixture;
 
@@ -29,12 +30,10 @@ void launchWithExitNote() {
     launchProgram();
 }
 
-// The one line of a fatal end; 253 is EMS's or, with xms, XMS's.
+// The one line of a fatal end (tests/screens/trx-memory-ends.txt: 253 from
+// EMS, 254, 255, then 253 from XMS); 253 is EMS's or, with xms, XMS's.
 std::string fatalLine(int code, bool xms = false) {
-    const char* reason = code == 253 ? (xms ? " from XMS" : " from EMS")
-                         : code == 254 ? " from the swap file"
-                                       : ", its block is in use";
-    return "TRX: memory could not be restored" + std::string(reason) + " (" + std::to_string(code) + ")";
+    return screens::lines("trx-memory-ends")[xms && code == 253 ? 3 : size_t(code - 253)];
 }
 
 // An image whose saved region has an even length, as the DOS build's always

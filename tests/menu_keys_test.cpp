@@ -1,5 +1,6 @@
 // The plain keys of the menu, the help screen and the command preview.
 #include "tests/support/menu_test_support.h"
+#include "tests/support/screens.h"
 
 using namespace menu_test;
 
@@ -9,20 +10,7 @@ void scribble() { host::screen().cells[24][79] = host::makeCell('#', 0x07); }
 bool redrawn(const ScreenText& s) { return s.ch(80, 25) != '#'; }
 int clockMs() { return int(host::frontend()->nowMs()); }
 
-const char* const helpText[12] = {
-    "           Tarvello v 1.40",
-    "",
-    "Enter, Left mouse button   =  run program with selected files or curr. file.",
-    "Center mouse button, both mouse buttons",
-    "SPACE, right mouse button   = select file",
-    "ESC,click on exit           = Exit program",
-    "A, click on Ascend          = Ascending sort",
-    "C, click on Menu            = Change mouse/key menu",
-    "D, click on Descend         = Descending sort",
-    "H, click on Help            = Show Help menu",
-    "M, click on Mark All        = Select all files",
-    "U, click on Unmark All      = Deselect all files",
-};
+const std::vector<std::string> helpText = screens::lines("help");
 
 bool isHelp(const ScreenText& s) { return s.row(1) == padded(helpText[0]); }
 bool isMenu(const ScreenText& s) { return s.row(22).substr(0, 6) == "[H]elp" || s.row(22).substr(0, 6) == "Unmark"; }

@@ -1,6 +1,7 @@
 // The mouse on the menu: clicks on entries and on the words of the key bar,
 // clicks that do nothing, and a held button.
 #include "tests/support/menu_test_support.h"
+#include "tests/support/screens.h"
 
 using namespace menu_test;
 
@@ -114,7 +115,7 @@ TEST_F(MenuMouse, TheWordsOfTheKeyBarActAsTheirKeys) {
          }},
         {27, 22, "Mode Change", "",
          [](const ScreenText& s) {
-             EXPECT_EQ(s.row(22), padded("[H]elp  [C]hange to mouse  [M]ark all  [U]nmark all"));
+             EXPECT_EQ(s.row(22), padded(screens::lines("keybar-keyboard")[0]));
          }},
         {43, 22, "Help", "", [](const ScreenText& s) { EXPECT_EQ(s.row(1), padded("           Tarvello v 1.40")); }},
         {14, 23, "Desc. sort", "", [](const ScreenText& s) { EXPECT_EQ(nameAt(s, 1), "N030.TXT"); }},

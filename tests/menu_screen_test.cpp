@@ -2,21 +2,14 @@
 #include <cstring>
 
 #include "tests/support/menu_test_support.h"
+#include "tests/support/screens.h"
 
 using namespace menu_test;
 
 namespace {
 
-const char* const keyboardBar[3] = {
-    "[H]elp  [C]hange to mouse  [M]ark all  [U]nmark all",
-    "[ESC] Exit   [ENTER] Run                 [D]escend sort  [A]scend sort",
-    "[SPACE]                            [PGUP]  [PGDN]",
-};
-const char* const mouseBar[3] = {
-    "Unmark All   Mark All     Mode Change  Help        ",
-    "Exit         Desc. sort   Ascend sort  Page Up      Page Down",
-    "Left button runs  Right button selects",
-};
+const std::vector<std::string> keyboardBar = screens::lines("keybar-keyboard");
+const std::vector<std::string> mouseBar = screens::lines("keybar-mouse");
 
 class MenuScreen : public ::testing::Test {
 protected:
@@ -149,7 +142,7 @@ TEST_F(MenuScreen, BothKeyBarsAreWrittenInTheKeyBarColourAsWideAsTheirText) {
         SCOPED_TRACE(mouse ? "mouse" : "keyboard");
         mouse_ = mouse;
         RunResult r = run(3, [](Script&) {});
-        const char* const* bar = mouse ? mouseBar : keyboardBar;
+        const std::vector<std::string>& bar = mouse ? mouseBar : keyboardBar;
         for (int k = 0; k < 3; ++k) {
             int n = int(std::string(bar[k]).size());
             expectRow(r.finalScreen, 22 + k, bar[k], attrRuns({{n, keyBarAttr}, {80 - n, choiceAttr}}));
@@ -165,7 +158,7 @@ TEST_F(MenuScreen, KeyCSwitchesTheMouseOffAndOnAndTheKeyBarWithIt) {
         s.snapshot().probe(visibility).key('c').snapshot().probe(visibility).key('C').snapshot().probe(visibility);
     });
     ASSERT_EQ(r.snapshots.size(), 3u);
-    const char* expected[3] = {mouseBar[1], keyboardBar[1], mouseBar[1]};
+    const std::string expected[3] = {mouseBar[1], keyboardBar[1], mouseBar[1]};
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE("snapshot " + std::to_string(k));
         EXPECT_EQ(r.snapshots[size_t(k)].row(23), padded(expected[k]));

@@ -16,6 +16,10 @@ using namespace testing_machine;
 using namespace settings_expected;
 
 namespace {
+std::string blanks(int n) { return std::string(size_t(n), ' '); }
+}  // namespace
+
+namespace {
 
 std::string joined(const std::vector<std::string>& lines, const char* end) {
     std::string s;

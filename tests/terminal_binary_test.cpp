@@ -24,6 +24,7 @@
 
 #include "tests/support/settings_expected.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/screens.h"
 
 namespace fs = std::filesystem;
 
@@ -120,7 +121,7 @@ TEST_F(TerminalBinary, UsageAndVersionScreensOnStandardOutput) {
     const Case cases[] = {
         {"/?", {"/?"}, usageText()},
         {"no parameters, no CONFIG.TR", {}, usageText()},
-        {"/ver", {"/ver"}, "Tarvello  v 1.40\nReleased on Sep 7, 1991.\nMemory Increase implemented\nNon Batch version\n"},
+        {"/ver", {"/ver"}, screens::joined("trx-version", "\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

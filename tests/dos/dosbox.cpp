@@ -185,9 +185,13 @@ std::string runName() {
 bool probing = false;
 
 // Keeps the screens of a run for the comparison of the engines.
-void keepScreens(const Outcome& r, bool shellWrote) {
+void keepScreens(const Outcome& r, bool shellWrote, bool own) {
     std::string dir = screensDir(engine());
     if (probing || scenario.empty() || dir.empty()) return;
+    if (own) {  // the engine's own screens: not kept, the run still counted
+        runName();
+        return;
+    }
     std::string cmd = "mkdir -p '" + dir + "'";
     if (std::system(cmd.c_str()) != 0) return;
     std::string base = dir + "/" + runName();
@@ -335,7 +339,7 @@ Outcome Session::collect(Outcome& result) {
     result.finalScreen.cells = readFile("FINAL.BIN");
     if (result.dry) result.failure += "the key script ran out while a program waited; ";
     if (result.timedOut) result.failure += std::string(engineName()) + " did not end in time; ";
-    keepScreens(result, !after.empty());
+    keepScreens(result, !after.empty(), ownScreens);
     return result;
 }
 
@@ -357,6 +361,10 @@ bool hasOwnMouseDriver() { return engine() != Engine::freedos; }
 std::string shellPath() { return engine() == Engine::freedos ? "A:\\COMMAND.COM" : "Z:\\COMMAND.COM"; }
 
 std::string scenario;
+
+void skipRun() {
+    if (!scenario.empty()) runName();
+}
 
 std::string screensDir(Engine e) {
     std::string dir = setting("TRX_DOS_SCREENS");

@@ -168,6 +168,10 @@ public:
     void monitorSnapshot() { monitor.push_back({MonitorStep::snapshot, ""}); }
     void resetMachine() { monitor.push_back({MonitorStep::reset, ""}); }
     std::string floppyB;
+    // The run's screens differ by engine as the test expects (a shell that
+    // refuses a line, a swap file that does not come back): the engines'
+    // comparison leaves them out.
+    bool ownScreens = false;
 
 private:
     friend void freedos::run(Session&, dosbox::Outcome&);
@@ -187,6 +191,9 @@ std::string unavailable();
 // (.final.shell when the test's own batch lines ran after the program).
 extern std::string scenario;
 std::string screensDir(Engine e);  // "" without TRX_DOS_SCREENS
+// A run the engine cannot make (one with EMS where there is none) keeps its
+// number: the runs after it are named as on the other engines.
+void skipRun();
 
 }  // namespace dosbox
 

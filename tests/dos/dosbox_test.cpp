@@ -12,6 +12,7 @@
 
 #include "tests/dos/dos_build_test.h"
 #include "tests/dos/dosbox.h"
+#include "tests/support/screens.h"
 #include "tests/machine/test_machine.h"
 #include "tests/support/cfgtr_machine.h"
 
@@ -40,24 +41,6 @@ void expectSameScreen(const dosbox::Screen& dos, const testing_machine::ScreenTe
 
 }  // namespace
 
-TEST_F(DosBuild, VersionScreenLinesAndExitCode) {
-    Session s;
-    Outcome r = s.run("TRX.EXE", "/ver");
-    ASSERT_EQ(r.failure, "");
-    EXPECT_EQ(r.exitCode, 0);
-    const char* lines[] = {"Tarvello  v 1.40", "Released on Sep 7, 1991.", "Memory Increase implemented",
-                           "Non Batch version", ""};
-    for (int i = 0; i < 5; ++i) {
-        SCOPED_TRACE(i + 1);
-        EXPECT_EQ(r.finalScreen.row(i + 1), padded(lines[i]));
-        EXPECT_EQ(r.finalScreen.attrs(i + 1), std::string(80, '\x07'));
-    }
-    EXPECT_FALSE(s.exists("SWAP.$$$"));
-
-    testing_machine::Machine host;
-    host.mount('C');
-    expectSameScreen(r.finalScreen, host.runTrx("/ver").finalScreen);
-}
 
 TEST_F(DosBuild, SwapSpaceOfAShortRunIsGivenBack) {
     // Even /ver reserves the swap space first; without EMS that is the swap
@@ -86,7 +69,10 @@ TEST_F(DosBuild, SwapSpaceOfAShortRunIsGivenBack) {
     const std::string stale = std::string("TRXSWAP") + 'D' + std::string("\x01\x00\x00\x01\x12\x34\x56\x78", 8) +
                               std::string(2000, 'i');
     for (const Case& c : cases) {
-        if (c.ems && !dosbox::hasEms()) continue;
+        if (c.ems && !dosbox::hasEms()) {
+            dosbox::skipRun();
+            continue;
+        }
         SCOPED_TRACE(c.name);
         Session s;
         s.ems = c.ems;
@@ -110,36 +96,6 @@ TEST_F(DosBuild, SwapSpaceOfAShortRunIsGivenBack) {
     }
 }
 
-TEST_F(DosBuild, UsageScreenLinesAndExitCode) {
-    Session s;
-    Outcome r = s.run("TRX.EXE", "/?");
-    ASSERT_EQ(r.failure, "");
-    EXPECT_EQ(r.exitCode, 0);
-    // Line 15 is 86 characters long and runs over into row 16.
-    const std::string line15 =
-        std::string(15, ' ') + "/P is for No/Yes pause, /I is for No/Yes Include path spec in file name";
-    struct Row {
-        int row;
-        std::string text;
-    } rows[] = {
-        {1, "Thank you for using Tarvello"},
-        {2, ""},
-        {3, "USAGE:          TRX /Ffilespec1...[/Ffilespec10]  /Ccommand.ext"},
-        {15, line15.substr(0, 80)},
-        {16, line15.substr(80)},
-        {23, std::string(18, ' ') + "TRX /F*.GIF /CC:\\VPIC.EXE /2/R /TGIF_Pictures"},
-        {24, ""},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.row);
-        EXPECT_EQ(r.finalScreen.row(row.row), padded(row.text));
-        EXPECT_EQ(r.finalScreen.attrs(row.row), std::string(80, '\x07'));
-    }
-
-    testing_machine::Machine host;
-    host.mount('C');
-    expectSameScreen(r.finalScreen, host.runTrx("/?").finalScreen);
-}
 
 // Attribute of the first character of text on the screen, 0 when missing.
 int attrOf(const dosbox::Screen& screen, const std::string& text) {
@@ -259,12 +215,10 @@ std::vector<std::string> childLines(const Session& s) {
 
 std::string tailOf(const std::string& line) { return line.substr(1, line.find(']') - 1); }
 
-// The one line of a fatal end; 253 is EMS's or, with xms, XMS's.
+// The one line of a fatal end (tests/screens/trx-memory-ends.txt: 253 from
+// EMS, 254, 255, then 253 from XMS); 253 is EMS's or, with xms, XMS's.
 std::string fatalLine(int code, bool xms = false) {
-    const char* reason = code == 253 ? (xms ? " from XMS" : " from EMS")
-                         : code == 254 ? " from the swap file"
-                                       : ", its block is in use";
-    return "TRX: memory could not be restored" + std::string(reason) + " (" + std::to_string(code) + ")";
+    return screens::lines("trx-memory-ends")[xms && code == 253 ? 3 : size_t(code - 253)];
 }
 
 bool anySwapFile(const Session& s) {
@@ -317,7 +271,10 @@ void expectChildrenForTheMarkedFiles(Session& s) {
 
 TEST_F(DosBuild, EnterRunsTheChildForEachMarkedFileInListOrder) {
     for (bool ems : {true, false}) {
-        if (ems && !dosbox::hasEms()) continue;
+        if (ems && !dosbox::hasEms()) {
+            dosbox::skipRun();
+            continue;
+        }
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");
         Session s;
         s.ems = ems;
@@ -370,6 +327,7 @@ TEST_F(DosBuild, ALongCommandLineIsCutWhereDosCutsItOnBothBuilds) {
         ASSERT_EQ(expected, " " + std::string(size_t(xs < 100 ? xs : 100), 'X') + " C:\\A.TXT ");
 
         Session s;
+        s.ownScreens = refuses && xs > 99;
         s.viaShell = true;
         s.writeFile("A.TXT", "x");
         s.key(dosbox::keyEnter);
@@ -458,7 +416,10 @@ TEST_F(DosBuild, PastFiveHundredFilesALineSaysSoBeforeTheMenu) {
 
 TEST_F(DosBuild, MissingProgramRunsNothingAndTheMenuComesBack) {
     for (bool ems : {true, false}) {
-        if (ems && !dosbox::hasEms()) continue;
+        if (ems && !dosbox::hasEms()) {
+            dosbox::skipRun();
+            continue;
+        }
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");
         Session s;
         s.ems = ems;
@@ -479,7 +440,10 @@ TEST_F(DosBuild, MissingProgramRunsNothingAndTheMenuComesBack) {
 
 TEST_F(DosBuild, SwapFileOnlyWithoutEmsAndGoneAfterEscape) {
     for (bool ems : {true, false}) {
-        if (ems && !dosbox::hasEms()) continue;
+        if (ems && !dosbox::hasEms()) {
+            dosbox::skipRun();
+            continue;
+        }
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");
         Session s;
         s.ems = ems;
@@ -560,7 +524,10 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         {"resident child, the swap routine in upper memory", xmsUmb, "/TSR", 255, nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        if ((c.medium == ems && !dosbox::hasEms()) || (c.medium >= xms && !dosbox::hasXms())) continue;
+        if ((c.medium == ems && !dosbox::hasEms()) || (c.medium >= xms && !dosbox::hasXms())) {
+            dosbox::skipRun();
+            continue;
+        }
         SCOPED_TRACE(c.name);
         Session s;
         s.ems = c.medium == ems;
@@ -615,7 +582,10 @@ TEST_F(DosBuild, WithXmsAndNoEmsNoSwapFileIsWritten) {
         {"neither", false, false, true},
     };
     for (const Case& c : cases) {
-        if ((c.ems && !dosbox::hasEms()) || (c.xms && !dosbox::hasXms())) continue;
+        if ((c.ems && !dosbox::hasEms()) || (c.xms && !dosbox::hasXms())) {
+            dosbox::skipRun();
+            continue;
+        }
         SCOPED_TRACE(c.name);
         Session s;
         s.ems = c.ems;
@@ -742,6 +712,7 @@ TEST_F(DosBuild, AChildThatDeletesTheSwapFileAndWritesAFileKeepsItWhole) {
     // follow) or not (254), the child's file is whole, the disk consistent,
     // and no swap file is left.
     Session s;
+    s.ownScreens = true;
     s.ems = false;
     menuOfThree(s);
     s.key(dosbox::keyEnter);
@@ -959,23 +930,6 @@ TEST_F(DosBuild, CfgtrBackspaceAcrossTheWrapIsTheHosts) {
     expectSameScreen(r.snapshots[0], h.snapshots[0]);
 }
 
-// The sealed CFGTR.EXE passes its own file check: the version lines are all
-// there is on the screen.
-TEST_F(DosBuild, CfgtrVersionScreen) {
-    Session s;
-    Outcome r = s.run("CFGTR.EXE", "/ver");
-    ASSERT_EQ(r.failure, "");
-    EXPECT_EQ(r.exitCode, 0);
-    const char* lines[] = {"Config Tarvello 1.0", "Released on Sep 1992.", "TRX 1.40 Release", "No Edit Yet"};
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i + 1);
-        std::string text = lines[i];
-        EXPECT_EQ(r.finalScreen.row(i + 1), padded(text));
-        EXPECT_EQ(r.finalScreen.attrs(i + 1).substr(0, text.size()), std::string(text.size(), '\x0F'));
-    }
-    for (int row = 5; row <= 25; ++row) EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' ')) << row;
-    EXPECT_FALSE(s.exists("CONFIG.TR"));
-}
 
 TEST_F(DosBuild, CrashesWhileAChildRunsLeaveNothingThatBlocksTheNextStart) {
     // Ten times the machine goes down while TRX's child runs, in one
@@ -1059,7 +1013,10 @@ TEST_F(DosBuild, TrxStartedAgainFromItsShellComesBackAsItWas) {
     // same directory, runs a child and ends; EXIT brings the first menu back
     // cell for cell, and its next run works.
     for (bool ems : {true, false}) {
-        if (ems && !dosbox::hasEms()) continue;
+        if (ems && !dosbox::hasEms()) {
+            dosbox::skipRun();
+            continue;
+        }
         SCOPED_TRACE(ems ? "ems=true" : "ems=false");
         Session s;
         s.ems = ems;
@@ -1338,43 +1295,67 @@ std::string slurpFile(const std::string& path) {
 
 }  // namespace
 
-// Every screen of every scenario that ran on both engines (the runs of this
-// build, kept by the harness) is the same on DOSBox 0.74 and DOSBox-X, cell
-// by cell, text and attribute.
-TEST(DosEngines, EveryScreenIsTheSameOnBothEngines) {
-    std::string dosboxDir = dosbox::screensDir(dosbox::Engine::dosbox);
-    std::string xDir = dosbox::screensDir(dosbox::Engine::dosboxX);
-    std::vector<std::string> a = filesIn(dosboxDir), b = filesIn(xDir);
-    if (a.empty() || b.empty())
-        GTEST_SKIP() << "DOS engine unavailable: no screens kept by "
-                     << (a.empty() ? "dosbox" : "dosbox-x") << " (its tests skipped)";
-    std::vector<std::string> xOnly;
-    for (const std::string& name : b)
-        if (!std::binary_search(a.begin(), a.end(), name)) xOnly.push_back(name);
-    for (const std::string& name : xOnly) EXPECT_EQ(name.rfind("DosBoxX.", 0), 0u) << name << " ran on DOSBox-X alone";
-    int compared = 0;
-    for (const std::string& name : a) {
-        SCOPED_TRACE(name);
-        if (!std::binary_search(b.begin(), b.end(), name)) {
-            ADD_FAILURE() << "ran on DOSBox 0.74 alone";
-            continue;
-        }
-        dosbox::Screen s1, s2;
-        s1.cells = slurpFile(dosboxDir + "/" + name);
-        s2.cells = slurpFile(xDir + "/" + name);
-        ASSERT_EQ(s1.valid(), s2.valid());
-        if (!s1.valid()) continue;
-        ++compared;
-        // Text that the shell writes through CON: DOSBox-X's console has
-        // ANSI.SYS built in and writes it in attribute 07h, DOSBox 0.74's
-        // keeps the attributes of the cells it lands on. Text only there.
-        bool shell = name.size() > 6 && name.compare(name.size() - 6, 6, ".shell") == 0;
-        for (int r = 1; r <= 25; ++r) {
-            SCOPED_TRACE("row " + std::to_string(r));
-            EXPECT_EQ(s2.row(r), s1.row(r));
-            if (!shell) EXPECT_EQ(s2.attrs(r), s1.attrs(r));
+// Every screen of every scenario that ran on more than one engine (the runs
+// of this build, kept by the harness) is the same on DOSBox 0.74, DOSBox-X
+// and FreeDOS, cell by cell, text and attribute. A scenario of one engine
+// only (DosBoxX.*, FreeDos.*) runs on that one; what FreeDOS leaves out
+// (README.md) runs on the two others.
+namespace {
+bool listsDotDot(const dosbox::Screen& s) {
+    for (int r = 2; r <= 21; ++r)
+        for (int c = 0; c + 13 <= 80; c += 13)
+            if (s.row(r).compare(size_t(c), 13, "..           ") == 0) return true;
+    return false;
+}
+}  // namespace
+
+TEST(DosEngines, EveryScreenIsTheSameOnEveryEngine) {
+    using dosbox::Engine;
+    std::string refDir = dosbox::screensDir(Engine::dosbox);
+    std::vector<std::string> ref = filesIn(refDir);
+    struct Other {
+        Engine engine;
+        const char* only;  // the scenarios of this engine alone
+        bool mayLeaveOut;
+    } others[] = {{Engine::dosboxX, "DosBoxX.", false}, {Engine::freedos, "FreeDos.", true}};
+    int engines = ref.empty() ? 0 : 1, compared = 0;
+    for (const Other& o : others) {
+        std::string dir = dosbox::screensDir(o.engine);
+        std::vector<std::string> names = filesIn(dir);
+        if (names.empty() || ref.empty()) continue;
+        ++engines;
+        SCOPED_TRACE(dosbox::engineName(o.engine));
+        for (const std::string& name : names)
+            if (!std::binary_search(ref.begin(), ref.end(), name))
+                EXPECT_EQ(name.rfind(o.only, 0), 0u) << name << " ran on " << dosbox::engineName(o.engine) << " alone";
+        for (const std::string& name : ref) {
+            SCOPED_TRACE(name);
+            if (!std::binary_search(names.begin(), names.end(), name)) {
+                if (!o.mayLeaveOut) ADD_FAILURE() << "ran on DOSBox 0.74 alone";
+                continue;
+            }
+            dosbox::Screen s1, s2;
+            s1.cells = slurpFile(refDir + "/" + name);
+            s2.cells = slurpFile(dir + "/" + name);
+            ASSERT_EQ(s1.valid(), s2.valid());
+            if (!s1.valid()) continue;
+            // DOSBox lists "." and ".." in the root of a mounted folder, in
+            // the order of their names; FreeDOS's root has neither, and
+            // lists in the order on the disk. A menu of the root differs.
+            if (o.engine == Engine::freedos && listsDotDot(s1)) continue;
+            ++compared;
+            // Text that the shell writes through CON: DOSBox-X's console has
+            // ANSI.SYS built in and writes it in attribute 07h, DOSBox 0.74's
+            // keeps the attributes of the cells it lands on. Text only there.
+            bool shell = name.size() > 6 && name.compare(name.size() - 6, 6, ".shell") == 0;
+            for (int r = 1; r <= 25; ++r) {
+                SCOPED_TRACE("row " + std::to_string(r));
+                EXPECT_EQ(s2.row(r), s1.row(r));
+                if (!shell) EXPECT_EQ(s2.attrs(r), s1.attrs(r));
+            }
         }
     }
+    if (engines < 2) GTEST_SKIP() << "DOS engine unavailable: fewer than two engines kept screens (their tests skipped)";
     EXPECT_GT(compared, 20);
 }
 

@@ -13,11 +13,15 @@
 #include "platform/host/machine.h"
 #include "tests/dos/dos_build_test.h"
 #include "tests/dos/dosbox.h"
+#include "tests/dos/scenario.h"
+#include "tests/support/screens.h"
 #include "tests/machine/test_machine.h"
 
 using dosbox::Outcome;
 using dosbox::Session;
 using testing_machine::RunResult;
+using dos_scenario::Both;
+using dos_scenario::expectHostsScreen;
 
 namespace {
 
@@ -28,66 +32,6 @@ std::string fileName(int i) {
     std::snprintf(name, sizeof name, "N%03d.TXT", i);
     return name;
 }
-
-// The cell of the host's mouse cursor (80 * (row - 1) + column), 0 while it
-// is hidden or there is no driver.
-int hostCursorCell() {
-    const host::MouseState& m = host::mouse();
-    if (!m.installed || m.visibility != 0) return 0;
-    int x = m.x < 639 ? m.x : 639, y = m.y < 199 ? m.y : 199;
-    return y / 8 * 80 + x / 8 + 1;
-}
-
-// One scenario's input, given once for both machines. A key on the host
-// arrives while the program idles and is seen at its next look; FEED gives a
-// key to the look that finds it, so on DOS a pause comes first.
-class Both {
-public:
-    Both(Session& dos, testing_machine::Script& host) : dos_(dos), host_(host) {}
-    Both& key(uint8_t ch) {
-        host_.key(ch);
-        dos_.key(dosbox::pauseMark);
-        dos_.key(ch);
-        return *this;
-    }
-    Both& type(const std::string& text) {
-        for (unsigned char c : text) key(c);
-        return *this;
-    }
-    Both& mouseTo(int column, int row) {
-        host_.mouseTo(column, row);
-        dos_.mouseTo(column, row);
-        return *this;
-    }
-    Both& press(uint16_t buttons) {
-        host_.press(buttons);
-        dos_.press(buttons);
-        return *this;
-    }
-    Both& release() {
-        host_.release();
-        dos_.release();
-        return *this;
-    }
-    Both& click(uint16_t buttons, int column, int row) { return mouseTo(column, row).press(buttons).release(); }
-    // On DOS the wait is counted in BIOS timer ticks (18.2 a second), rounded
-    // up: the first tick may come at once.
-    Both& wait(uint32_t ms) {
-        host_.wait(ms);
-        dos_.waitTicks(uint16_t((ms * 182 + 9999) / 10000));
-        return *this;
-    }
-    // The screen, and on the host where the mouse cursor is.
-    Both& snapshot() {
-        host_.snapshot().probe(hostCursorCell);
-        dos_.snapshot();
-        return *this;
-    }
-
-private:
-    Session& dos_;
-    testing_machine::Script& host_;
-};
 
 struct Played {
     Outcome dos;
@@ -117,23 +61,6 @@ Played play(Session& dos, int files, const std::string& line, bool mouse, const 
 // Choices yellow on blue (1Eh), the bar black on cyan (30h), a marked entry
 // black on white (70h), under the bar light red on magenta (5Ch).
 const char* menuLine = "/F*.TXT /CCHILD.EXE /A114 /A21 /A30 /A43 /A912 /A05";
-
-// The DOS screen is the host's, the mouse cursor in cursorCell (0: none),
-// the text cursor switched off where the host's is (screen copies only).
-void expectHostsScreen(const dosbox::Screen& dos, const testing_machine::ScreenText& host, int cursorCell) {
-    ASSERT_TRUE(dos.valid());
-    if (dos.cursorShape >= 0) EXPECT_EQ((dos.cursorShape & 0x2000) != 0, host.screen.cursorHidden) << "text cursor";
-    for (int r = 1; r <= 25; ++r) {
-        SCOPED_TRACE("row " + std::to_string(r));
-        std::string attrs = host.attrs(r);
-        if (cursorCell && (cursorCell - 1) / 80 + 1 == r) {
-            char& a = attrs[size_t((cursorCell - 1) % 80)];
-            a = char((a & 0x77) ^ 0x77);
-        }
-        EXPECT_EQ(dos.row(r), host.row(r));
-        EXPECT_EQ(dos.attrs(r), attrs);
-    }
-}
 
 void expectHostsScreens(const Played& p) {
     ASSERT_EQ(p.dos.failure, "");
@@ -166,7 +93,8 @@ int barAt(const testing_machine::ScreenText& s) {
     return 0;
 }
 
-const std::string mouseBar22 = "Unmark All   Mark All     Mode Change  Help";
+const std::string mouseBar22 = screens::lines("keybar-mouse")[0];
+const std::string keyboardBar22 = screens::lines("keybar-keyboard")[0];
 
 }  // namespace
 
@@ -234,7 +162,7 @@ TEST_F(DosMouse, TheWordsOfTheKeyBarActAsTheirKeys) {
     EXPECT_EQ(shot[5].attr(14, 2), 0x1E);  // unmarked
     EXPECT_EQ(shot[6].row(1).substr(0, 26), "           Tarvello v 1.40");
     EXPECT_EQ(barAt(shot[7]), 1);
-    EXPECT_EQ(shot[8].row(22).substr(0, 26), "[H]elp  [C]hange to mouse ");
+    EXPECT_EQ(shot[8].row(22).substr(0, keyboardBar22.size()), keyboardBar22);
     EXPECT_EQ(p.dos.snapshots[9].cells, p.dos.snapshots[8].cells);
     EXPECT_EQ(barAt(shot[10]), 1);
     EXPECT_EQ(shot[10].row(22).substr(0, mouseBar22.size()), mouseBar22);
@@ -279,7 +207,7 @@ TEST_F(DosMouse, WithoutAMouseTheKeyboardsKeyBarAndNoCursor) {
                         [](Both& b) { b.snapshot().key('c').snapshot().key('h').snapshot().key('x').key(27); });
         expectHostsScreens(p);
         ASSERT_EQ(p.host.snapshots.size(), 3u);
-        EXPECT_EQ(p.host.snapshots[0].row(22).substr(0, 26), "[H]elp  [C]hange to mouse ");
+        EXPECT_EQ(p.host.snapshots[0].row(22).substr(0, keyboardBar22.size()), keyboardBar22);
         EXPECT_EQ(p.dos.snapshots[1].cells, p.dos.snapshots[0].cells);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(p.host.probes[size_t(i)], 0);
     }

@@ -16,6 +16,7 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pty_terminal.h"
+#include "tests/support/screens.h"
 
 using e2e::PtyTerminal;
 using e2e::expectTerminalGivenBack;
@@ -33,16 +34,16 @@ std::string cfgtr() { return e2e::buildDir() + "/cfgtr"; }
 
 TEST(TrxTerminal, UsageAndVersionAreOrdinaryLines) {
     struct Case { const char* what; std::vector<std::string> args; int row; std::string text; } cases[] = {
-        {"usage", {"/?"}, 1, "Thank you for using Tarvello"},
+        {"usage", {"/?"}, 1, screens::lines("trx-usage")[0]},
         // The /P line is longer than 80 columns and takes two rows, as on DOS.
-        {"usage example", {"/?"}, 23, "                  TRX /F*.GIF /CC:\\VPIC.EXE /2/R /TGIF_Pictures"},
-        {"version", {"/ver"}, 1, "Tarvello  v 1.40"},
-        {"version", {"/ver"}, 4, "Non Batch version"},
+        {"usage example", {"/?"}, 23, screens::lines("trx-usage")[21]},
+        {"version", {"/ver"}, 1, screens::lines("trx-version")[0]},
+        {"version", {"/ver"}, 4, screens::lines("trx-version")[3]},
         // The Linux forms answer as the DOS ones.
-        {"--help", {"--help"}, 1, "Thank you for using Tarvello"},
-        {"-h", {"-h"}, 1, "Thank you for using Tarvello"},
-        {"--version", {"--version"}, 1, "Tarvello  v 1.40"},
-        {"-V", {"-V"}, 1, "Tarvello  v 1.40"},
+        {"--help", {"--help"}, 1, screens::lines("trx-usage")[0]},
+        {"-h", {"-h"}, 1, screens::lines("trx-usage")[0]},
+        {"--version", {"--version"}, 1, screens::lines("trx-version")[0]},
+        {"-V", {"-V"}, 1, screens::lines("trx-version")[0]},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,7 +152,7 @@ TEST(TrxTerminal, FirstPageBarMarksAndKeyBar) {
     EXPECT_EQ(t.fore(1, 3), 15);
     EXPECT_EQ(t.back(1, 3), 0);
     EXPECT_EQ(t.back(6, 2), 0) << "the bar is as wide as the name";
-    EXPECT_EQ(t.row(22).substr(0, 51), "Unmark All   Mark All     Mode Change  Help        ");
+    EXPECT_EQ(t.row(22).substr(0, 51), screens::lines("keybar-mouse")[0]);
     EXPECT_EQ(t.row(23).substr(0, 61), "Exit         Desc. sort   Ascend sort  Page Up      Page Down");
     EXPECT_EQ(t.row(24).substr(0, 38), "Left button runs  Right button selects");
 

@@ -11,8 +11,10 @@ trap 'rm -rf "$tmp"' EXIT
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 
-trx_version=$'Tarvello  v 1.40\nReleased on Sep 7, 1991.\nMemory Increase implemented\nNon Batch version'
-cfgtr_version=$'Config Tarvello 1.0\nReleased on Sep 1992.\nTRX 1.40 Release\nNo Edit Yet'
+# The exact version screens, kept once in tests/screens.
+screens="$(dirname "$0")/../screens"
+trx_version=$(cat "$screens/trx-version.txt")
+cfgtr_version=$(cat "$screens/cfgtr-version.txt")
 
 # The programs as found on PATH, run in an empty directory.
 check_programs() {  # prefix label

@@ -16,6 +16,7 @@
 #include "tests/dos/dosbox.h"
 #include "tests/machine/test_machine.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/screens.h"
 
 using dosbox::Outcome;
 using dosbox::Session;
@@ -223,9 +224,8 @@ TEST_F(DosPackageInDosbox, ProgramsRunFromBin) {
             Outcome r = s.run("BIN\\TRX.EXE", "/ver");
             ASSERT_EQ(r.failure, "");
             EXPECT_EQ(r.exitCode, 0);
-            const char* trx[] = {"Tarvello  v 1.40", "Released on Sep 7, 1991.", "Memory Increase implemented",
-                                 "Non Batch version"};
-            for (int i = 0; i < 4; ++i) EXPECT_EQ(r.finalScreen.row(i + 1), padded(trx[i])) << r.finalScreen.dump();
+            const std::vector<std::string> trx = screens::lines("trx-version");
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(r.finalScreen.row(i + 1), padded(trx[size_t(i)])) << r.finalScreen.dump();
         }
         {
             // CFGTR checks its own file, C:\BIN\CFGTR.EXE, before it answers.
@@ -234,9 +234,9 @@ TEST_F(DosPackageInDosbox, ProgramsRunFromBin) {
             Outcome r = s.run("BIN\\CFGTR.EXE", "/ver");
             ASSERT_EQ(r.failure, "");
             EXPECT_EQ(r.exitCode, 0);
-            const char* cfgtr[] = {"Config Tarvello 1.0", "Released on Sep 1992.", "TRX 1.40 Release", "No Edit Yet"};
+            const std::vector<std::string> cfgtr = screens::lines("cfgtr-version");
             for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(r.finalScreen.row(i + 1), padded(cfgtr[i])) << r.finalScreen.dump();
+                EXPECT_EQ(r.finalScreen.row(i + 1), padded(cfgtr[size_t(i)])) << r.finalScreen.dump();
             EXPECT_EQ(r.finalScreen.row(5), std::string(80, ' '));
         }
     }

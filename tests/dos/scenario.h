@@ -1,0 +1,149 @@
+// The DOS scenarios written once: a scenario is a value (the program and
+// its switches, the files, the input for both machines, what the screens,
+// files and child logs must show), run by the table in scenarios_test.cpp on
+// whichever DOS engine the test program runs on (every engine runs the
+// whole table) and, where it applies, on the test machine, whose screens
+// the DOS ones must equal cell for cell. To add a scenario, add a value to
+// the table: nothing is written per engine.
+#ifndef TARVELLO_TESTS_DOS_SCENARIO_H
+#define TARVELLO_TESTS_DOS_SCENARIO_H
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/host/machine.h"
+#include "tests/dos/dosbox.h"
+#include "tests/machine/test_machine.h"
+
+namespace dos_scenario {
+
+using dosbox::Session;
+
+// The cell of the host's mouse cursor (80 * (row - 1) + column), 0 while it
+// is hidden or there is no driver.
+inline int hostCursorCell() {
+    const host::MouseState& m = host::mouse();
+    if (!m.installed || m.visibility != 0) return 0;
+    int x = m.x < 639 ? m.x : 639, y = m.y < 199 ? m.y : 199;
+    return y / 8 * 80 + x / 8 + 1;
+}
+
+// One scenario's input, given once for both machines. A key on the host
+// arrives while the program idles and is seen at its next look; FEED gives a
+// key to the look that finds it, so on DOS a pause comes first.
+class Both {
+public:
+    Both(Session& dos, testing_machine::Script& host) : dos_(dos), host_(host) {}
+    Both& key(uint8_t ch) {
+        host_.key(ch);
+        dos_.key(dosbox::pauseMark);
+        dos_.key(ch);
+        return *this;
+    }
+    Both& type(const std::string& text) {
+        for (unsigned char c : text) key(c);
+        return *this;
+    }
+    Both& mouseTo(int column, int row) {
+        host_.mouseTo(column, row);
+        dos_.mouseTo(column, row);
+        return *this;
+    }
+    Both& press(uint16_t buttons) {
+        host_.press(buttons);
+        dos_.press(buttons);
+        return *this;
+    }
+    Both& release() {
+        host_.release();
+        dos_.release();
+        return *this;
+    }
+    Both& click(uint16_t buttons, int column, int row) { return mouseTo(column, row).press(buttons).release(); }
+    // An extended key (0 and the scan code), the characters then Enter.
+    Both& ext(uint8_t scan) {
+        host_.ext(scan);
+        dos_.key(dosbox::pauseMark);
+        dos_.key(uint16_t(scan << 8));
+        return *this;
+    }
+    Both& line(const std::string& text) { return type(text).key(13); }
+    // On DOS one look at the keyboard finds no key: the one TRX takes after
+    // each child's run (the host's machine has no such look).
+    Both& pause() {
+        dos_.key(dosbox::pauseMark);
+        return *this;
+    }
+    // On DOS the wait is counted in BIOS timer ticks (18.2 a second), rounded
+    // up: the first tick may come at once.
+    Both& wait(uint32_t ms) {
+        host_.wait(ms);
+        dos_.waitTicks(uint16_t((ms * 182 + 9999) / 10000));
+        return *this;
+    }
+    // The screen, and on the host where the mouse cursor is.
+    Both& snapshot() {
+        host_.snapshot().probe(hostCursorCell);
+        dos_.snapshot();
+        return *this;
+    }
+
+private:
+    Session& dos_;
+    testing_machine::Script& host_;
+};
+
+// The DOS screen is the host's, the mouse cursor in cursorCell (0: none),
+// the text cursor switched off where the host's is (screen copies only).
+inline void expectHostsScreen(const dosbox::Screen& dos, const testing_machine::ScreenText& host, int cursorCell) {
+    ASSERT_TRUE(dos.valid());
+    if (dos.cursorShape >= 0) EXPECT_EQ((dos.cursorShape & 0x2000) != 0, host.screen.cursorHidden) << "text cursor";
+    for (int r = 1; r <= 25; ++r) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        std::string attrs = host.attrs(r);
+        if (cursorCell && (cursorCell - 1) / 80 + 1 == r) {
+            char& a = attrs[size_t((cursorCell - 1) % 80)];
+            a = char((a & 0x77) ^ 0x77);
+        }
+        EXPECT_EQ(dos.row(r), host.row(r));
+        EXPECT_EQ(dos.attrs(r), attrs);
+    }
+}
+
+// An exact screen of tests/screens/ on one of a run's screens: its lines
+// from row on, a line longer than 80 going on in the next row as the
+// console writes it; with rest, every row below is blank.
+struct ExactScreen {
+    int shot;  // the snapshot, -1 the final screen
+    std::string file;
+    int row = 1;
+    bool rest = false;
+    int line = -1;  // one line of the file (from 0), -1 all
+};
+
+struct Scenario {
+    std::string name;  // letters and digits: the test's name
+    std::string program = "TRX.EXE";
+    std::string line;  // the switches
+    std::vector<std::pair<std::string, std::string>> files;  // CONFIG.TR among them
+    std::function<void(Both&)> input = [](Both&) {};
+    bool ems = true;  // an engine without EMS runs it with the swap file
+    dosbox::Session::Mouse mouse = dosbox::Session::Mouse::scripted;
+    bool host = true;  // the test machine runs it too: every screen the same
+    int exitCode = 0;
+    std::vector<ExactScreen> screens;
+    std::vector<std::string> childTails;  // C:\CHILD.LOG's tails in order
+    std::vector<std::string> absent;      // files none of which is left
+};
+
+// Runs the scenario on the engine and, with host, on the test machine.
+void run(const Scenario& s);
+inline void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+}  // namespace dos_scenario
+
+#endif
