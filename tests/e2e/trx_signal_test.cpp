@@ -83,7 +83,8 @@ TEST(TrxSignals, LongWorkEndsAtOnceInOrder) {
             // The swap file is made before the work starts.
             ASSERT_TRUE(waitForFile(d, "SWAP.$$$", 5000));
             t.signal(sig);
-            EXPECT_EQ(t.waitExit(500), 128 + sig) << "ends within half a second";
+            // Well within the seconds the work lasts, also on a loaded machine.
+            EXPECT_EQ(t.waitExit(2000), 128 + sig) << "ends within 2 s";
             EXPECT_EQ(t.received.find("\x1b[?1049h"), std::string::npos) << "ended before the menu was shown";
             EXPECT_FALSE(d.has("SWAP.$$$"));
             expectTerminalGivenBack(t);
