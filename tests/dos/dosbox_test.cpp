@@ -466,6 +466,9 @@ TEST_F(DosBuild, ScreenSaverRunsTheCommandWhenTheKeyboardRests) {
     // /S2: after two seconds without a key the command runs for a file
     // picked at random, here the only one.
     Session s;
+    // Fixed cycles put the machine's clock and the feeder's ticks on the
+    // same emulated time, however busy the host is.
+    s.cycles = "fixed 20000";
     s.writeFile("A.TXT", "x");
     s.waitTicks(55);  // three seconds without a key
     // The look that ends the wait takes the first pause; the second is for
