@@ -60,9 +60,12 @@ std::vector<std::string> childTails(const dosbox::Session& s) {
 void run(const Scenario& sc) {
     using dosbox::Session;
     bool trx = sc.program == "TRX.EXE";
+    if (sc.mouse == Session::Mouse::engine && !dosbox::hasOwnMouseDriver())
+        GTEST_SKIP() << "no mouse driver of the engine's own";
     Session s;
     s.ems = sc.ems;
     s.mouse = sc.mouse;
+    s.cycles = sc.cycles;
     std::unique_ptr<testing_machine::Machine> host;
     if (trx) {
         host.reset(new testing_machine::Machine);
@@ -104,8 +107,11 @@ void run(const Scenario& sc) {
         SCOPED_TRACE("the host's snapshot " + std::to_string(i));
         expectHostsScreen(r.snapshots[i], h.snapshots[i], h.probes[i]);
     }
-    SCOPED_TRACE("the host's final screen");
-    expectHostsScreen(r.finalScreen, h.finalScreen, 0);
+    {
+        SCOPED_TRACE("the host's final screen");
+        expectHostsScreen(r.finalScreen, h.finalScreen, 0);
+    }
+    if (sc.hostShows) sc.hostShows(h);
 }
 
 }  // namespace dos_scenario

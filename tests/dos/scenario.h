@@ -138,6 +138,9 @@ struct Scenario {
     std::vector<ExactScreen> screens;
     std::vector<std::string> childTails;  // C:\CHILD.LOG's tails in order
     std::vector<std::string> absent;      // files none of which is left
+    std::string cycles;                   // as Session's
+    // What the host's run must show besides (the DOS screens are the same).
+    std::function<void(const testing_machine::RunResult&)> hostShows;
 };
 
 // Runs the scenario on the engine and, with host, on the test machine.
