@@ -11,7 +11,7 @@ namespace dos_scenario {
 
 namespace {
 
-std::string padded(const std::string& s) { return s.size() >= 80 ? s.substr(0, 80) : s + std::string(80 - s.size(), ' '); }
+using testing_machine::padded;
 
 // The rows the console gives the lines: one a line, a long line wrapping.
 std::vector<std::string> rowsOf(const std::vector<std::string>& lines) {
