@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/settings_expected.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/screens.h"
@@ -50,12 +51,7 @@ struct Spawned {
     std::string out, err;
 };
 
-std::string slurp(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using test_support::readWhole;
 
 // Runs trx (or another program) with cwd dir, input on standard input and
 // standard output and error sent to files; kills it after ten seconds.
@@ -91,8 +87,8 @@ Spawned runTrx(const std::string& dir, const std::vector<std::string>& args, con
     waitForExit(pid, result.exitCode);
     close(outFd);
     close(errFd);
-    result.out = slurp(outName);
-    result.err = slurp(errName);
+    result.out = readWhole(outName);
+    result.err = readWhole(errName);
     unlink(outName);
     unlink(errName);
     return result;
@@ -273,13 +269,7 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
     waitForExit(pid, result.exitCode);
     close(in[1]);
     close(outFd);
-    auto slurp = [](const std::string& name) {
-        std::ifstream f(name, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    };
-    result.out = slurp(outName);
+    result.out = readWhole(outName);
     if (seen >= 0) {
         char buffer[4096];
         for (ssize_t n; (n = pread(seen, buffer, sizeof buffer, off_t(result.swapBytes.size()))) > 0;)

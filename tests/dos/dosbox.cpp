@@ -1,6 +1,7 @@
 #include "tests/dos/dosbox.h"
 
 #include "tests/dos/freedos.h"
+#include "tests/support/files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,17 +26,8 @@ namespace {
 
 const char* programs[] = {"TRX.EXE", "CFGTR.EXE", "CHILD.EXE", "RUN.EXE", "FEED.EXE", "SCREEN.COM"};
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
+using test_support::readWhole;
+using test_support::writeWhole;
 
 // DOSBox-X's settings come from the environment (ctest sets them).
 std::string setting(const char* name) {
@@ -163,7 +155,7 @@ void awaitRunner(pid_t pid, int limitSeconds, const std::string& log, Outcome& r
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 3) run.timedOut = true;
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string text = slurp(log);
+        std::string text = readWhole(log);
         size_t at = text.find("dosboxx: ");
         run.failure += "dosbox-x failed: " + (at == std::string::npos ? text.substr(0, 400) : text.substr(at, 400)) + "; ";
     }
@@ -195,10 +187,10 @@ void keepScreens(const Outcome& r, bool shellWrote, bool own) {
     std::string cmd = "mkdir -p '" + dir + "'";
     if (std::system(cmd.c_str()) != 0) return;
     std::string base = dir + "/" + runName();
-    for (size_t i = 0; i < r.snapshots.size(); ++i) spit(base + ".s" + std::to_string(i), r.snapshots[i].cells);
+    for (size_t i = 0; i < r.snapshots.size(); ++i) writeWhole(base + ".s" + std::to_string(i), r.snapshots[i].cells);
     // After batch lines of the test's own the shell may have written on the
     // final screen: ".shell" tells the comparison.
-    spit(base + (shellWrote ? ".final.shell" : ".final"), r.finalScreen.cells);
+    writeWhole(base + (shellWrote ? ".final.shell" : ".final"), r.finalScreen.cells);
 }
 
 }  // namespace
@@ -230,11 +222,11 @@ Session::~Session() {
 }
 
 void Session::writeFile(const std::string& name, const std::string& content) {
-    spit(dir_ + "/" + name, content);
+    writeWhole(dir_ + "/" + name, content);
     written_.push_back(name);
 }
 
-std::string Session::readFile(const std::string& name) const { return slurp(dir_ + "/" + name); }
+std::string Session::readFile(const std::string& name) const { return readWhole(dir_ + "/" + name); }
 
 bool Session::exists(const std::string& name) const { return fileThere(dir_ + "/" + name); }
 
@@ -260,7 +252,7 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
     for (const char* f : {"DRY", "RC.TXT"}) unlink((dir_ + "/" + f).c_str());
     for (const char* p : programs) {
         std::string from = binDir() + "/" + p;
-        if (fileThere(from)) writeFile(p, slurp(from));
+        if (fileThere(from)) writeFile(p, readWhole(from));
     }
     std::string script;
     for (uint16_t k : keys) {
@@ -301,7 +293,7 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
     batch += x ? "ECHO END>END\r\n" : "exit\r\n";
     writeFile("T.BAT", batch);
     std::string conf = dir_ + "/../" + dir_.substr(dir_.rfind('/') + 1) + ".conf";
-    spit(conf, config(dir_, *this));
+    writeWhole(conf, config(dir_, *this));
 
     pid_t pid = startEngine(conf, conf + ".log", dir_, timeLimitSeconds);
     if (pid < 0) {
@@ -381,7 +373,7 @@ std::string unavailable() {
             return "TRX_DOSX_MODULES and TRX_DOSX_RUNNER are not set (ctest sets them)";
         if (node.empty() || access(node.c_str(), X_OK) != 0)
             return "Node.js is not installed (Debian package nodejs; scripts/install-deps installs it)";
-        std::string why = slurp(modules + "/unavailable.txt");
+        std::string why = readWhole(modules + "/unavailable.txt");
         if (!why.empty()) return why.substr(0, why.find('\n'));
         if (!fileThere(modules + "/node_modules/emulators/package.json"))
             return "the npm package emulators is not installed in " + modules;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/dos/dos_build_test.h"
 #include "tests/dos/dosbox.h"
 #include "tests/support/screens.h"
@@ -1289,12 +1290,7 @@ std::vector<std::string> filesIn(const std::string& dir) {
     return names;
 }
 
-std::string slurpFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::readWhole;
 
 }  // namespace
 
@@ -1338,8 +1334,8 @@ TEST(DosEngines, EveryScreenIsTheSameOnEveryEngine) {
                 continue;
             }
             dosbox::Screen s1, s2;
-            s1.cells = slurpFile(refDir + "/" + name);
-            s2.cells = slurpFile(dir + "/" + name);
+            s1.cells = readWhole(refDir + "/" + name);
+            s2.cells = readWhole(dir + "/" + name);
             ASSERT_EQ(s1.valid(), s2.valid());
             if (!s1.valid()) continue;
             // DOSBox lists "." and ".." in the root of a mounted folder, in

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
+
 extern char** environ;
 
 namespace freedos {
@@ -44,17 +46,8 @@ const std::string partitionOffset = std::to_string(partitionStart * 512);
 const char quitProgram[] = "\xB0\x00\xE6\xF4\xCD\x20";
 const char* autoexec = "@ECHO OFF\r\nC:\r\nCD \\\r\nCALL T.BAT\r\nA:\\QUIT\r\n";
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
+using test_support::readWhole;
+using test_support::writeWhole;
 
 bool fileThere(const std::string& path) {
     struct stat st;
@@ -121,7 +114,7 @@ int runTool(const std::vector<std::string>& args, std::string* output = nullptr)
     pid_t pid = start(args, tmpl);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) status = -1;
-    if (output) *output = slurp(tmpl);
+    if (output) *output = readWhole(tmpl);
     unlink(tmpl);
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -283,7 +276,7 @@ Screen screenNow(Monitor& m, const std::string& file) {
     unlink(file.c_str());
     m.command("{\"execute\":\"pmemsave\",\"arguments\":{\"val\":753664,\"size\":4000,\"filename\":\"" + file +
               "\"}}");
-    s.cells = slurp(file);
+    s.cells = readWhole(file);
     return s;
 }
 
@@ -335,9 +328,9 @@ void run(Session& s, Outcome& result) {
     if (!why.empty()) return fail(why);
 
     // A: the floppy, its AUTOEXEC.BAT calling the test's batch.
-    spit(floppy, slurp(image()));
-    spit(base + ".AUTOEXEC.BAT", autoexec);
-    spit(base + ".QUIT.COM", std::string(quitProgram, sizeof quitProgram - 1));
+    writeWhole(floppy, readWhole(image()));
+    writeWhole(base + ".AUTOEXEC.BAT", autoexec);
+    writeWhole(base + ".QUIT.COM", std::string(quitProgram, sizeof quitProgram - 1));
     std::string out;
     if (runTool({tool("mcopy"), "-o", "-i", floppy, base + ".AUTOEXEC.BAT", "::/AUTOEXEC.BAT"}, &out) != 0 ||
         runTool({tool("mcopy"), "-o", "-i", floppy, base + ".QUIT.COM", "::/QUIT.COM"}, &out) != 0)
@@ -382,7 +375,7 @@ void run(Session& s, Outcome& result) {
         auto now = clock::now();
         // FEED writes "D" to port E9h when its script runs out; the grace
         // starts once the monitor has taken its steps too.
-        if (!result.dry && step == s.monitor.size() && slurp(debug).find('D') != std::string::npos) {
+        if (!result.dry && step == s.monitor.size() && readWhole(debug).find('D') != std::string::npos) {
             result.dry = true;
             dryAt = now;
         }
@@ -428,7 +421,7 @@ void run(Session& s, Outcome& result) {
     // QUIT.COM ends the machine with code 1; a reset ends it with 0.
     bool ended = WIFEXITED(status) && (WEXITSTATUS(status) == 1 || (result.reset && WEXITSTATUS(status) == 0));
     if (!ended && !result.timedOut && !result.dry) {
-        std::string text = slurp(log);
+        std::string text = readWhole(log);
         fail("qemu-system-i386 failed: " + text.substr(0, 400));
     }
     if (step < s.monitor.size()) fail("the machine ended before monitor step " + std::to_string(step + 1));

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/files.h"
 #include "tests/dos/dosbox.h"
 #include "tests/machine/test_machine.h"
 
@@ -17,12 +18,7 @@ using dosbox::Session;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::readWhole;
 
 class DosDemo : public ::testing::Test {
 protected:
@@ -36,8 +32,8 @@ protected:
 // can reach it (run-demo puts it on D:).
 void demoOnC(Session& s) {
     ASSERT_EQ(std::system(("cp -r '" DEMO_DIR "'/. '" + s.dir() + "/'").c_str()), 0);
-    s.writeFile("SHOW.EXE", slurp(DOS_BIN_DIR "/SHOW.EXE"));
-    std::string config = slurp(DOS_BIN_DIR "/DEMO.TR");
+    s.writeFile("SHOW.EXE", readWhole(DOS_BIN_DIR "/SHOW.EXE"));
+    std::string config = readWhole(DOS_BIN_DIR "/DEMO.TR");
     size_t at = config.find("/CD:\\SHOW.EXE\r\n");
     ASSERT_NE(at, std::string::npos) << config;
     config.replace(at, 13, "/CC:\\SHOW.EXE");
@@ -67,10 +63,10 @@ TEST_F(DosDemo, ShowDisplaysTheChosenFileAndTheMenuComesBack) {
         const dosbox::Screen& menu = r.snapshots[0];
         const dosbox::Screen& shown = r.snapshots[1];
         EXPECT_EQ(menu.row(2).substr(0, 10), "BUILD.BAT ") << menu.dump();
-        std::string size = std::to_string(slurp(DEMO_DIR "/BUILD.BAT").size());
+        std::string size = std::to_string(readWhole(DEMO_DIR "/BUILD.BAT").size());
         std::string header = "BUILD.BAT, " + size + " bytes";  // the demo gives bare names (/IN)
         EXPECT_EQ(shown.row(1), testing_machine::padded(header)) << shown.dump();
-        std::string firstLine = slurp(DEMO_DIR "/BUILD.BAT");
+        std::string firstLine = readWhole(DEMO_DIR "/BUILD.BAT");
         firstLine = firstLine.substr(0, firstLine.find_first_of("\r\n"));
         EXPECT_EQ(shown.row(3).substr(0, firstLine.size()), firstLine) << shown.dump();
         EXPECT_NE(shown.dump().find("(Press a key to go back to the menu.)"), std::string::npos) << shown.dump();
@@ -86,7 +82,7 @@ TEST_F(DosDemo, ShowDumpsAFileThatIsNotText) {
     Outcome r = s.run("SHOW.EXE", "LOGO.BIN");
     ASSERT_EQ(r.failure, "");
     EXPECT_EQ(r.exitCode, 0);
-    std::string logo = slurp(DEMO_DIR "/LOGO.BIN");
+    std::string logo = readWhole(DEMO_DIR "/LOGO.BIN");
     std::string header = "LOGO.BIN, " + std::to_string(logo.size()) + " bytes";
     EXPECT_EQ(r.finalScreen.row(1).substr(0, header.size()), header) << r.finalScreen.dump();
     char first[16];

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/dos/dosbox.h"
 #include "tests/machine/test_machine.h"
 #include "tests/support/temp_dir.h"
@@ -27,12 +28,7 @@ const std::vector<std::string> packageFiles = {
     "BIN/TRX.EXE",          "BIN/CFGTR.EXE",       "DOC/TARVELLO/TARVELLO.TXT",   "DOC/TARVELLO/CONFIG.TR",
     "DOC/TARVELLO/LICENSE.TXT", "APPINFO/TARVELLO.LSM", "SOURCE/TARVELLO/SOURCES.ZIP"};
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::readWhole;
 
 std::string output(const std::string& command) {
     std::string out;
@@ -98,8 +94,8 @@ TEST(DosPackage, ArchiveHoldsTheDosTreeIn83Names) {
     }
     EXPECT_EQ(files, std::set<std::string>(packageFiles.begin(), packageFiles.end()));
     EXPECT_EQ(dirs, (std::set<std::string>{"BIN/", "DOC/", "DOC/TARVELLO/", "APPINFO/", "SOURCE/", "SOURCE/TARVELLO/"}));
-    EXPECT_EQ(member("BIN/TRX.EXE"), slurp(DOS_BIN_DIR "/TRX.EXE"));
-    EXPECT_EQ(member("BIN/CFGTR.EXE"), slurp(DOS_BIN_DIR "/CFGTR.EXE")) << "as sealed";
+    EXPECT_EQ(member("BIN/TRX.EXE"), readWhole(DOS_BIN_DIR "/TRX.EXE"));
+    EXPECT_EQ(member("BIN/CFGTR.EXE"), readWhole(DOS_BIN_DIR "/CFGTR.EXE")) << "as sealed";
     // Made with zip -k: every entry carries DOS attributes ("fat").
     for (const std::string& l : lines(output(std::string(UNZIP_TOOL) + " -Z -s '" PACKAGE_ZIP "'")))
         if (!l.empty() && (l[0] == '-' || l[0] == 'd')) EXPECT_NE(l.find(" fat "), std::string::npos) << l;
@@ -109,7 +105,7 @@ TEST(DosPackage, ArchiveHoldsTheDosTreeIn83Names) {
 // named by the package description.
 TEST(DosPackage, LicenceIsTheMitTextOfTheSourceTree) {
     std::string dos = member("DOC/TARVELLO/LICENSE.TXT");
-    std::string lf = slurp(SOURCE_DIR "/LICENSE");
+    std::string lf = readWhole(SOURCE_DIR "/LICENSE");
     ASSERT_NE(lf.find("MIT License"), std::string::npos);
     ASSERT_NE(lf.find("Copyright (c) 2026 The Tarvello developers"), std::string::npos);
     std::string crlf;
@@ -133,7 +129,7 @@ TEST(DosPackage, SourceArchiveHoldsTheSourceTree) {
                           "platform/dos/crt0.S", "dist/dos/TARVELLO.TXT", "tests/dos/dosbox_test.cpp"}) {
         SCOPED_TRACE(f);
         ASSERT_EQ(names.count(f), 1u);
-        EXPECT_EQ(output(std::string(UNZIP_TOOL) + " -p '" + inner + "' '" + f + "'"), slurp(std::string(SOURCE_DIR "/") + f));
+        EXPECT_EQ(output(std::string(UNZIP_TOOL) + " -p '" + inner + "' '" + f + "'"), readWhole(std::string(SOURCE_DIR "/") + f));
     }
     for (const std::string& n : names) EXPECT_NE(n.rfind("build", 0), 0u) << n;
 }
@@ -187,7 +183,7 @@ TEST(DosPackage, DescriptionNamesWhatADosDistributionAsksFor) {
 
 // A 1.44 MB FAT12 floppy with the same files.
 TEST(DosPackage, FloppyImageHoldsTheSameTree) {
-    std::string img = slurp(PACKAGE_IMG);
+    std::string img = readWhole(PACKAGE_IMG);
     ASSERT_EQ(img.size(), 1474560u);
     EXPECT_EQ(img.substr(54, 8), "FAT12   ");
     EXPECT_EQ(uint8_t(img[510]), 0x55);
@@ -198,7 +194,7 @@ TEST(DosPackage, FloppyImageHoldsTheSameTree) {
     copyImageInto(s.dir());
     for (const std::string& f : packageFiles) {
         SCOPED_TRACE(f);
-        EXPECT_EQ(slurp(s.dir() + "/" + f), member(f));
+        EXPECT_EQ(readWhole(s.dir() + "/" + f), member(f));
     }
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <system_error>
 
+#include "tests/support/files.h"
+
 namespace test_support {
 
 class TempDir {
@@ -41,12 +43,7 @@ public:
         std::error_code ec;
         return std::filesystem::exists(path + "/" + name, ec);
     }
-    std::string read(const std::string& name) const {
-        std::ifstream f(path + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    std::string read(const std::string& name) const { return readWhole(path + "/" + name); }
 
     std::string path;
     bool keep = false;  // left in place, for a look after the test
