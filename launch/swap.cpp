@@ -435,10 +435,10 @@ uint16_t execWithSwap(const Text255& programText, const Text255& parametersText)
     farCopy(farAddress(e.commandTail + 1), farAddress(parametersText.ch), tailLength);
     e.commandTail[1 + tailLength] = 0x0D;
 
-    // The size word at 03h of the memory control block, the paragraph below
-    // the segment prefix; the paragraph that holds the first saved byte
-    // stays in the block.
-    a.blockParagraphs = peekWord(static_cast<uint16_t>(a.pspSegment - 1), 3);
+    // The size of the block, from its memory control block in the paragraph
+    // below the segment prefix; the paragraph that holds the first saved
+    // byte stays in the block.
+    a.blockParagraphs = peekWord(static_cast<uint16_t>(a.pspSegment - 1), offsetof(Mcb, size));
     FarPtr start = s.regionStart;
     a.keptParagraphs = static_cast<uint16_t>(start.seg - a.pspSegment + ((start.off + 15) >> 4));
 
@@ -448,7 +448,7 @@ uint16_t execWithSwap(const Text255& programText, const Text255& parametersText)
     FarPtr fcb1 = {fcb1InPrefix, a.pspSegment}, fcb2 = {fcb2InPrefix, a.pspSegment};
     FarPtr rest = dosParseFcb(farAddress(e.commandTail + 1), fcb1);
     dosParseFcb(rest, fcb2);
-    e.execBlock.environment = peekWord(a.pspSegment, 0x2C);
+    e.execBlock.environment = peekWord(a.pspSegment, offsetof(Psp, environment));
     e.execBlock.commandTail = routineAddress(a.exec.commandTail);
     e.execBlock.fcb1 = fcb1;
     e.execBlock.fcb2 = fcb2;

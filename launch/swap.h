@@ -6,7 +6,9 @@
 #include <stdint.h>
 
 #include "common/text.h"
+#include "launch/swap_layout.h"
 #include "platform/dos.h"
+#include "platform/dos_layout.h"
 #include "platform/memory.h"
 #include "platform/xms.h"
 
@@ -51,7 +53,7 @@ static_assert(sizeof(ExecTexts) == 206, "EXEC's texts in their sizes");
 
 // The swap routine's working area, in the resident part next to the routine:
 // what it needs while everything above it is copied out.
-enum : uint8_t { mediumFile = 0, mediumEms = 1, mediumXms = 3 };
+enum : uint8_t { mediumFile = SWAP_MEDIUM_FILE, mediumEms = SWAP_MEDIUM_EMS, mediumXms = SWAP_MEDIUM_XMS };
 struct __attribute__((packed)) ResidentSwapArea {
     char emsDeviceName[9];     // 000h "EMMXXXX0" and a zero byte
     uint8_t medium;            // 009h where this run saves: mediumFile, Ems, Xms
@@ -116,11 +118,20 @@ enum : uint16_t { swapImageOffset = 512 };
 
 // Where the swap file's full name is kept for the checks and the fatal ends
 // of execWithSwap: the segment prefix's command-tail area, resident, and free
-// once the program has read its command line (80 bytes from 80h; the DOS
-// build's directory search puts its result area at D0h, after them). The
-// child's two file control blocks are built where DOS puts a program's own,
-// at 5Ch and 6Ch of the segment prefix: the program's were read at its start.
-enum : uint16_t { swapFileNameInPrefix = 0x80, fcb1InPrefix = 0x5C, fcb2InPrefix = 0x6C };
+// once the program has read its command line (80 bytes; the DOS build's
+// directory search puts its result area after them). The child's two file
+// control blocks are built where DOS puts a program's own, in the segment
+// prefix: the program's were read at its start.
+enum : uint16_t {
+    swapFileNameInPrefix = SWAP_NAME_IN_PREFIX,
+    searchResultInPrefix = SWAP_SEARCH_IN_PREFIX,
+    fcb1InPrefix = offsetof(Psp, fcb1),
+    fcb2InPrefix = offsetof(Psp, fcb2)
+};
+static_assert(swapFileNameInPrefix == offsetof(Psp, commandTail), "the name in the command-tail area");
+static_assert(searchResultInPrefix == swapFileNameInPrefix + sizeof(SwapState::swapFileName.ch),
+              "the result area right after the name");
+static_assert(searchResultInPrefix + sizeof(SearchResult) <= sizeof(Psp), "the result area in the prefix");
 // Puts the name there; called before each run.
 void keepSwapFileName();
 

@@ -235,7 +235,7 @@ TEST(LaunchSwap, AFileNameWithADriveHasItsSpaceMeasuredOnThatDrive) {
         });
         RunResult r = lm.m.run(
             [] {
-                FarPtr end = {0, peekWord(pspSegment(), 2)};
+                FarPtr end = {0, peekWord(pspSegment(), offsetof(Psp, memoryTop))};
                 Text255 name;
                 name.assign("e:SWAP.$$$");
                 bool ok = reserveSwapSpace(end, name);
