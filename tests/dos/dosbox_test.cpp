@@ -1429,6 +1429,25 @@ TEST_F(FreeDos, TheReleaseRunsFromAReadOnlyFloppy) {
     }
 }
 
+// The guide's first steps on the release floppy, without EMS or XMS: in
+// B:\DOC\TARVELLO no swap file can be made, and TRX /? says why in a
+// second line (tests/screens/trx-no-swap.txt), as the host does.
+TEST_F(FreeDos, TheUsageOnTheReadOnlyReleaseSaysWhyThereIsNoSwapSpace) {
+    Session s;
+    s.ems = false;
+    s.floppyB = PACKAGE_IMG;
+    s.before = {"B:", "CD \\DOC\\TARVELLO"};
+    s.after = {"C:"};
+    Outcome r = s.run("B:\\BIN\\TRX.EXE", "/?");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 1);
+    std::vector<std::string> lines = screens::lines("trx-no-swap");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(r.finalScreen.row(1), padded(lines[0])) << r.finalScreen.dump();
+    EXPECT_EQ(r.finalScreen.row(2), padded(lines[1])) << r.finalScreen.dump();
+    EXPECT_EQ(r.diskCheck, "");
+}
+
 // CFGTR on the same keyboard: Ctrl-C at the first question and Ctrl-Break on
 // the colour screen (the interview answered from the script) cancel it;
 // CONFIG.TR stays byte for byte as it was.
