@@ -813,7 +813,7 @@ TEST(LaunchSwap, TwoInstancesInOneDirectoryRunTheirChildrenAtTheSameTime) {
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "first" : "second");
         ASSERT_TRUE(results[i].ok()) << results[i].failure;
-        EXPECT_EQ(results[i].exitCode, 0);
+        EXPECT_EQ(results[i].exitCode, 0) << results[i].lineOutput;
         EXPECT_EQ(machines[i]->childRuns().size(), 1u);
     }
     EXPECT_TRUE(first.m.exists('C', "../first-runs"));
