@@ -4,7 +4,7 @@
 #include "launch/run.h"
 
 #include "common/filelist.h"
-#include "common/mouse.h"
+#include "common/mouse_state.h"
 #include "launch/swap.h"
 #include "platform/console.h"
 #include "platform/dos.h"
