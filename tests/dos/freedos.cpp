@@ -125,16 +125,15 @@ std::string onDisk(const std::string& disk) { return disk + "@@" + partitionOffs
 // millisecond, as DOSBox counts them) is 2^shift ns an instruction; without
 // fixed cycles the machine runs at 20000 an emulated millisecond. Every run
 // counts its time in instructions, so the program's own work takes the same
-// emulated time however busy the host is. sleep=off: while the guest halts,
-// its clock goes on to the next timer at once instead of waiting for the
-// host's; a run with monitor steps keeps the host's pace, so that the guest
-// does not run ahead of the monitor.
-std::string icount(const std::string& cycles, bool monitorSteps) {
+// emulated time however busy the host is. (sleep=off, which skips the time
+// the guest halts, runs the BIOS's INT 15h 86h waits short of the timer's
+// ticks: a held button turns too few pages.)
+std::string icount(const std::string& cycles) {
     const std::string fixed = "fixed ";
     long perMs = cycles.compare(0, fixed.size(), fixed) == 0 ? std::atol(cycles.c_str() + fixed.size()) : 20000;
     int shift = 0;
     while (shift < 10 && perMs > 0 && (1000000L >> (shift + 1)) >= perMs) ++shift;
-    return "shift=" + std::to_string(shift) + (monitorSteps ? "" : ",sleep=off");
+    return "shift=" + std::to_string(shift);
 }
 
 // A new disk: the partition table, then FAT16 in the partition, its root
@@ -382,7 +381,7 @@ void run(Session& s, Outcome& result) {
                                      "-qmp", "unix:" + qmp + ",server=on,wait=off",
                                      "-drive", "file=" + floppy + ",if=floppy,index=0,format=raw",
                                      "-drive", "file=" + disk + ",if=ide,index=0,format=raw",
-                                     "-boot", "a", "-icount", icount(s.cycles, !s.monitor.empty()),
+                                     "-boot", "a", "-icount", icount(s.cycles),
                                      "-rtc", "clock=vm",
                                      "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                                      "-debugcon", "file:" + debug};
