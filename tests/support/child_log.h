@@ -61,6 +61,16 @@ inline std::vector<std::string> dosLines(const std::string& log) {
 // The command tail of one of those lines.
 inline std::string dosTail(const std::string& line) { return line.substr(1, line.find(']') - 1); }
 
+// A field of one of those lines: the free EMS pages ("ems"), the free XMS
+// kilobytes ("xms"), the largest free block ("free"), ...; "?" when the line
+// has none.
+inline std::string dosField(const std::string& line, const std::string& name) {
+    size_t at = line.find(" " + name + "=");
+    if (at == std::string::npos) return "?";
+    at += name.size() + 2;
+    return line.substr(at, line.find(' ', at) - at);
+}
+
 // The tails of the DOS child's runs, in order.
 inline std::vector<std::string> dosTails(const std::string& log) {
     std::vector<std::string> tails;
