@@ -68,6 +68,22 @@ int dosCreate(const char* name, uint8_t attr, uint16_t& handle);
 // 5Bh: creates a file that does not exist yet, with the attributes, opened
 // read/write; 80 when a file (or anything else) of that name is there.
 int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle);
+// Makes a new file of the name that holds its first count bytes from the
+// moment it has the name, and opens it in mode: it is written under a name
+// of its own in the same directory and then given the name (DOS: 5Bh, 40h,
+// 3Eh, 56h, which refuses a name that is taken, the attributes, 3Dh; the
+// host machine: a file without a name, held in mode's sharing from the
+// start, linked to the name). 0, 80 when the name is taken, -1 when the
+// bytes could not be written whole (a full disk) or the file not opened
+// again, or DOS's error; nothing is left under either name on a failure.
+int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t count, uint8_t mode,
+                   uint16_t& handle);
+// Removes the file that the handle has open (as name, whose entry the search
+// found as judged) and closes the handle, only while the name still holds
+// that file: the host machine unlinks it while the handle still holds it
+// (in its sharing mode); DOS closes the handle and deletes the name only
+// while the directory entry is the one judged. 0, or DOS's error.
+int dosRemoveHeld(uint16_t handle, const char* name, const SearchRecord& judged);
 // 3Dh: opens an existing file.
 int dosOpen(const char* name, uint8_t mode, uint16_t& handle);
 // 3Eh.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -197,6 +198,13 @@ using namespace host;
 
 namespace {
 bool isEmsDevice(const char* name) { return lastElement(name) == "EMMXXXX0"; }
+
+// Takes the sharing lock of an open mode on a descriptor: 0 or 32.
+int takeSharing(int fd, uint8_t mode) {
+    uint8_t sharing = mode & 0x70;
+    if (sharing && flock(fd, (sharing == 0x10 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return 32;
+    return 0;
+}
 }  // namespace
 
 int dosOpen(const char* name, uint8_t mode, uint16_t& handle) {
@@ -239,8 +247,7 @@ int dosOpen(const char* name, uint8_t mode, uint16_t& handle) {
     // host: deny all holds the file alone, deny write, deny read and deny
     // none share it, and each fails with 32 while the other kind holds it.
     // Compatibility mode takes part in no sharing.
-    uint8_t sharing = mode & 0x70;
-    if (sharing && flock(fd, (sharing == 0x10 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if (takeSharing(fd, mode) != 0) {
         close(fd);
         return 32;
     }
@@ -345,6 +352,72 @@ int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle) {
     return handOut(fd, name, p, handle);
 }
 
+namespace {
+// Writes the bytes whole; false on a short write (a full disk or a file
+// size limit) or another failure.
+bool writeWhole(int fd, const void* head, uint16_t count) {
+    const char* b = static_cast<const char*>(head);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = write(fd, b + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Gives the unnamed file of fd the name p: refused with EEXIST while the name
+// holds anything.
+int linkUnnamed(int fd, const std::string& p) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT) return -1;
+    // Without /proc: the descriptor itself, where this user may.
+    return linkat(fd, "", AT_FDCWD, p.c_str(), AT_EMPTY_PATH);
+}
+}  // namespace
+
+int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t count, uint8_t mode,
+                   uint16_t& handle) {
+    int injected;
+    if (injectedFailure("21:5B", injected)) return injected;
+    if ((mode & 7) > openReadWrite || (mode & 0x70) > 0x40) return 12;
+    std::string p;
+    mode_t perm;
+    if (int e = creation(name, attr, p, perm)) return e;
+    size_t cut = p.find_last_of('/');
+    std::string dir = cut == std::string::npos || cut == 0 ? "/" : p.substr(0, cut);
+    // The file is made without a name, so that nothing else can open it
+    // before it is whole and held in its sharing; a file system that has no
+    // unnamed files gets a name of this process's own beside it.
+    std::string temp;
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, perm);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        temp = dir + "/.trx-" + std::to_string(getpid()) + "-" + p.substr(cut + 1);
+        unlink(temp.c_str());
+        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
+    }
+    if (fd < 0) return dosError(errno);
+    auto fail = [&](int e) {
+        if (!temp.empty()) unlink(temp.c_str());
+        close(fd);
+        return e;
+    };
+    fchmod(fd, perm);
+    if (takeSharing(fd, mode) != 0) return fail(32);
+    if (!writeWhole(fd, head, count)) return fail(-1);
+    DirChange change = beginChange(p);
+    int linked = temp.empty() ? linkUnnamed(fd, p) : link(temp.c_str(), p.c_str());
+    if (linked != 0) return fail(errno == EEXIST ? 80 : dosError(errno));
+    endChange(change, true);
+    if (!temp.empty()) unlink(temp.c_str());
+    struct stat st;
+    if (fstat(fd, &st) == 0) remember(st, attr);
+    return handOut(fd, name, p, handle);
+}
+
 int dosClose(uint16_t handle) {
     int injected;
     if (injectedFailure("21:3E", injected)) return injected;
@@ -401,6 +474,13 @@ void removeOpenFile(uint16_t handle) {
 }
 
 }  // namespace host
+
+int dosRemoveHeld(uint16_t handle, const char* name, const SearchRecord&) {
+    (void)name;
+    if (fdOf(handle) < 0) return 6;
+    removeOpenFile(handle);
+    return 0;
+}
 
 int dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     done = 0;
