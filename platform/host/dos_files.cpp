@@ -3,6 +3,7 @@
 // rules and error numbers over host files.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -646,6 +647,13 @@ bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClus
         // (DOSBox reports more than 2 GB on a large mount).
         uint64_t perCluster = spc * bps;
         if (perCluster && perCluster * clusters > 0x7FFFFFFFull) clusters = 0x7FFFFFFFull / perCluster;
+    }
+    // A file size limit is as much room as any file can take: past it a
+    // write is refused as on a full disk.
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && spc * bps) {
+        uint64_t fit = uint64_t(limit.rlim_cur) / (spc * bps);
+        if (fit < clusters) clusters = fit;
     }
     sectorsPerCluster = uint16_t(spc);
     freeClusters = uint16_t(clusters);

@@ -111,6 +111,10 @@ int keysWaiting();
 // that can get no more input answers it with Enter (the program then ends
 // with the report's code) instead of ending the program as on a hang-up.
 bool waitingForKeyBeforeEnd();
+// The whole lines the program wrote as text since it last cleared the
+// screen or placed the cursor (in full-screen mode): the report of an end,
+// which a front end that gives the user's screen back shows on it.
+std::string reportLines();
 
 // Mouse driver state.
 struct MouseState {

@@ -416,6 +416,13 @@ void TerminalFrontend::programEnd(int code) {
         tty.screen.dirty = true;
         paint();
         releaseScreen(true);
+        // The user's screen is back: the lines that tell why the program
+        // ended (a fatal end's report) are written on it, where they stay.
+        std::string report = host::reportLines();
+        if (tty.can.alternateScreen && !report.empty()) {
+            lineText(report.data(), int(report.size()), 0x07);
+            plainLineColours();
+        }
     } else {
         plainLineColours();
     }

@@ -403,6 +403,83 @@ TEST(TrxTerminal, SignalsEndTheMenuInOrderAndRemoveTheSwapFile) {
     }
 }
 
+// A fatal end's report is on the user's screen once the alternate screen is
+// left: a child that damages the swap file's image (254), and one that
+// removes the working directory with the swap file in it (no new swap file
+// can be made: 1). A signal's end leaves no line of the menu behind.
+TEST(TrxTerminal, AFatalEndsLastLineStaysOnTheUsersScreen) {
+    struct Case {
+        const char* name;
+        std::string child;  // the script the menu runs
+        int code;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"the swap file damaged",
+         "#!/bin/sh\nprintf 'XXXXXXXXXXXXXXXX' | dd of='SWAP.$$$' bs=1 seek=1000 conv=notrunc 2>/dev/null\n", 254,
+         screens::lines("trx-memory-ends")[1]},
+        {"the directory removed", "#!/bin/sh\nrm -rf \"$PWD\"\n", 1, "Unable to allocate swap space"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dir d;
+        menuDir(d);
+        d.write("REC", c.child);
+        PtyTerminal t;
+        startMenu(t, d, {noEms});
+        t.send("\r");
+        EXPECT_EQ(t.waitExit(), c.code);
+        EXPECT_FALSE(t.altScreen);
+        EXPECT_TRUE(t.contains(c.line)) << t.text();
+        EXPECT_FALSE(t.contains("My Menu")) << "the menu went with the alternate screen";
+        expectTerminalGivenBack(t);
+    }
+    Dir d;
+    menuDir(d);
+    PtyTerminal t;
+    startMenu(t, d, {noEms});
+    t.signal(SIGTERM);
+    EXPECT_EQ(t.waitExit(), 128 + SIGTERM);
+    EXPECT_EQ(t.text().find_first_not_of(" \n"), std::string::npos) << t.text();
+}
+
+// The same in tmux, as a user's session shows it: the shell's next line
+// comes under the report.
+TEST(TrxTerminal, AFatalEndsLastLineIsReadableInTmux) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    Dir d;
+    menuDir(d);
+    d.write("REC", "#!/bin/sh\nprintf 'XXXXXXXXXXXXXXXX' | dd of='SWAP.$$$' bs=1 seek=1000 conv=notrunc 2>/dev/null\n");
+    std::string tmux = "tmux -f /dev/null -S '" + d.path + "/.tmux'";
+    std::string shell = "cd '" + d.path + "' && TARVELLO_EMS=0 '" + trx() + "'; echo EXIT=\\$?; sleep 60";
+    ASSERT_EQ(std::system((tmux + " new-session -d -x 80 -y 25 \"" + shell + "\"").c_str()), 0);
+    auto pane = [&] {
+        std::string text;
+        if (FILE* f = ::popen((tmux + " capture-pane -p 2>/dev/null").c_str(), "r")) {
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+            ::pclose(f);
+        }
+        return text;
+    };
+    auto waitPane = [&](const std::string& want) {
+        for (int i = 0; i < 500; ++i) {
+            if (pane().find(want) != std::string::npos) return true;
+            ::usleep(20000);
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitPane("Left button runs")) << pane();
+    std::system((tmux + " send-keys Enter").c_str());
+    EXPECT_TRUE(waitPane("EXIT=254")) << pane();
+    std::string shown = pane();
+    std::system((tmux + " kill-server 2>/dev/null").c_str());
+    size_t line = shown.find(screens::lines("trx-memory-ends")[1]);
+    EXPECT_NE(line, std::string::npos) << shown;
+    EXPECT_LT(line, shown.find("EXIT=254")) << shown;
+}
+
 TEST(TrxTerminal, HelpScreenAndBack) {
     Dir d;
     menuDir(d);
