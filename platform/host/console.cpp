@@ -163,7 +163,11 @@ uint8_t readKey() {
 // Breaks reach the machine only as keys: nothing else notes them.
 void discardBreaks() {}
 
-void setCursorHidden(bool hidden) { theScreen.cursorHidden = hidden; }
+void setCursorHidden(bool hidden) {
+    if (theScreen.cursorHidden == hidden) return;
+    theScreen.cursorHidden = hidden;
+    changed();
+}
 
 void waitKeyBeforeEnd() {
     keyBeforeEnd = true;

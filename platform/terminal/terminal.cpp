@@ -298,7 +298,15 @@ void TerminalFrontend::paint() {
         mc = m.x / 8 < 80 ? m.x / 8 : 79;
         mr = m.y / 8 < 25 ? m.y / 8 : 24;
     }
-    send(screen.renderer.update(s.cells, mc, mr, s.cursorColumn, s.cursorRow));
+    std::string out = screen.renderer.update(s.cells, mc, mr, s.cursorColumn, s.cursorRow);
+    // The cursor is hidden while the program hides it (the menu, the colour
+    // screen), as the DOS build hides it.
+    int shown = s.cursorHidden ? 0 : 1;
+    if (shown != screen.cursorShownState) {
+        out += shown ? sequence::cursorShown : sequence::cursorHidden;
+        screen.cursorShownState = shown;
+    }
+    send(out);
     screen.dirty = false;
 }
 

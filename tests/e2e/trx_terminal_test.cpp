@@ -480,6 +480,43 @@ TEST(TrxTerminal, AFatalEndsLastLineIsReadableInTmux) {
     EXPECT_LT(line, shown.find("EXIT=254")) << shown;
 }
 
+// The menu waits without the terminal's cursor, as on DOS; every end and
+// every child gets it back.
+TEST(TrxTerminal, TheCursorIsHiddenWhileTheMenuWaits) {
+    Dir d;
+    menuDir(d);
+    d.write("REC", "#!/bin/sh\nprintf 'RAN\\n'; sleep 0.3\n");
+    PtyTerminal t;
+    startMenu(t, d);
+    EXPECT_FALSE(t.cursorVisible);
+    t.send("\r");
+    EXPECT_TRUE(t.waitForText("RAN"));
+    EXPECT_TRUE(t.cursorVisible) << "the child has the cursor";
+    EXPECT_TRUE(t.waitFor([&] { return t.contains("My Menu") && !t.cursorVisible; }));
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+    expectTerminalGivenBack(t);
+}
+
+// A child that leaves a scroll region set (rows 5 to 10): the menu and,
+// after the end, the shell scroll the whole screen.
+TEST(TrxTerminal, AScrollRegionAChildLeavesIsReset) {
+    Dir d;
+    menuDir(d);
+    d.write("REC", "#!/bin/sh\nprintf '\\033[5;10r'\necho ran > RAN.LOG\n");
+    PtyTerminal t;
+    t.start({"/bin/sh", "-c", "'" + trx() + "'; i=0; while [ $i -lt 40 ]; do echo L$i; i=$((i+1)); done; sleep 5"},
+            d.path);
+    ASSERT_TRUE(t.waitForText("My Menu"));
+    t.send("a\r");
+    EXPECT_TRUE(t.waitFor([&] { return d.has("RAN.LOG"); }));
+    EXPECT_TRUE(t.waitFor([&] { return t.contains("My Menu") && t.row(24).substr(0, 16) == "Left button runs"; }));
+    t.settle(300);
+    t.send("\x1b");
+    EXPECT_TRUE(t.waitFor([&] { return t.row(24).substr(0, 3) == "L39"; })) << t.text();
+    EXPECT_EQ(t.row(1).substr(0, 3), "L16");
+}
+
 TEST(TrxTerminal, HelpScreenAndBack) {
     Dir d;
     menuDir(d);
@@ -520,6 +557,8 @@ void answerInterview(PtyTerminal& t, const std::string& title) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.prompt);
         ASSERT_TRUE(t.waitForText(s.prompt)) << t.text();
+        if (std::string(s.prompt) == "Press ESC when you are done.")
+            EXPECT_TRUE(t.waitFor([&] { return !t.cursorVisible; })) << "no cursor while the colour screen waits";
         t.send(s.typed);
         t.settle(30);
     }
