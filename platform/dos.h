@@ -105,6 +105,15 @@ int dosDelete(const char* name);
 // the file it replaces and syncing it; a to that is a link has the file it
 // points to replaced. 0, or 2, 3, 5, 17 (another drive).
 int dosReplaceFile(const char* from, const char* to);
+// Whether dosReplaceFile could put a file in the place of to: 0, or the
+// error it would give: 5 for a read-only file or a directory, and on the
+// host machine for a link that leads to no plain file (a dangling one).
+int dosCanReplace(const char* to);
+// Holds the directory of the file name for this program alone (hold), or
+// lets it go: another instance that asks meanwhile waits until this one
+// lets go or ends. The host machine locks the directory (an end signal
+// still ends the wait); DOS runs one program at a time: nothing to hold.
+void holdDirectoryOf(const char* name, bool hold);
 // Whether EXEC (4Bh) finds a file of this name (no wildcards). On DOS that is
 // the directory search's answer; the host machine also runs, for a name
 // ending in .EXE or .COM with no such host file, the host program without it.

@@ -230,6 +230,14 @@ int dosRemoveHeld(uint16_t handle, const char* name, const SearchRecord& judged)
     return 0;
 }
 
+int dosCanReplace(const char* to) {
+    SearchRecord old;
+    if (dosFindFirst(to, attrAny, old) == 0 && (old.attr & (attrReadOnly | attrDirectory))) return 5;
+    return 0;
+}
+
+void holdDirectoryOf(const char*, bool) {}
+
 bool execFindsProgram(const char* name) {
     SearchRecord record;
     return dosFindFirst(name, attrHidden | attrSystem, record) == 0;

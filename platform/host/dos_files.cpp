@@ -171,6 +171,7 @@ void syncDirectoryOf(const std::string& p) {
 }  // namespace
 
 void resetFiles() {
+    holdDirectoryOf("", false);
     for (auto& h : handles) close(h.second);
     handles.clear();
     for (auto& n : openNames) close(n.second.dirFd);
@@ -601,6 +602,45 @@ int dosReplaceFile(const char* from, const char* to) {
     else
         endChange(made, true);
     return 0;
+}
+
+int dosCanReplace(const char* to) {
+    std::string t = hostPath(to);
+    if (t.empty()) return 3;
+    struct stat st;
+    if (lstat(t.c_str(), &st) != 0) return parentExists(t) ? 0 : 3;
+    // Through a link the file it points to is what is replaced.
+    if (S_ISLNK(st.st_mode)) {
+        char target[PATH_MAX];
+        if (!realpath(t.c_str(), target) || lstat(target, &st) != 0) return 5;
+    }
+    return !S_ISREG(st.st_mode) || readOnly(st) ? 5 : 0;
+}
+
+namespace {
+int heldDirectory = -1;
+}  // namespace
+
+void holdDirectoryOf(const char* name, bool hold) {
+    if (!hold) {
+        if (heldDirectory >= 0) close(heldDirectory);
+        heldDirectory = -1;
+        return;
+    }
+    if (heldDirectory >= 0) return;
+    std::string p = hostPath(name);
+    size_t cut = p.find_last_of('/');
+    std::string dir = cut == std::string::npos || cut == 0 ? "/" : p.substr(0, cut);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // nothing to hold: what follows reports the directory
+    // Another instance holds it only while it puts its file in place and
+    // tells how that went: a short wait, in steps an end signal can end.
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        workStep();
+        usleep(5000);
+    }
+    heldDirectory = fd;
 }
 
 int dosDuplicate(uint16_t handle, uint16_t& duplicate) {

@@ -539,7 +539,10 @@ TEST(TrxTerminal, HelpScreenAndBack) {
 
 // Answers CFGTR's interview as a user would, with the title typed as given,
 // up to the end of the colour set-up screen.
-void answerInterview(PtyTerminal& t, const std::string& title) {
+// Without finish the colour screen is left waiting for its last keys
+// (colourScreenKeys).
+const char* const colourScreenKeys = "\x1b[C\x1b[6~\x1b";
+void answerInterview(PtyTerminal& t, const std::string& title, bool finish = true) {
     struct Step { const char* prompt; std::string typed; } steps[] = {
         {"Enter the full path/file specification", "*.TXT\r"},
         {"Do you wish to enter another file specification?", "n\r"},
@@ -552,13 +555,15 @@ void answerInterview(PtyTerminal& t, const std::string& title) {
         {"AFTER the file spec", "/X\r"},
         {"Do you wish to enter another parameter?", "n\r"},
         {"screen saver options? (Y or N)", "n\r"},
-        {"Press ESC when you are done.", "\x1b[C\x1b[6~\x1b"},
+        {"Press ESC when you are done.", colourScreenKeys},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.prompt);
         ASSERT_TRUE(t.waitForText(s.prompt)) << t.text();
-        if (std::string(s.prompt) == "Press ESC when you are done.")
+        if (s.typed == colourScreenKeys) {
             EXPECT_TRUE(t.waitFor([&] { return !t.cursorVisible; })) << "no cursor while the colour screen waits";
+            if (!finish) return;
+        }
         t.send(s.typed);
         t.settle(30);
     }
@@ -584,6 +589,32 @@ TEST(CfgtrTerminal, AnswersTypedAsAUserWouldWriteTheConfigFile) {
     EXPECT_EQ(t.fore(1, 10), 0) << "Menu Choices in its new colours";
     EXPECT_EQ(t.back(1, 10), 1);
     expectTerminalGivenBack(t);
+}
+
+// Two CFGTRs in one directory saving at the same moment: the second waits
+// until the first has put its CONFIG.TR in place, so both succeed, and
+// CONFIG.TR is whole, one of the two.
+TEST(CfgtrTerminal, TwoSavingAtOnceBothSucceedWithAWholeFile) {
+    std::string other = interviewFile;
+    other.replace(other.find("/TMy_Menu"), 9, "/TOther");
+    for (int trial = 0; trial < 3; ++trial) {
+        SCOPED_TRACE(trial);
+        Dir d;
+        d.write("A.TXT", "a");
+        d.write("REC.EXE", "");
+        PtyTerminal first(80, 30), second(80, 30);
+        first.start({cfgtr()}, d.path);
+        second.start({cfgtr()}, d.path);
+        answerInterview(first, "My Menu", false);
+        answerInterview(second, "Other", false);
+        first.send(colourScreenKeys);
+        second.send(colourScreenKeys);
+        EXPECT_EQ(first.waitExit(), 0) << first.text();
+        EXPECT_EQ(second.waitExit(), 0) << second.text();
+        std::string written = d.read("CONFIG.TR");
+        EXPECT_TRUE(written == interviewFile || written == other) << written;
+        EXPECT_FALSE(d.has("CONFIG.$$$"));
+    }
 }
 
 // In an interactive shell on a terminal of the picture's own height, the
