@@ -127,7 +127,10 @@ TEST_F(TerminalBinary, UsageAndVersionScreensOnStandardOutput) {
     }
 }
 
-TEST_F(TerminalBinary, FatalReportsWaitForAKeyAndSetTheExitCode) {
+// Standard output a file: nobody sees a question there, so the report's
+// line (without it) goes to standard error, nothing is waited for, and the
+// exit code is the report's.
+TEST_F(TerminalBinary, FatalReportsToAFileGoToStandardErrorAndSetTheExitCode) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -136,24 +139,22 @@ TEST_F(TerminalBinary, FatalReportsWaitForAKeyAndSetTheExitCode) {
         int exitCode;
     };
     const Case cases[] = {
-        {"no command", {"/FX"}, false, "Command Not specified [Press any key to continue]\n", 133},
-        {"nothing matches", {"/CX.EXE", "/FNOSUCH.*"}, false, "No files found [Press any key to continue]\n", 18},
-        {"CONFIG.TR is a directory", {}, true, "File access denied [Press any key to continue]\n", 5},
+        {"no command", {"/FX"}, false, "Command Not specified\n", 133},
+        {"nothing matches", {"/CX.EXE", "/FNOSUCH.*"}, false, "No files found\n", 18},
+        {"CONFIG.TR is a directory", {}, true, "File access denied\n", 5},
         // Arguments are joined by blanks into one tail and split again into words.
-        {"arguments holding blanks", {"/CX.EXE /FNOSUCH.*"}, false, "No files found [Press any key to continue]\n", 18},
+        {"arguments holding blanks", {"/CX.EXE /FNOSUCH.*"}, false, "No files found\n", 18},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir_ + "/CONFIG.TR");
         if (c.configDirectory) fs::create_directory(dir_ + "/CONFIG.TR");
-        Spawned r = runTrx(dir_, c.args, "x");
-        EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_EQ(r.out, c.out);
-        // With the input at its end the report's wait ends at once, with
-        // the report's code.
-        r = runTrx(dir_, c.args, "");
-        EXPECT_EQ(r.exitCode, c.exitCode) << "input at its end";
-        EXPECT_EQ(r.out, c.out);
+        for (const char* input : {"x", ""}) {
+            Spawned r = runTrx(dir_, c.args, input);
+            EXPECT_EQ(r.exitCode, c.exitCode);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, c.out);
+        }
     }
 }
 
@@ -191,7 +192,7 @@ TEST_F(TerminalBinary, AConfigurationFileThatIsNoFileIsReportedAndNeverBlocks) {
         c.make(dir_ + "/" + c.name);
         Spawned r = runTrx(dir_, c.args, "x");
         EXPECT_EQ(r.exitCode, 5);
-        EXPECT_EQ(r.out, "File access denied [Press any key to continue]\n");
+        EXPECT_EQ(r.err, "File access denied\n");
         EXPECT_FALSE(fs::exists(dir_ + "/SWAP.$$$"));
         if (sock >= 0) close(sock);
         sock = -1;
@@ -284,7 +285,7 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
 // files in their place: its messages never go into its swap file, and its
 // keyboard is never the swap file either.
 TEST_F(TerminalBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
-    const std::string report = "No files found [Press any key to continue]\n";
+    // Standard output is no terminal: the report goes to standard error.
     struct Case {
         const char* what;
         std::vector<int> closed;
@@ -293,10 +294,9 @@ TEST_F(TerminalBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
     };
     const Case cases[] = {
         {"standard output closed", {1}, 18, ""},
-        {"standard error closed", {2}, 18, report},
+        {"standard error closed", {2}, 18, ""},
         {"output and error closed", {1, 2}, 18, ""},
-        // No keyboard at all: the report's wait ends at once, with its code.
-        {"standard input closed", {0}, 18, report},
+        {"standard input closed", {0}, 18, ""},
         {"all three closed", {0, 1, 2}, 18, ""},
     };
     for (const auto& c : cases) {

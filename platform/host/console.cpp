@@ -169,6 +169,8 @@ void setCursorHidden(bool hidden) {
     changed();
 }
 
+bool reportWaitsForKey() { return !frontend() || frontend()->keyReportWaits(); }
+
 void waitKeyBeforeEnd() {
     keyBeforeEnd = true;
     readKey();

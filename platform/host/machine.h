@@ -45,6 +45,9 @@ public:
     virtual void lineText(const char* /*s*/, int /*n*/, uint8_t /*attr*/) {}
     // The first clear or cursor move: from here on the screen is the picture.
     virtual void enterFullScreen() {}
+    // A report that asks for a key begins (reportWaitsForKey): false when
+    // the key is not asked for, and the report's line goes elsewhere.
+    virtual bool keyReportWaits() { return true; }
     // Around a child process: hand the terminal over and take it back.
     virtual void beforeChild() {}
     virtual void afterChild() {}

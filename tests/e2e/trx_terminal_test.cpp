@@ -70,6 +70,19 @@ TEST(TrxTerminal, FatalReportWaitsForAKeyOnTheTerminal) {
     expectTerminalGivenBack(t);
 }
 
+// In a terminal with standard output sent to a file: the report is on the
+// terminal (standard error), without a question, the file gets nothing, and
+// the program ends at once with the report's code.
+TEST(TrxTerminal, AReportWaitsForNoKeyWhenOutputGoesToAFile) {
+    Dir d;
+    PtyTerminal t;
+    t.start({"/bin/sh", "-c", "'" + trx() + "' '/F*.XYZ' '/CC:\\BIN\\CAT' > log.txt; echo EXIT=$?; sleep 5"}, d.path);
+    EXPECT_TRUE(t.waitForText("EXIT=18")) << t.text();
+    EXPECT_EQ(t.row(1).substr(0, 15), "No files found ");
+    EXPECT_FALSE(t.contains("Press any key"));
+    EXPECT_EQ(d.read("log.txt"), "");
+}
+
 // A command line longer than DOS's 126 characters: one line before anything
 // else says where it was cut, and TRX goes on with what DOS would have read.
 TEST(TrxTerminal, ACutCommandLineIsToldInOneLineFirst) {
