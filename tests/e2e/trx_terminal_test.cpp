@@ -630,6 +630,33 @@ TEST(CfgtrTerminal, TwoSavingAtOnceBothSucceedWithAWholeFile) {
     }
 }
 
+// Under a file size limit nothing is killed: CFGTR's write past it is a
+// full disk (101), the old CONFIG.TR stays and no CONFIG.$$$ is left; TRX
+// finds no room for its swap file and leaves none.
+TEST(CfgtrTerminal, AFileSizeLimitIsAFullDisk) {
+    Dir d;
+    d.write("A.TXT", "a");
+    d.write("REC.EXE", "");
+    d.write("CONFIG.TR", "/F*.OLD\r\n/CC:\\OLD.EXE\r\n");
+    PtyTerminal t(80, 30);
+    t.start({"/bin/sh", "-c", "ulimit -f 0; exec '" + cfgtr() + "'"}, d.path);
+    answerInterview(t, "My Menu");
+    EXPECT_EQ(t.waitExit(), 101);
+    EXPECT_TRUE(t.contains("CONFIG.TR could not be written: Disk write error")) << t.text();
+    EXPECT_TRUE(t.contains("The old CONFIG.TR is left as it was."));
+    EXPECT_EQ(d.read("CONFIG.TR"), "/F*.OLD\r\n/CC:\\OLD.EXE\r\n");
+    EXPECT_FALSE(d.has("CONFIG.$$$"));
+    for (int blocks : {0, 1}) {
+        SCOPED_TRACE(blocks);
+        PtyTerminal trxRun;
+        trxRun.start({"/bin/sh", "-c", "ulimit -f " + std::to_string(blocks) + "; exec '" + trx() + "' /ver"}, d.path,
+                     {noEms});
+        EXPECT_EQ(trxRun.waitExit(), 1);
+        EXPECT_TRUE(trxRun.contains("Unable to allocate swap space")) << trxRun.text();
+        EXPECT_FALSE(d.has("SWAP.$$$"));
+    }
+}
+
 // In an interactive shell on a terminal of the picture's own height, the
 // colour screen stays where it was drawn and the shell's next line comes on
 // row 16, below the labels.
