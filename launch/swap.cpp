@@ -92,32 +92,24 @@ Text<80> swapFamily;
 
 // Open modes of the swap file: the instance's own handle, which no child
 // inherits (80h) and no other program may open meanwhile (deny all, 10h,
-// where SHARE is loaded); and a look at another's, held alone while it is
-// judged and, stale, removed (deny all), which fails while its owner holds
-// it.
+// where SHARE is loaded); and a look at another's, which fails while its
+// owner holds it (deny write, 20h), kept open while it is judged and,
+// stale, removed (dosRemoveHeld holds it alone for that).
 const uint8_t ownHandleMode = 0x80 | 0x10 | openReadWrite;
-const uint8_t lookMode = 0x10 | openRead;
+const uint8_t lookMode = 0x20 | openRead;
 
-// Whether the open file's first bytes are an owner record; owner receives it.
-bool readOwnerRecord(uint16_t handle, OwnerRecord& record) {
+// What the open file's first bytes are: a whole owner record (record
+// receives it), only the beginning of one (fewer bytes: what is left of a
+// swap file whose maker was cut off before its record was whole), or
+// anything else. The bytes read count, not the size the directory search
+// gave: DOSBox-X can give 0 for a file that holds more.
+enum RecordKind { recordWhole, recordStart, recordNone };
+RecordKind readRecord(uint16_t handle, OwnerRecord& record) {
     uint16_t done;
-    if (dosRead(handle, &record, sizeof record, done) != 0 || done != sizeof record) return false;
-    for (int i = 0; i < 7; ++i)
-        if (record.signature[i] != ownerSignature[i]) return false;
-    return true;
-}
-
-// Whether the open file of the size is shorter than an owner record and
-// holds only the beginning of one: what is left of a swap file whose maker
-// was cut off before its record was whole.
-bool holdsRecordStart(uint16_t handle, int32_t size) {
-    if (size < 0 || size >= static_cast<int32_t>(sizeof(OwnerRecord))) return false;
-    OwnerRecord record;
-    uint16_t done;
-    if (dosRead(handle, &record, sizeof record, done) != 0 || done != size) return false;
-    for (int i = 0; i < size && i < 7; ++i)
-        if (record.signature[i] != ownerSignature[i]) return false;
-    return true;
+    if (dosRead(handle, &record, sizeof record, done) != 0) return recordNone;
+    for (int i = 0; i < 7 && i < done; ++i)
+        if (record.signature[i] != ownerSignature[i]) return recordNone;
+    return done == sizeof record ? recordWhole : recordStart;
 }
 
 const char* currentName() { return swapState.swapFileName.ch; }
@@ -132,8 +124,8 @@ bool nameExists() {
 // a plain file, not read-only, that no running program keeps in memory as
 // its swap file, that opens with deny all (its owner would hold it alone)
 // and either begins with an owner record of this machine that names a
-// program that no longer runs, or holds less than a record. It is held
-// while it is judged and removed only while the name still holds it. Its
+// program that no longer runs, or holds less than a record. It is kept
+// open while it is judged and removed only while the name still holds it. Its
 // hidden and system bits are not asked for: DOSBox's own drives keep none.
 void takeBackWhenStale() {
     SearchRecord r;
@@ -143,9 +135,8 @@ void takeBackWhenStale() {
     uint16_t handle;
     if (dosOpen(currentName(), lookMode, handle) != 0) return;
     OwnerRecord record;
-    bool stale = r.size < static_cast<int32_t>(sizeof record)
-                     ? holdsRecordStart(handle, r.size)
-                     : readOwnerRecord(handle, record) && programGone(record.owner);
+    RecordKind kind = readRecord(handle, record);
+    bool stale = kind == recordStart || (kind == recordWhole && programGone(record.owner));
     if (stale)
         dosRemoveHeld(handle, currentName(), r);
     else
@@ -415,9 +406,9 @@ bool carriesOwnerRecord(const Text255& dirPrefix, const SearchRecord& entry) {
     int e = dosOpen(z, 0x40 | openRead, handle);
     if (e != 0) return e == sharingViolation;
     OwnerRecord record;
-    bool carries = recordLess ? holdsRecordStart(handle, entry.size) : readOwnerRecord(handle, record);
+    RecordKind kind = readRecord(handle, record);
     dosClose(handle);
-    return carries;
+    return kind == recordWhole || (kind == recordStart && swapFamilyEntryName(n));
 }
 
 namespace {

@@ -80,9 +80,11 @@ int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t co
                    uint16_t& handle);
 // Removes the file that the handle has open (as name, whose entry the search
 // found as judged) and closes the handle, only while the name still holds
-// that file: the host machine unlinks it while the handle still holds it
-// (in its sharing mode); DOS closes the handle and deletes the name only
-// while the directory entry is the one judged. 0, or DOS's error.
+// that file: the host machine holds it alone (deny all; refused with 32
+// while another program has it open in a sharing mode) and unlinks it
+// while the name holds the handle's file; DOS closes the handle and
+// deletes the name only while the directory entry is the one judged. 0, or
+// DOS's error.
 int dosRemoveHeld(uint16_t handle, const char* name, const SearchRecord& judged);
 // 3Dh: opens an existing file.
 int dosOpen(const char* name, uint8_t mode, uint16_t& handle);

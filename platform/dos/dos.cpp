@@ -221,9 +221,12 @@ int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t co
 }
 
 int dosRemoveHeld(uint16_t handle, const char* name, const SearchRecord& judged) {
-    dosClose(handle);
+    // The entry is compared while the file is still open: DOSBox-X gives a
+    // file the time of its close.
     SearchRecord now;
-    if (dosFindFirst(name, attrHidden | attrSystem, now) != 0) return 2;
+    int found = dosFindFirst(name, attrHidden | attrSystem, now);
+    dosClose(handle);
+    if (found != 0) return 2;
     if (now.attr != judged.attr || now.time != judged.time || now.size != judged.size) return 5;
     if (now.attr & attrReadOnly) return 5;
     removeFile(name);

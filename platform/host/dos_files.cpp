@@ -479,7 +479,14 @@ void removeOpenFile(uint16_t handle) {
 
 int dosRemoveHeld(uint16_t handle, const char* name, const SearchRecord&) {
     (void)name;
-    if (fdOf(handle) < 0) return 6;
+    int fd = fdOf(handle);
+    if (fd < 0) return 6;
+    // Held alone while it is removed: another program that looks at it or
+    // takes it back meanwhile is refused, and so is one that holds it now.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        dosClose(handle);
+        return 32;
+    }
     removeOpenFile(handle);
     return 0;
 }
