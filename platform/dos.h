@@ -74,8 +74,8 @@ int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle);
 // 3Eh, 56h, which refuses a name that is taken, the attributes, 3Dh; the
 // host machine: a file without a name, held in mode's sharing from the
 // start, linked to the name). 0, 80 when the name is taken, -1 when the
-// bytes could not be written whole (a full disk) or the file not opened
-// again, or DOS's error; nothing is left under either name on a failure.
+// bytes could not be written whole (a full disk, a file size limit), or
+// DOS's error; nothing is left under either name on a failure.
 int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t count, uint8_t mode,
                    uint16_t& handle);
 // Removes the file that the handle has open (as name, whose entry the search

@@ -201,10 +201,13 @@ int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t co
     int e = dosCreateNew(temp, 0, h);
     if (e != 0) return e;
     uint16_t done;
-    bool written = dosWrite(h, head, count, done) == 0 && done == count;
-    if (dosClose(h) != 0 || !written) {
+    e = dosWrite(h, head, count, done);
+    int closed = dosClose(h);
+    if (e == 0 && done != count) e = -1;
+    if (e == 0) e = closed;
+    if (e != 0) {
         removeFile(temp);
-        return -1;
+        return e;
     }
     e = dosRename(temp, name);
     if (e != 0) {
@@ -215,9 +218,9 @@ int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t co
     // The attributes once it has its name: a hidden or system file is not
     // renamed by every DOS.
     if (attr) dosSetAttributes(name, attr);
-    if (dosOpen(name, mode, handle) == 0) return 0;
-    removeFile(name);
-    return -1;
+    e = dosOpen(name, mode, handle);
+    if (e != 0) removeFile(name);
+    return e;
 }
 
 int dosRemoveHeld(uint16_t handle, const char* name, const SearchRecord& judged) {

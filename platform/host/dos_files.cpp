@@ -355,18 +355,19 @@ int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle) {
 }
 
 namespace {
-// Writes the bytes whole; false on a short write (a full disk or a file
-// size limit) or another failure.
-bool writeWhole(int fd, const void* head, uint16_t count) {
+// Writes the bytes whole: 0, -1 when the disk is full (or a file size
+// limit reached), else DOS's error.
+int writeWhole(int fd, const void* head, uint16_t count) {
     const char* b = static_cast<const char*>(head);
     size_t done = 0;
     while (done < count) {
         ssize_t n = write(fd, b + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n == 0 || (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))) return -1;
+        if (n < 0) return 5;
         done += size_t(n);
     }
-    return true;
+    return 0;
 }
 
 // Gives the unnamed file of fd the name p: refused with EEXIST while the name
@@ -409,7 +410,7 @@ int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t co
     };
     fchmod(fd, perm);
     if (takeSharing(fd, mode) != 0) return fail(32);
-    if (!writeWhole(fd, head, count)) return fail(-1);
+    if (int e = writeWhole(fd, head, count)) return fail(e);
     DirChange change = beginChange(p);
     int linked = temp.empty() ? linkUnnamed(fd, p) : link(temp.c_str(), p.c_str());
     if (linked != 0) return fail(errno == EEXIST ? 80 : dosError(errno));
