@@ -234,13 +234,16 @@ struct ClosedRun {
 ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& args, const std::vector<int>& closed) {
     ClosedRun result;
     auto isClosed = [&closed](int fd) { return std::find(closed.begin(), closed.end(), fd) != closed.end(); };
-    char outName[] = "/tmp/trx-out-XXXXXX";
-    int outFd = mkstemp(outName);
+    // Standard output, when open, is a terminal: the report waits for its
+    // key there, and meanwhile the swap file is read.
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     int in[2];
-    if (outFd < 0 || pipe(in) != 0) return result;
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || pipe(in) != 0) return result;
+    std::string slave = ptsname(master);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
+        int outFd = open(slave.c_str(), O_RDWR | O_NOCTTY);
         dup2(in[0], 0);
         dup2(outFd, 1);
         close(in[0]);
@@ -255,7 +258,7 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
     close(in[0]);
     std::string swap = dir + "/SWAP.$$$";
     int seen = -1;
-    if (!isClosed(0)) {
+    if (!isClosed(0) && !isClosed(1)) {
         // The key can wait until the swap file is open here too: its content
         // stays readable after the program deleted it. (A second name would
         // make the program refuse the file as one it does not own alone.)
@@ -269,15 +272,16 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
     }
     waitForExit(pid, result.exitCode);
     close(in[1]);
-    close(outFd);
-    result.out = readWhole(outName);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char text[4096];
+    for (ssize_t n; (n = read(master, text, sizeof text)) > 0;) result.out.append(text, size_t(n));
+    close(master);
     if (seen >= 0) {
         char buffer[4096];
         for (ssize_t n; (n = pread(seen, buffer, sizeof buffer, off_t(result.swapBytes.size()))) > 0;)
             result.swapBytes.append(buffer, size_t(n));
         close(seen);
     }
-    unlink(outName);
     return result;
 }
 
@@ -285,7 +289,10 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
 // files in their place: its messages never go into its swap file, and its
 // keyboard is never the swap file either.
 TEST_F(TerminalBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
-    // Standard output is no terminal: the report goes to standard error.
+    // The report waits for its key only on a terminal; with standard output
+    // closed it waits for none (its line goes to standard error), so the
+    // swap file is read only where standard input and output are open.
+    const std::string report = "No files found [Press any key to continue]";
     struct Case {
         const char* what;
         std::vector<int> closed;
@@ -294,17 +301,19 @@ TEST_F(TerminalBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
     };
     const Case cases[] = {
         {"standard output closed", {1}, 18, ""},
-        {"standard error closed", {2}, 18, ""},
+        {"standard error closed", {2}, 18, report},
         {"output and error closed", {1, 2}, 18, ""},
-        {"standard input closed", {0}, 18, ""},
+        // No keyboard at all: the report's wait ends at once, with its code.
+        {"standard input closed", {0}, 18, report},
         {"all three closed", {0, 1, 2}, 18, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ClosedRun run = runTrxClosed(dir_, {"/CX.EXE", "/FNOSUCH.*"}, c.closed);
         EXPECT_EQ(run.exitCode, c.exitCode);
-        if (std::find(c.closed.begin(), c.closed.end(), 1) == c.closed.end()) EXPECT_EQ(run.out, c.out);
-        if (std::find(c.closed.begin(), c.closed.end(), 0) == c.closed.end()) {
+        bool outOpen = std::find(c.closed.begin(), c.closed.end(), 1) == c.closed.end();
+        if (outOpen) EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        if (outOpen && std::find(c.closed.begin(), c.closed.end(), 0) == c.closed.end()) {
             EXPECT_TRUE(run.swapSeen);
             // The owner record (16 bytes) and nothing else.
             EXPECT_EQ(run.swapBytes.size(), 16u) << "nothing written into the swap file";
