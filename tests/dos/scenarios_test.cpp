@@ -580,8 +580,8 @@ void addSwapSpaceScenarios(const std::function<void(Scenario)>& add) {
 // before it). A swap file that the child changed may no longer be provably
 // TRX's own (its directory entry differs, unless the change fell in the same
 // two seconds and kept the size): then it is neither closed nor deleted,
-// and the next start takes it back by its owner record, or leaves it
-// (emptied, it has none).
+// and the next start takes it back by its owner record, or, emptied, as a
+// file that holds less than a record and that no instance holds.
 void addFatalEndScenarios(const std::function<void(Scenario)>& add) {
     enum Medium { file, ems, xms, xmsUmb };
     struct Case {
@@ -589,20 +589,19 @@ void addFatalEndScenarios(const std::function<void(Scenario)>& add) {
         Medium medium;
         const char* request;
         int exitCode;
-        const char* left;              // the file that may be left behind, and that
-        const char* leftAfterRestart;  // is left after the next start
+        const char* left;  // the file that may be left behind until the next start
     } cases[] = {
-        {"FatalEndOfAResidentChildWithEms", ems, "/TSR", 255, nullptr, nullptr},
-        {"FatalEndOfAResidentChildWithXms", xms, "/TSR", 255, nullptr, nullptr},
-        {"FatalEndOfAResidentChildWithTheSwapFile", file, "/TSR", 255, nullptr, nullptr},
-        {"FatalEndOfATruncatedSwapFile", file, "/TRUNC", 254, "SWAP.$$$", "SWAP.$$$"},
-        {"FatalEndOfASwapFileWrittenOver", file, "/OVERWRITE", 254, "SWAP.$$$", nullptr},
-        {"FatalEndOfEmsPagesWrittenOver", ems, "/EMSWRITE", 253, nullptr, nullptr},
-        {"FatalEndOfEmsPagesFreed", ems, "/EMSFREE", 253, nullptr, nullptr},
-        {"FatalEndOfAnXmsBlockWrittenOver", xms, "/XMSWRITE", 253, nullptr, nullptr},
-        {"FatalEndOfAnXmsBlockFreed", xms, "/XMSFREE", 253, nullptr, nullptr},
-        {"FatalEndOfAnXmsBlockFreedWithTheRoutineInUpperMemory", xmsUmb, "/XMSFREE", 253, nullptr, nullptr},
-        {"FatalEndOfAResidentChildWithTheRoutineInUpperMemory", xmsUmb, "/TSR", 255, nullptr, nullptr},
+        {"FatalEndOfAResidentChildWithEms", ems, "/TSR", 255, nullptr},
+        {"FatalEndOfAResidentChildWithXms", xms, "/TSR", 255, nullptr},
+        {"FatalEndOfAResidentChildWithTheSwapFile", file, "/TSR", 255, nullptr},
+        {"FatalEndOfATruncatedSwapFile", file, "/TRUNC", 254, "SWAP.$$$"},
+        {"FatalEndOfASwapFileWrittenOver", file, "/OVERWRITE", 254, "SWAP.$$$"},
+        {"FatalEndOfEmsPagesWrittenOver", ems, "/EMSWRITE", 253, nullptr},
+        {"FatalEndOfEmsPagesFreed", ems, "/EMSFREE", 253, nullptr},
+        {"FatalEndOfAnXmsBlockWrittenOver", xms, "/XMSWRITE", 253, nullptr},
+        {"FatalEndOfAnXmsBlockFreed", xms, "/XMSFREE", 253, nullptr},
+        {"FatalEndOfAnXmsBlockFreedWithTheRoutineInUpperMemory", xmsUmb, "/XMSFREE", 253, nullptr},
+        {"FatalEndOfAResidentChildWithTheRoutineInUpperMemory", xmsUmb, "/TSR", 255, nullptr},
     };
     for (const Case& c : cases) {
         Scenario s;
@@ -652,7 +651,7 @@ void addFatalEndScenarios(const std::function<void(Scenario)>& add) {
             d.keys.clear();
             Outcome again = d.run("TRX.EXE", "/ver");
             EXPECT_EQ(again.exitCode, 0);
-            EXPECT_EQ(d.exists("SWAP.$$$"), k.leftAfterRestart != nullptr);
+            EXPECT_FALSE(d.exists("SWAP.$$$"));
             EXPECT_FALSE(d.exists("SWAP1.$$$"));
         };
         add(s);
