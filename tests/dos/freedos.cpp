@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -280,6 +281,15 @@ Screen screenNow(Monitor& m, const std::string& file) {
     return s;
 }
 
+// The BIOS's tick count at 0040:006Ch, or -1.
+long guestTicks(Monitor& m, const std::string& file) {
+    unlink(file.c_str());
+    m.command("{\"execute\":\"pmemsave\",\"arguments\":{\"val\":1132,\"size\":4,\"filename\":\"" + file + "\"}}");
+    std::string b = readWhole(file);
+    if (b.size() != 4) return -1;
+    return long(uint8_t(b[0])) | long(uint8_t(b[1])) << 8 | long(uint8_t(b[2])) << 16 | long(uint8_t(b[3])) << 24;
+}
+
 bool shows(const Screen& s, const std::string& text) {
     if (!s.valid()) return false;
     for (int r = 1; r <= 25; ++r)
@@ -297,6 +307,39 @@ std::string unavailable() {
         if (tool(t).empty()) return std::string(t) + " is not installed (Debian package dosfstools)";
     if (tool("mcopy").empty()) return "mcopy is not installed (Debian package mtools)";
     return "";
+}
+
+std::string makeFloppy(const std::string& path, const std::vector<std::string>& hostFiles) {
+    unlink(path.c_str());
+    std::string out;
+    if (runTool({tool("mkfs.fat"), "-C", path, "1440"}, &out) != 0) return "mkfs.fat failed: " + out;
+    if (hostFiles.empty()) return "";
+    std::vector<std::string> args = {tool("mcopy"), "-o", "-i", path};
+    args.insert(args.end(), hostFiles.begin(), hostFiles.end());
+    args.push_back("::/");
+    return runTool(args, &out) == 0 ? "" : "mcopy to the floppy failed: " + out;
+}
+
+std::string floppyNames(const std::string& path) {
+    std::string listing, names;
+    runTool({tool("mdir"), "-b", "-a", "-i", path, "::/"}, &listing);
+    std::istringstream in(listing);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t slash = line.rfind('/');
+        if (slash == std::string::npos || slash + 1 >= line.size()) continue;
+        std::string name = line.substr(slash + 1);
+        while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
+        for (char& c : name) c = char(std::toupper(uint8_t(c)));
+        names += (names.empty() ? "" : " ") + name;
+    }
+    return names;
+}
+
+std::string checkFloppy(const std::string& path) {
+    std::string out;
+    if (runTool({tool("fsck.fat"), "-n", path}, &out) == 0) return "";
+    return out.empty() ? "fsck.fat could not run" : out;
 }
 
 void run(Session& s, Outcome& result) {
@@ -356,7 +399,8 @@ void run(Session& s, Outcome& result) {
     // timer tick, not on the host's clock.
     if (s.cycles.rfind("fixed ", 0) == 0) args.insert(args.end(), {"-rtc", "clock=vm"});
     if (!s.floppyB.empty())
-        args.insert(args.end(), {"-drive", "file=" + s.floppyB + ",if=floppy,index=1,format=raw,readonly=on"});
+        args.insert(args.end(), {"-drive", "file=" + s.floppyB + ",if=floppy,index=1,format=raw" +
+                                               (s.floppyBWritable ? "" : ",readonly=on")});
     unlink(qmp.c_str());
     unlink(debug.c_str());
     pid_t pid = start(args, log);
@@ -369,6 +413,7 @@ void run(Session& s, Outcome& result) {
     auto begin = clock::now();
     clock::time_point dryAt{};
     size_t step = 0;
+    long stepTicks = -1;  // the guest's clock when a wait for ticks began
     while (status == -1) {
         if (waitpid(pid, &status, WNOHANG) == pid) break;
         status = -1;
@@ -409,8 +454,42 @@ void run(Session& s, Outcome& result) {
                 result.reset = true;
                 ++step;
                 break;
+            case Session::MonitorStep::keysInOneGo: {
+                // QEMU queues a key behind the one still held, on the
+                // machine's clock (a stopped machine would drop them).
+                std::string keys = m.text;
+                for (size_t at = 0; at <= keys.size();) {
+                    size_t nl = keys.find('\n', at);
+                    if (nl == std::string::npos) nl = keys.size();
+                    monitor.human("sendkey " + keys.substr(at, nl - at));
+                    at = nl + 1;
+                }
+                ++step;
+                break;
             }
-            if (step < s.monitor.size() && s.monitor[step].kind != Session::MonitorStep::waitText) continue;
+            case Session::MonitorStep::waitGuestTicks: {
+                long now = guestTicks(monitor, shot);
+                if (now < 0) break;
+                if (stepTicks < 0) stepTicks = now;
+                if (now < stepTicks) stepTicks = now;  // midnight, or the clock set again
+                if (now - stepTicks >= std::atol(m.text.c_str())) {
+                    stepTicks = -1;
+                    ++step;
+                }
+                break;
+            }
+            case Session::MonitorStep::ejectB:
+                monitor.human("eject -f floppy1");
+                ++step;
+                break;
+            case Session::MonitorStep::insertB:
+                monitor.human("change floppy1 " + s.floppyB + " raw");
+                ++step;
+                break;
+            }
+            if (step < s.monitor.size() && s.monitor[step].kind != Session::MonitorStep::waitText &&
+                s.monitor[step].kind != Session::MonitorStep::waitGuestTicks)
+                continue;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
