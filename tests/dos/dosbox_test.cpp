@@ -2,6 +2,7 @@
 // screen, the children it runs and their command tails, the swap file, the
 // exit codes; and the same screens as the host build gives.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1516,9 +1517,11 @@ namespace {
 // the run passed by), and the end by Escape.
 testing_machine::RunResult hostMenuRunAndEnd(const std::string& line) {
     testing_machine::Machine host;
-    host.mount('C');
+    std::string c = host.mount('C');
     host.setCurrent('C');
-    host.writeFile('C', "CHILD.EXE", "");
+    // A child that starts and ends, writing nothing, as DOS's CHILD.EXE.
+    host.writeFile('C', "CHILD.EXE", "#!/bin/sh\n");
+    chmod((c + "/CHILD.EXE").c_str(), 0755);
     host.writeFile('C', "A.TXT", "x");
     host.script.snapshot().key(13).wait(20).snapshot().key(27);
     return host.runTrx(line);
@@ -1614,16 +1617,22 @@ TEST_F(FreeDos, ThreeQuickCtrlCInTheMenuEndItInOrder) {
 
 // A critical error in TRX's own I/O is answered Fail by TRX: with the swap
 // file on a floppy taken out while the menu is up, the run is skipped; with
-// the command on one, EXEC fails. No "Abort, Retry" prompt, the menu comes
-// back as it was, and Escape (the floppy back in) ends in order with no swap
-// file left on either drive, both consistent.
+// the command on one, EXEC fails. No "Abort, Retry" prompt: the line that
+// says the command did not start, and after its key the menu as it was;
+// Escape (the floppy back in) ends in order with no swap file left on
+// either drive, both consistent.
 TEST_F(FreeDos, ACriticalErrorInTrxsOwnIoFailsThatStep) {
     const std::string line = "/FA.TXT /CCHILD.EXE";
     testing_machine::RunResult host = hostMenuRunAndEnd(line);
+    ASSERT_TRUE(host.ok()) << host.failure;
     struct Case {
         const char* what;
         bool swapFileOnB;
-    } cases[] = {{"the swap file is written", true}, {"the command is read", false}};
+        const char* notStarted;
+    } cases[] = {
+        {"the swap file is written", true, "Cannot run CHILD.EXE: TRX could not swap itself out [Press any key to continue]"},
+        {"the command is read", false, "Cannot run B:\\CHILD.EXE: "},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("while ") + c.what);
         Session s;
@@ -1638,24 +1647,35 @@ TEST_F(FreeDos, ACriticalErrorInTrxsOwnIoFailsThatStep) {
             s.after = {"C:"};
         }
         s.waitFor("[PGDN]");
+        s.monitorSnapshot();
         s.ejectB();
-        aroundOneRun(s, {"ret"});
+        s.sendKey("ret");
+        s.waitFor("[Press any key to continue]");
+        s.monitorSnapshot();
+        s.sendKey("spc");
+        s.waitFor("[PGDN]");
+        s.monitorSnapshot();
         s.insertB();
         s.sendKey("esc");
-        Outcome r = s.run(c.swapFileOnB ? "C:\\TRX.EXE" : "TRX.EXE",
-                          c.swapFileOnB ? line : "/FA.TXT /CB:\\CHILD.EXE");
+        Outcome r = s.run(c.swapFileOnB ? "C:\\TRX.EXE" : "TRX.EXE", c.swapFileOnB ? line : "/FA.TXT /CB:\\CHILD.EXE");
+        EXPECT_FALSE(r.timedOut) << r.failure;
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.endType, 0);
+        ASSERT_EQ(r.monitorScreens.size(), 3u) << r.failure;
+        const dosbox::Screen& said = r.monitorScreens[1];
+        EXPECT_EQ(said.row(1).substr(0, std::string(c.notStarted).size()), c.notStarted) << said.dump();
+        for (int row = 2; row <= 25; ++row) EXPECT_EQ(said.row(row), std::string(80, ' ')) << said.dump();
+        EXPECT_EQ(r.monitorScreens[2].cells, r.monitorScreens[0].cells) << r.monitorScreens[2].dump();
         if (c.swapFileOnB) {
-            expectEndedInOrder(r, s, host);
-        } else {
-            EXPECT_EQ(r.exitCode, 0);
-            EXPECT_EQ(r.endType, 0);
-            ASSERT_EQ(r.monitorScreens.size(), 2u) << r.failure;
-            EXPECT_EQ(r.monitorScreens[1].cells, r.monitorScreens[0].cells) << r.monitorScreens[1].dump();
-            EXPECT_FALSE(s.exists("SWAP.$$$"));
-            EXPECT_EQ(r.diskCheck, "");
+            SCOPED_TRACE("the host's menu");
+            dos_scenario::expectHostsScreen(r.monitorScreens[0], host.snapshots[0], 0);
         }
+        dos_scenario::expectHostsScreen(r.finalScreen, host.finalScreen, 0);
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+        EXPECT_EQ(r.diskCheck, "");
         EXPECT_EQ(childLines(s).size(), 0u) << s.readFile("CHILD.LOG");
-        EXPECT_EQ(freedos::floppyNames(floppy).find("SWAP"), std::string::npos) << freedos::floppyNames(floppy);
+        std::string names = freedos::floppyNames(floppy);
+        EXPECT_EQ(names.find("SWAP"), std::string::npos) << names;
         EXPECT_EQ(freedos::checkFloppy(floppy), "");
         unlink(floppy.c_str());
     }
