@@ -514,27 +514,27 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
     // longer be provably TRX's own (its directory entry differs, unless the
     // change fell in the same two seconds and kept the size): then it is
     // neither closed nor deleted, and the next start takes it back by its
-    // owner record, or leaves it (emptied, it has none).
+    // owner record, or, emptied, as a file that holds less than a record
+    // and that no instance holds.
     enum Medium { file, ems, xms, xmsUmb };
     struct Case {
         const char* name;
         Medium medium;
         const char* request;
         int exitCode;
-        const char* left;  // the file that may be left behind, and that
-        const char* leftAfterRestart;  // is left after the next start
+        const char* left;  // the file that may be left behind until the next start
     } cases[] = {
-        {"resident child, EMS", ems, "/TSR", 255, nullptr, nullptr},
-        {"resident child, XMS", xms, "/TSR", 255, nullptr, nullptr},
-        {"resident child, swap file", file, "/TSR", 255, nullptr, nullptr},
-        {"swap file truncated", file, "/TRUNC", 254, "SWAP.$$$", "SWAP.$$$"},
-        {"swap file written over", file, "/OVERWRITE", 254, "SWAP.$$$", nullptr},
-        {"EMS pages written over", ems, "/EMSWRITE", 253, nullptr, nullptr},
-        {"EMS pages freed", ems, "/EMSFREE", 253, nullptr, nullptr},
-        {"XMS block written over", xms, "/XMSWRITE", 253, nullptr, nullptr},
-        {"XMS block freed", xms, "/XMSFREE", 253, nullptr, nullptr},
-        {"XMS block freed, the swap routine in upper memory", xmsUmb, "/XMSFREE", 253, nullptr, nullptr},
-        {"resident child, the swap routine in upper memory", xmsUmb, "/TSR", 255, nullptr, nullptr},
+        {"resident child, EMS", ems, "/TSR", 255, nullptr},
+        {"resident child, XMS", xms, "/TSR", 255, nullptr},
+        {"resident child, swap file", file, "/TSR", 255, nullptr},
+        {"swap file truncated", file, "/TRUNC", 254, "SWAP.$$$"},
+        {"swap file written over", file, "/OVERWRITE", 254, "SWAP.$$$"},
+        {"EMS pages written over", ems, "/EMSWRITE", 253, nullptr},
+        {"EMS pages freed", ems, "/EMSFREE", 253, nullptr},
+        {"XMS block written over", xms, "/XMSWRITE", 253, nullptr},
+        {"XMS block freed", xms, "/XMSFREE", 253, nullptr},
+        {"XMS block freed, the swap routine in upper memory", xmsUmb, "/XMSFREE", 253, nullptr},
+        {"resident child, the swap routine in upper memory", xmsUmb, "/TSR", 255, nullptr},
     };
     for (const Case& c : cases) {
         if ((c.medium == ems && !dosbox::hasEms()) || (c.medium >= xms && !dosbox::hasXms())) {
@@ -578,7 +578,7 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         s.keys.clear();
         Outcome again = s.run("TRX.EXE", "/ver");
         EXPECT_EQ(again.exitCode, 0);
-        EXPECT_EQ(s.exists("SWAP.$$$"), c.leftAfterRestart != nullptr);
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
         EXPECT_FALSE(s.exists("SWAP1.$$$"));
     }
 }
