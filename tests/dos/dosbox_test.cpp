@@ -1,7 +1,7 @@
 // The DOS tests that cannot be a row of the scenario table (scenario.h):
-// two runs whose figures are compared with each other, a machine brought
-// down ten times in one directory, and the engines' screens compared with
-// one another.
+// runs whose results are compared with each other, a machine brought down
+// ten times in one directory, and the engines' screens compared with one
+// another.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/dos/dosbox.h"
+#include "tests/dos/freedos.h"
 #include "tests/dos/scenario.h"
 #include "tests/support/child_log.h"
 #include "tests/support/files.h"
@@ -222,4 +223,81 @@ TEST(DosEngines, EveryScreenIsTheSameOnEveryEngine) {
     }
     if (engines < 2) GTEST_SKIP() << "DOS engine unavailable: fewer than two engines kept screens (their tests skipped)";
     EXPECT_GT(compared, 20);
+}
+
+// What FreeDOS alone can do: the QEMU monitor types keys and takes a floppy
+// out. Its runs are named FreeDos.*, as one engine's own.
+class FreeDos : public DosBuild {
+protected:
+    void SetUp() override {
+        if (dosbox::engine() != dosbox::Engine::freedos) GTEST_SKIP() << "FreeDOS only";
+        DosBuild::SetUp();
+    }
+};
+
+// CFGTR's save with BREAK ON: Ctrl-C or Ctrl-Break typed with the Escape
+// that saves neither ends it half-way nor shows "^C": the new CONFIG.TR
+// whole (as a run without the key writes it), exit code 0. A floppy taken
+// out before the Escape: the save fails with its error number and a true
+// line, no prompt, the old CONFIG.TR as it was.
+TEST_F(FreeDos, CfgtrsSaveIsWholeOrNotMadeWhateverComes) {
+    const std::string old = "/FOLD.TXT\r\n/CC:\\OLD.EXE\r\n";
+    const char* answers[] = {"*.DOC", "", "N", "", "EDIT.COM", "", "", "", "", "N", "", "N", "N"};
+    std::string expected;
+    {
+        Session s;
+        s.writeFile("CONFIG.TR", old);
+        for (const char* a : answers) s.line(a);
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("CFGTR.EXE", "");
+        ASSERT_EQ(r.exitCode, 0) << r.finalScreen.dump();
+        expected = s.readFile("CONFIG.TR");
+        ASSERT_NE(expected.find("EDIT.COM"), std::string::npos) << expected;
+    }
+    for (const char* key : {"ctrl-c", "ctrl-pause"}) {
+        SCOPED_TRACE(std::string("Escape with ") + key);
+        Session s;
+        s.cycles = "fixed 3000";
+        s.before = {"BREAK ON"};
+        s.writeFile("CONFIG.TR", old);
+        for (const char* a : answers) s.line(a);
+        s.waitFor("Press ESC when you are done.");
+        s.typeInOneGo({std::string("esc-") + key});
+        Outcome r = s.run("CFGTR.EXE", "");
+        EXPECT_FALSE(r.timedOut) << r.failure;
+        EXPECT_EQ(r.exitCode, 0) << r.finalScreen.dump();
+        EXPECT_EQ(r.endType, 0);
+        EXPECT_EQ(s.readFile("CONFIG.TR"), expected);
+        EXPECT_FALSE(s.exists("CONFIG.$$$"));
+        EXPECT_EQ(r.finalScreen.dump().find("^C"), std::string::npos) << r.finalScreen.dump();
+        EXPECT_EQ(r.diskCheck, "");
+    }
+    {
+        SCOPED_TRACE("the floppy taken out");
+        Session s;
+        const std::string floppy = s.dir() + "/../" + s.dir().substr(s.dir().rfind('/') + 1) + ".b.img";
+        s.writeFile("CONFIG.TR", old);
+        ASSERT_EQ(freedos::makeFloppy(floppy, {s.dir() + "/CONFIG.TR"}), "");
+        s.floppyB = floppy;
+        s.floppyBWritable = true;
+        s.before = {"B:"};
+        s.after = {"C:"};
+        for (const char* a : answers) s.line(a);
+        s.waitFor("Press ESC when you are done.");
+        s.ejectB();
+        s.sendKey("esc");
+        Outcome r = s.run("C:\\CFGTR.EXE", "");
+        EXPECT_FALSE(r.timedOut) << r.failure;
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.endType, 0);
+        EXPECT_EQ(r.finalScreen.row(16).substr(0, 32), "CONFIG.TR could not be written: ") << r.finalScreen.dump();
+        EXPECT_EQ(r.finalScreen.dump().find("Abort"), std::string::npos) << r.finalScreen.dump();
+        std::string back = s.dir() + "/BACK.TR";
+        std::string names = freedos::floppyNames(floppy);
+        EXPECT_EQ(names.find("CONFIG.$$$"), std::string::npos) << names;
+        EXPECT_EQ(freedos::checkFloppy(floppy), "");
+        EXPECT_EQ(std::system(("mcopy -n -i " + floppy + " ::/CONFIG.TR " + back + " >/dev/null 2>&1").c_str()), 0);
+        EXPECT_EQ(readWhole(back), old);
+        unlink(floppy.c_str());
+    }
 }

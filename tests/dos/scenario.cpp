@@ -85,6 +85,7 @@ void run(const Scenario& sc) {
         if (host) host->writeFile('C', f.first, f.second);
     }
     if (sc.setUp) sc.setUp(s);
+    if (::testing::Test::HasFatalFailure()) return;
     testing_machine::Script noHost;
     Both both(s, host ? host->script : noHost);
     sc.input(both);

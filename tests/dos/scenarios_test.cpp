@@ -2,6 +2,7 @@
 // of this test program and, where it applies, on the test machine.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tests/dos/dosbox.h"
+#include "tests/dos/freedos.h"
 #include "tests/dos/scenario.h"
 #include "tests/support/cfgtr_machine.h"
 #include "tests/support/child_log.h"
@@ -1544,6 +1546,201 @@ void addFreeDosScenarios(const std::function<void(Scenario)>& add) {
     }
 }
 
+// The host's screens of a menu of A.TXT whose command is CHILD.EXE: the
+// menu (drawn whole: its last row shows), the menu after one run from it
+// (the look for a waiting key after the run passed by), and the end by
+// Escape.
+testing_machine::RunResult hostMenuRunAndEnd(const std::string& line) {
+    testing_machine::Machine host;
+    std::string c = host.mount('C');
+    host.setCurrent('C');
+    // A child that starts and ends, writing nothing, as DOS's CHILD.EXE.
+    host.writeFile('C', "CHILD.EXE", "#!/bin/sh\n");
+    chmod((c + "/CHILD.EXE").c_str(), 0755);
+    host.writeFile('C', "A.TXT", "x");
+    host.script.snapshot().key(13).wait(20).snapshot().key(27);
+    return host.runTrx(line);
+}
+
+// TRX ended by its own Escape (4Dh gives 0000h), on the host's screens: the
+// monitor's copies of the menu before and after the run, and the end; no
+// swap file on C:, and C: consistent.
+void expectEndedInOrder(const Outcome& r, const Session& s, const testing_machine::RunResult& host) {
+    ASSERT_TRUE(host.ok()) << host.failure;
+    ASSERT_EQ(host.snapshots.size(), 2u);
+    EXPECT_FALSE(r.timedOut) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.endType, 0);
+    ASSERT_EQ(r.monitorScreens.size(), 2u) << r.failure;
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i ? "the menu after the run" : "the menu");
+        dos_screens::expectHostsScreen(r.monitorScreens[i], host.snapshots[i], 0);
+    }
+    {
+        SCOPED_TRACE("the end");
+        dos_screens::expectHostsScreen(r.finalScreen, host.finalScreen, 0);
+    }
+    EXPECT_FALSE(s.exists("SWAP.$$$"));
+    EXPECT_EQ(r.diskCheck, "");
+}
+
+// The menu is up: its copy; keys; half a second of the machine's time, by
+// which the run has cleared the screen or is over, and the menu back; its
+// copy again.
+void aroundOneRun(Session& s, const std::vector<std::string>& keys) {
+    s.waitFor("[PGDN]");
+    s.monitorSnapshot();
+    s.typeInOneGo(keys);
+    s.waitGuestTicks(9);
+    s.waitFor("[PGDN]");
+    s.monitorSnapshot();
+}
+
+// Breaks typed on FreeDOS's keyboard while TRX's own time runs, and critical
+// errors in TRX's own I/O.
+void addFreeDosBreakScenarios(const std::function<void(Scenario)>& add) {
+    const std::string line = "/FA.TXT /CCHILD.EXE";
+    // With BREAK ON, Ctrl-C or Ctrl-Break typed at once after Enter (with
+    // it, and 10 to 120 emulated ms later: during the swap-out, EXEC, the
+    // child, the swap-back): DOS never ends TRX, whose own time takes no
+    // break; the child may take it. The menu comes back as the host's,
+    // Escape ends it in order.
+    for (const char* key : {"ctrl-c", "ctrl-pause"}) {
+        for (int ms : {0, 10, 25, 50, 80}) {
+            Scenario s;
+            s.name = std::string(key[5] == 'c' ? "CtrlC" : "CtrlBreak") + std::to_string(ms) +
+                     "MsAfterEnterNeverEndsTrx";
+            s.engines = freeDosAlone;
+            s.line = line;
+            s.files = {{"A.TXT", "x"}};
+            s.cycles = "fixed 3000";
+            s.mouse = Mouse::none;
+            s.host = false;
+            s.mayFail = true;
+            s.tailsChecked = false;
+            std::string k = key;
+            s.setUp = [k, ms](Session& d) {
+                d.before = {"BREAK ON"};
+                if (ms == 0)
+                    aroundOneRun(d, {"ret-" + k});
+                else
+                    aroundOneRun(d, {"ret " + std::to_string(ms), k});
+                d.sendKey("esc");
+            };
+            s.dosShows = [line](Session& d, const Outcome& r) {
+                expectEndedInOrder(r, d, hostMenuRunAndEnd(line));
+                EXPECT_LE(childLines(d).size(), 1u) << d.readFile("CHILD.LOG");
+                for (const dosbox::Screen& m : r.monitorScreens) EXPECT_EQ(m.dump().find("^C"), std::string::npos);
+            };
+            add(s);
+        }
+    }
+    {
+        // Three quick Ctrl-C in the menu, typed while it is busy (the
+        // script's feeder holds keys back for a second meanwhile): the first
+        // ends it as Escape does; DOS takes none of the others while TRX
+        // ends, nor shows "^C" on its last screen.
+        Scenario s;
+        s.name = "ThreeQuickCtrlCInTheMenuEndItInOrder";
+        s.engines = freeDosAlone;
+        s.line = line;
+        s.files = {{"A.TXT", "x"}};
+        s.cycles = "fixed 3000";
+        s.mouse = Mouse::none;
+        s.host = false;
+        s.mayFail = true;
+        s.tailsChecked = false;
+        s.setUp = [](Session& d) {
+            d.before = {"BREAK ON"};
+            d.waitTicks(18);
+            d.waitFor("[PGDN]");
+            d.typeInOneGo({"ctrl-c 10", "ctrl-c 10", "ctrl-c"});
+        };
+        s.absent = {"SWAP.$$$"};
+        s.dosShows = [line](Session&, const Outcome& r) {
+            testing_machine::RunResult host = hostMenuRunAndEnd(line);
+            ASSERT_TRUE(host.ok()) << host.failure;
+            EXPECT_FALSE(r.timedOut) << r.failure;
+            EXPECT_EQ(r.endType, 0);
+            dos_screens::expectHostsScreen(r.finalScreen, host.finalScreen, 0);
+            EXPECT_EQ(r.diskCheck, "");
+        };
+        add(s);
+    }
+    // A critical error in TRX's own I/O is answered Fail by TRX: with the
+    // swap file on a floppy taken out while the menu is up, the run is
+    // skipped; with the command on one, EXEC fails. No "Abort, Retry"
+    // prompt: the line that says the command did not start, and after its
+    // key the menu as it was; Escape (the floppy back in) ends in order with
+    // no swap file left on either drive, both consistent.
+    struct Case {
+        const char* name;
+        bool swapFileOnB;
+        const char* notStarted;
+    } cases[] = {
+        {"ACriticalErrorWhileTheSwapFileIsWrittenFailsThatStep", true,
+         "Cannot run CHILD.EXE: TRX could not swap itself out [Press any key to continue]"},
+        {"ACriticalErrorWhileTheCommandIsReadFailsThatStep", false, "Cannot run B:\\CHILD.EXE: "},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        s.name = c.name;
+        s.engines = freeDosAlone;
+        s.program = c.swapFileOnB ? "C:\\TRX.EXE" : "TRX.EXE";
+        s.line = c.swapFileOnB ? line : "/FA.TXT /CB:\\CHILD.EXE";
+        s.files = {{"A.TXT", "x"}};
+        s.mouse = Mouse::none;
+        s.host = false;
+        s.mayFail = true;
+        bool onB = c.swapFileOnB;
+        std::string notStarted = c.notStarted;
+        s.setUp = [onB](Session& d) {
+            const std::string floppy = d.dir() + "/../" + d.dir().substr(d.dir().rfind('/') + 1) + ".b.img";
+            ASSERT_EQ(freedos::makeFloppy(floppy, {d.dir() + "/A.TXT", std::string(DOS_BIN_DIR) + "/CHILD.EXE"}), "");
+            d.floppyB = floppy;
+            d.floppyBWritable = true;
+            if (onB) {
+                d.before = {"B:"};
+                d.after = {"C:"};
+            }
+            d.waitFor("[PGDN]");
+            d.monitorSnapshot();
+            d.ejectB();
+            d.sendKey("ret");
+            d.waitFor("[Press any key to continue]");
+            d.monitorSnapshot();
+            d.sendKey("spc");
+            d.waitFor("[PGDN]");
+            d.monitorSnapshot();
+            d.insertB();
+            d.sendKey("esc");
+        };
+        s.absent = {"SWAP.$$$"};
+        s.dosShows = [onB, notStarted, line](Session& d, const Outcome& r) {
+            testing_machine::RunResult host = hostMenuRunAndEnd(line);
+            ASSERT_TRUE(host.ok()) << host.failure;
+            EXPECT_FALSE(r.timedOut) << r.failure;
+            EXPECT_EQ(r.endType, 0);
+            ASSERT_EQ(r.monitorScreens.size(), 3u) << r.failure;
+            const dosbox::Screen& said = r.monitorScreens[1];
+            EXPECT_EQ(said.row(1).substr(0, notStarted.size()), notStarted) << said.dump();
+            for (int row = 2; row <= 25; ++row) EXPECT_EQ(said.row(row), std::string(80, ' ')) << said.dump();
+            EXPECT_EQ(r.monitorScreens[2].cells, r.monitorScreens[0].cells) << r.monitorScreens[2].dump();
+            if (onB) {
+                SCOPED_TRACE("the host's menu");
+                dos_screens::expectHostsScreen(r.monitorScreens[0], host.snapshots[0], 0);
+            }
+            dos_screens::expectHostsScreen(r.finalScreen, host.finalScreen, 0);
+            EXPECT_EQ(r.diskCheck, "");
+            std::string names = freedos::floppyNames(d.floppyB);
+            EXPECT_EQ(names.find("SWAP"), std::string::npos) << names;
+            EXPECT_EQ(freedos::checkFloppy(d.floppyB), "");
+            unlink(d.floppyB.c_str());
+        };
+        add(s);
+    }
+}
+
 // What only DOSBox-X can set up: processors before the 386.
 void addDosBoxXScenarios(const std::function<void(Scenario)>& add) {
     struct Case {
@@ -1672,6 +1869,7 @@ std::vector<Scenario> table() {
     addCfgtrScenarios(add);
     addFeedScenarios(add);
     addFreeDosScenarios(add);
+    addFreeDosBreakScenarios(add);
     addDosBoxXScenarios(add);
     return t;
 }
