@@ -14,19 +14,19 @@
 
 // The 256 bytes that EXEC puts before a program.
 struct __attribute__((packed)) Psp {
-    uint8_t int20[2];              // 00h CDh 20h
-    uint16_t memoryTop;            // 02h the first paragraph beyond the program's block
-    uint8_t dos04[0x16 - 0x04];    // 04h the far call to DOS, the INT 22h, 23h and 24h addresses
-    uint16_t parent;               // 16h the parent's segment prefix
-    uint8_t handles[20];           // 18h the handle table of DOS 2: one byte a handle, FFh free
-    uint16_t environment;          // 2Ch segment of the environment, or 0
-    uint32_t lastStack;            // 2Eh SS:SP at the last INT 21h
-    uint16_t handleCount;          // 32h entries of the handle table
-    FarPtr handleTable;            // 34h the handle table (DOS 3 and later; 18h by default)
-    uint8_t dos38[0x5C - 0x38];    // 38h the previous prefix, the INT 21h dispatcher
-    uint8_t fcb1[16];              // 5Ch the first file control block, parsed from the tail
-    uint8_t fcb2[20];              // 6Ch the second
-    uint8_t commandTail[128];      // 80h the count, the characters, 0Dh; the default result area
+    uint8_t int20[2];            // 00h CDh 20h
+    uint16_t memoryTop;          // 02h the first paragraph beyond the program's block
+    uint8_t dos04[0x16 - 0x04];  // 04h the far call to DOS, the INT 22h, 23h and 24h addresses
+    uint16_t parent;             // 16h the parent's segment prefix
+    uint8_t handles[20];         // 18h the handle table of DOS 2: one byte a handle, FFh free
+    uint16_t environment;        // 2Ch segment of the environment, or 0
+    uint32_t lastStack;          // 2Eh SS:SP at the last INT 21h
+    uint16_t handleCount;        // 32h entries of the handle table
+    FarPtr handleTable;          // 34h the handle table (DOS 3 and later; 18h by default)
+    uint8_t dos38[0x5C - 0x38];  // 38h the previous prefix, the INT 21h dispatcher
+    uint8_t fcb1[16];            // 5Ch the first file control block, parsed from the tail
+    uint8_t fcb2[20];            // 6Ch the second
+    uint8_t commandTail[128];    // 80h the count, the characters, 0Dh; the default result area
 };
 static_assert(offsetof(Psp, memoryTop) == 0x02, "Psp 02h");
 static_assert(offsetof(Psp, parent) == 0x16, "Psp 16h");

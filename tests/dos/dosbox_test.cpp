@@ -221,7 +221,8 @@ TEST(DosEngines, EveryScreenIsTheSameOnEveryEngine) {
             }
         }
     }
-    if (engines < 2) GTEST_SKIP() << "DOS engine unavailable: fewer than two engines kept screens (their tests skipped)";
+    if (engines < 2)
+        GTEST_SKIP() << "DOS engine unavailable: fewer than two engines kept screens (their tests skipped)";
     EXPECT_GT(compared, 20);
 }
 

@@ -101,7 +101,8 @@ void run(const Scenario& sc) {
             expectExact(r.snapshots[size_t(e.shot)], e);
         }
     }
-    if (sc.tailsChecked) EXPECT_EQ(child_log::dosTails(s.readFile("CHILD.LOG")), sc.childTails) << s.readFile("CHILD.LOG");
+    if (sc.tailsChecked)
+        EXPECT_EQ(child_log::dosTails(s.readFile("CHILD.LOG")), sc.childTails) << s.readFile("CHILD.LOG");
     for (const std::string& name : sc.absent) EXPECT_FALSE(s.exists(name)) << name;
     if (sc.dosShows) sc.dosShows(s, r);
 

@@ -126,7 +126,7 @@ struct ExactScreen {
 struct Scenario {
     std::string name;  // letters and digits: the test's name
     std::string program = "TRX.EXE";
-    std::string line;  // the switches
+    std::string line;                                        // the switches
     std::vector<std::pair<std::string, std::string>> files;  // CONFIG.TR among them
     std::function<void(Both&)> input = [](Both&) {};
     bool ems = true;  // an engine without EMS runs it with the swap file

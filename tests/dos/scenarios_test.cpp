@@ -19,9 +19,9 @@
 #include "tests/support/menu_screen.h"
 #include "tests/support/screens.h"
 
+using dos_scenario::anyExitCode;
 using dos_scenario::Both;
 using dos_scenario::Scenario;
-using dos_scenario::anyExitCode;
 using Mouse = dosbox::Session::Mouse;
 
 namespace {
@@ -545,8 +545,8 @@ void addSwapSpaceScenarios(const std::function<void(Scenario)>& add) {
     };
     // A DOS owner record naming segment prefix 0001h: no memory control
     // block there.
-    const std::string stale = std::string("TRXSWAP") + 'D' + std::string("\x01\x00\x00\x01\x12\x34\x56\x78", 8) +
-                              std::string(2000, 'i');
+    const std::string stale =
+        std::string("TRXSWAP") + 'D' + std::string("\x01\x00\x00\x01\x12\x34\x56\x78", 8) + std::string(2000, 'i');
     for (const Case& c : cases) {
         Scenario s;
         s.name = c.name;
@@ -1085,9 +1085,9 @@ void addCfgtrScenarios(const std::function<void(Scenario)>& add) {
         // parameters and the seconds. Colours: choices 14 on 1, the other
         // parts as they start. The host build, given the same keys, writes
         // the same file and leaves the same colour set-up screen.
-        static const std::vector<std::string> answers = {
-            "C:\\*.TXT", "N", "Round Trip", "Y", "N", "C:\\RUN.EXE", "-x", "y", "-y",
-            "n",         "/R", "n",         "y", "d", "C:\\RUN.EXE", "a_b", "$3C"};
+        static const std::vector<std::string> answers = {"C:\\*.TXT", "N", "Round Trip",  "Y",   "N",  "C:\\RUN.EXE",
+                                                         "-x",        "y", "-y",          "n",   "/R", "n",
+                                                         "y",         "d", "C:\\RUN.EXE", "a_b", "$3C"};
         Scenario s;
         s.name = "CfgtrInterviewWritesTheConfigFile";
         s.program = "CFGTR.EXE";
@@ -1193,10 +1193,9 @@ void addCfgtrScenarios(const std::function<void(Scenario)>& add) {
             std::string expected = std::string(cfgtr_test::remark) + "\r\n/!CSTOP\r\n";
             for (auto& l : cfgtr_test::whiteOnBlack()) expected += l + "\r\n";
             EXPECT_EQ(d.readFile("CONFIG.TR"), expected);
-            const char* labels[] = {"Menu Choices              <------", "Hilight bar", "Menu Title",
-                                    "Selected Items", "Selected+Highlited Items"};
-            for (int k = 0; k < 5; ++k)
-                EXPECT_EQ(r.finalScreen.row(10 + k), padded(labels[k])) << r.finalScreen.dump();
+            const char* labels[] = {"Menu Choices              <------", "Hilight bar", "Menu Title", "Selected Items",
+                                    "Selected+Highlited Items"};
+            for (int k = 0; k < 5; ++k) EXPECT_EQ(r.finalScreen.row(10 + k), padded(labels[k])) << r.finalScreen.dump();
             EXPECT_EQ(r.finalScreen.row(16), padded("NEXT"));
         };
         add(s);
@@ -1608,8 +1607,8 @@ void addFreeDosBreakScenarios(const std::function<void(Scenario)>& add) {
     for (const char* key : {"ctrl-c", "ctrl-pause"}) {
         for (int ms : {0, 10, 25, 50, 80}) {
             Scenario s;
-            s.name = std::string(key[5] == 'c' ? "CtrlC" : "CtrlBreak") + std::to_string(ms) +
-                     "MsAfterEnterNeverEndsTrx";
+            s.name =
+                std::string(key[5] == 'c' ? "CtrlC" : "CtrlBreak") + std::to_string(ms) + "MsAfterEnterNeverEndsTrx";
             s.engines = freeDosAlone;
             s.line = line;
             s.files = {{"A.TXT", "x"}};
