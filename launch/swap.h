@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "common/text.h"
-#include "launch/swap_layout.h"
+#include "platform/swap_layout.h"
 #include "platform/dos.h"
 #include "platform/dos_layout.h"
 #include "platform/memory.h"

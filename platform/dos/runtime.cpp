@@ -3,7 +3,7 @@
 // the random generator and the run-time error are in platform/shared.
 #include "platform/runtime.h"
 
-#include "launch/swap_layout.h"
+#include "platform/swap_layout.h"
 #include "platform/console.h"
 #include "platform/dos/regs.h"
 #include "platform/dos_layout.h"

@@ -1,8 +1,8 @@
 // The swap routine's numbers that its assembly (platform/dos/swap16.S, which
 // the compiler preprocesses) shares with its C++ (launch/swap.h): plain
 // numbers here, each checked there against what it describes.
-#ifndef TARVELLO_LAUNCH_SWAP_LAYOUT_H
-#define TARVELLO_LAUNCH_SWAP_LAYOUT_H
+#ifndef TARVELLO_PLATFORM_SWAP_LAYOUT_H
+#define TARVELLO_PLATFORM_SWAP_LAYOUT_H
 
 // Where a run saves the region: the working area's medium.
 #define SWAP_MEDIUM_FILE 0
