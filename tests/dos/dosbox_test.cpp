@@ -1767,3 +1767,35 @@ TEST_F(FreeDos, CfgtrsSaveIsWholeOrNotMadeWhateverComes) {
         unlink(floppy.c_str());
     }
 }
+
+// DOS's Ctrl-C checking comes back as the user left it: as at TRX's start,
+// or as a shell run from the menu set it (BREAK there).
+TEST_F(FreeDos, BreakIsGivenBackAsTheUserLeftIt) {
+    struct Case {
+        const char* atStart;
+        const char* inTheChild;  // "" no run
+        const char* atEnd;
+    } cases[] = {{"BREAK ON", "", "break is on"},
+                 {"BREAK OFF", "", "break is off"},
+                 {"BREAK OFF", "@BREAK ON\r\n", "break is on"},
+                 {"BREAK ON", "@BREAK OFF\r\n", "break is off"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.atStart) + ", then " + (*c.inTheChild ? c.inTheChild : "no run"));
+        Session s;
+        s.mouse = Session::Mouse::none;
+        s.before = {c.atStart};
+        s.after = {"BREAK"};
+        s.writeFile("A.TXT", "x");
+        s.writeFile("SETB.BAT", c.inTheChild);
+        if (*c.inTheChild) {
+            s.key(dosbox::keyEnter);
+            s.key(dosbox::pauseMark);
+        }
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", "/FA.TXT /C" + dosbox::shellPath() + " /1/C /1SETB.BAT");
+        EXPECT_EQ(r.exitCode, 0) << r.failure;
+        std::string screen = r.finalScreen.dump();
+        for (char& ch : screen) ch = char(std::tolower(uint8_t(ch)));
+        EXPECT_NE(screen.find(c.atEnd), std::string::npos) << r.finalScreen.dump();
+    }
+}
