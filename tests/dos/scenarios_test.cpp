@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -1737,6 +1738,48 @@ void addFreeDosBreakScenarios(const std::function<void(Scenario)>& add) {
             unlink(d.floppyB.c_str());
         };
         add(s);
+    }
+
+    {
+        // DOS's Ctrl-C checking comes back as the user left it: as at TRX's
+        // start, or as a shell run from the menu set it (BREAK there).
+        struct Case {
+            const char* name;
+            const char* atStart;
+            const char* inTheChild;  // "" no run
+            const char* atEnd;
+        } cases[] = {{"BreakOnIsGivenBack", "BREAK ON", "", "break is on"},
+                     {"BreakOffIsGivenBack", "BREAK OFF", "", "break is off"},
+                     {"BreakOnThatAChildSetIsGivenBack", "BREAK OFF", "@BREAK ON\r\n", "break is on"},
+                     {"BreakOffThatAChildSetIsGivenBack", "BREAK ON", "@BREAK OFF\r\n", "break is off"}};
+        for (const Case& c : cases) {
+            Scenario s;
+            s.name = c.name;
+            s.engines = freeDosAlone;
+            s.line = "/FA.TXT /C" + dosbox::shellPath() + " /1/C /1SETB.BAT";
+            s.files = {{"A.TXT", "x"}, {"SETB.BAT", c.inTheChild}};
+            s.mouse = Mouse::none;
+            s.host = false;
+            s.mayFail = true;
+            s.tailsChecked = false;
+            Case k = c;
+            s.setUp = [k](Session& d) {
+                d.before = {k.atStart};
+                d.after = {"BREAK"};
+                if (*k.inTheChild) {
+                    d.key(dosbox::keyEnter);
+                    d.key(dosbox::pauseMark);
+                }
+                d.key(dosbox::keyEscape);
+            };
+            std::string atEnd = c.atEnd;
+            s.dosShows = [atEnd](Session&, const Outcome& r) {
+                std::string screen = r.finalScreen.dump();
+                for (char& ch : screen) ch = char(std::tolower(uint8_t(ch)));
+                EXPECT_NE(screen.find(atEnd), std::string::npos) << r.finalScreen.dump();
+            };
+            add(s);
+        }
     }
 }
 
