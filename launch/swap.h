@@ -61,7 +61,6 @@ static_assert(sizeof(ExecTexts) == 206, "EXEC's texts in their sizes");
 
 // The swap routine's working area, in the resident part next to the routine:
 // what it needs while everything above it is copied out.
-enum : uint8_t { mediumFile = SWAP_MEDIUM_FILE, mediumEms = SWAP_MEDIUM_EMS, mediumXms = SWAP_MEDIUM_XMS };
 struct __attribute__((packed)) ResidentSwapArea {
     uint8_t medium;            // 000h where this run saves: mediumFile, Ems, Xms
     int32_t bytesToSwap;       // 001h
@@ -100,6 +99,24 @@ static_assert(sizeof(ResidentSwapArea) == 434, "the working area's fields in the
 // stack.
 static_assert(sizeof(ExecTexts) + sizeof(ResidentSwapArea::privateStack) >= 256 + 64,
               "an XMS driver's stack below the routine's calls");
+
+// The assembly's numbers (platform/swap_layout.h) are these records'.
+static_assert(SWAP_ENTRY_IN_SEARCH == offsetof(SearchResult, attr) &&
+                  SWAP_ENTRY_BYTES == offsetof(SearchResult, name) - offsetof(SearchResult, attr) &&
+                  SWAP_ENTRY_BYTES == sizeof(ResidentSwapArea::swapEntry),
+              "the swap file's entry in the result area");
+static_assert(offsetof(ResidentSwapArea, pspSegment) == SWAP_AREA_PSP_SEGMENT, "swap16.S reads pspSegment there");
+static_assert(offsetof(ResidentSwapArea, swapEntry) == SWAP_AREA_SWAP_ENTRY, "swap16.S reads swapEntry there");
+static_assert(offsetof(ResidentSwapArea, medium) == SWAP_AREA_MEDIUM, "swap16.S reads medium there");
+static_assert(offsetof(ResidentSwapArea, handle) == SWAP_AREA_HANDLE, "swap16.S reads emsHandle there");
+static_assert(offsetof(ResidentSwapArea, emsFrame) == SWAP_AREA_EMS_FRAME, "swap16.S reads emsFrame there");
+static_assert(offsetof(ResidentSwapArea, fileHandle) == SWAP_AREA_FILE_HANDLE, "swap16.S reads fileHandle there");
+static_assert(offsetof(ResidentSwapArea, bytesLeft) == SWAP_AREA_BYTES_LEFT, "swap16.S reads bytesLeft there");
+static_assert(offsetof(ResidentSwapArea, checkValue) == SWAP_AREA_CHECK_VALUE, "swap16.S reads checkValue there");
+static_assert(offsetof(ResidentSwapArea, regionStart.off) == SWAP_AREA_REGION_OFF, "swap16.S reads regionOff there");
+static_assert(offsetof(ResidentSwapArea, regionStart.seg) == SWAP_AREA_REGION_SEG, "swap16.S reads regionSeg there");
+static_assert(offsetof(ResidentSwapArea, systemBreak) == SWAP_AREA_SYSTEM_BREAK, "swap16.S reads systemBreak there");
+static_assert(offsetof(ResidentSwapArea, systemCritical) == SWAP_AREA_SYSTEM_CRITICAL, "swap16.S reads systemCritical there");
 
 extern ResidentSwapArea residentSwapArea;
 

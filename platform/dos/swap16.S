@@ -4,6 +4,8 @@
 # an upper memory block that holds a copy of the section) and are called
 # near from the routine's compiled code (regparm: EAX, EDX, ECX the first
 # arguments).
+#include "platform/swap_layout.h"
+
         .code16
         .section .resident.text,"ax",@progbits
 
@@ -12,8 +14,8 @@
 # its swapEntry. The search's result area is D0h of the segment prefix, the
 # name at 80h before it. Returns AL 1 when the name is found and, with
 # check, shows the nine bytes kept; without check they are kept now.
-        .equ    pspSegment, residentSwapArea + 0x0B
-        .equ    swapEntry, residentSwapArea + 0x4D
+        .equ    pspSegment, residentSwapArea + SWAP_AREA_PSP_SEGMENT
+        .equ    swapEntry, residentSwapArea + SWAP_AREA_SWAP_ENTRY
         .globl residentSwapEntry
 residentSwapEntry:
         pushw   %si
@@ -23,20 +25,20 @@ residentSwapEntry:
         xchgw   %ax, %cx
         movw    pspSegment, %ax
         movw    %ax, %ds
-        movw    $0xD0, %dx
+        movw    $SWAP_SEARCH_IN_PREFIX, %dx
         movb    $0x1A, %ah
         int     $0x21
         pushw   %cx
-        movw    $0x80, %dx
+        movw    $SWAP_NAME_IN_PREFIX, %dx
         movw    $0x4E00, %ax
         movw    $6, %cx
         int     $0x21
         popw    %cx
         movb    $0, %al
         jc      2f
-        movw    $0xD0 + 0x15, %si
+        movw    $SWAP_SEARCH_IN_PREFIX + SWAP_ENTRY_IN_SEARCH, %si
         testb   %cl, %cl
-        movw    $9, %cx
+        movw    $SWAP_ENTRY_BYTES, %cx
         cld
         jz      1f
         repe cmpsb
@@ -56,25 +58,24 @@ residentSwapEntry:
 # 0) or one DOS read or write (32,768 bytes), each block with the region's
 # offset and a segment 400h or 800h on from the last; EMS pages are copied
 # by 32-bit words. With XMS (moved as a whole by the routine) nothing moves
-# here, in blocks of 32,768 bytes. It takes the check value as it goes: in blocks of 64 bytes, each
-# block's sixteen 32-bit words added to the sum, which is then turned left
-# by one bit; the bytes of a block of the medium after its last whole 64
-# one by one, each added and the sum turned (about 1.2 instructions a
-# 32-bit word, so that the check costs little at a slow machine's speed).
+# here: the region is only walked, in blocks of 32,768 bytes, for its check
+# value. The check value is taken as the blocks go, in pieces of 64 bytes:
+# each piece's sixteen 32-bit words added to the sum, which is then turned
+# left by one bit; the bytes of a block after its last whole piece one by
+# one, each added and the sum turned (about 1.2 instructions a 32-bit word,
+# so that the check costs little at a slow machine's speed).
 # Out it becomes checkValue; back it must equal it. Returns AL 1 when every
 # block moved and the check value holds. Assembled with TRX_SWAP_CHECK 0 it
 # takes no check value (TRXNC.EXE, for dos_bench alone).
-# Working-area fields (launch/swap.h; platform_swap.h asserts the offsets):
-        .equ    medium, residentSwapArea + 0x00
-        .equ    emsHandle, residentSwapArea + 0x05
-        .equ    emsFrame, residentSwapArea + 0x07
-        .equ    fileHandle, residentSwapArea + 0x09
-        .equ    bytesLeft, residentSwapArea + 0x0F
-        .equ    checkValue, residentSwapArea + 0x19
-        .equ    regionOff, residentSwapArea + 0x1D
-        .equ    regionSeg, residentSwapArea + 0x1F
-        .equ    mediumEms, 1
-        .equ    mediumXms, 3
+# Working-area fields (platform/swap_layout.h):
+        .equ    medium, residentSwapArea + SWAP_AREA_MEDIUM
+        .equ    emsHandle, residentSwapArea + SWAP_AREA_HANDLE
+        .equ    emsFrame, residentSwapArea + SWAP_AREA_EMS_FRAME
+        .equ    fileHandle, residentSwapArea + SWAP_AREA_FILE_HANDLE
+        .equ    bytesLeft, residentSwapArea + SWAP_AREA_BYTES_LEFT
+        .equ    checkValue, residentSwapArea + SWAP_AREA_CHECK_VALUE
+        .equ    regionOff, residentSwapArea + SWAP_AREA_REGION_OFF
+        .equ    regionSeg, residentSwapArea + SWAP_AREA_REGION_SEG
 # Its frame: 0(%bp) out, 2(%bp) the sum (32 bits), 6(%bp) the block,
 # 8(%bp) the block's segment, 10(%bp) the block size.
 #ifndef TRX_SWAP_CHECK
@@ -87,7 +88,7 @@ residentMoveRegionAsm:
         pushw   %di
         pushw   %bx
         movw    $0x4000, %bx
-        cmpb    $mediumEms, medium
+        cmpb    $SWAP_MEDIUM_EMS, medium
         je      1f
         addw    %bx, %bx
 1:      pushw   %bx
@@ -98,13 +99,13 @@ residentMoveRegionAsm:
         pushw   %bx
         pushw   %ax
         movw    %sp, %bp
-        cmpb    $mediumEms, medium
+        cmpb    $SWAP_MEDIUM_EMS, medium
         jne     2f
         movw    emsHandle, %dx
         movw    $0x4700, %ax
         int     $0x67
         jmp     .Lblock
-2:      cmpb    $mediumXms, medium
+2:      cmpb    $SWAP_MEDIUM_XMS, medium
         je      .Lblock
         movw    $0x4200, %ax
         movw    fileHandle, %bx
@@ -120,7 +121,7 @@ residentMoveRegionAsm:
         cmpl    %edx, %eax
         jae     3f
         movw    %ax, %cx
-3:      cmpb    $mediumEms, medium
+3:      cmpb    $SWAP_MEDIUM_EMS, medium
         jne     .Lfile
         movw    emsHandle, %dx
         movw    6(%bp), %bx
@@ -154,7 +155,7 @@ residentMoveRegionAsm:
         popw    %cx
         jmp     .Lsum
 .Lfile:
-        cmpb    $mediumXms, medium
+        cmpb    $SWAP_MEDIUM_XMS, medium
         je      .Lsum
         movb    0(%bp), %ah
         addb    $0x3F, %ah
@@ -208,7 +209,7 @@ residentMoveRegionAsm:
         jmp     9f
 .Lmoved:
         movb    $1, %bl
-9:      cmpb    $mediumEms, medium
+9:      cmpb    $SWAP_MEDIUM_EMS, medium
         jne     10f
         movw    emsHandle, %dx
         movw    $0x4800, %ax
@@ -228,9 +229,9 @@ residentMoveRegionAsm:
         popw    %bp
         retl
 
-# Working-area fields (launch/swap.h; platform_swap.h asserts the offsets).
-        .equ    systemBreak, residentSwapArea + 0x5B
-        .equ    systemCritical, residentSwapArea + 0x5F
+# Working-area fields (platform/swap_layout.h).
+        .equ    systemBreak, residentSwapArea + SWAP_AREA_SYSTEM_BREAK
+        .equ    systemCritical, residentSwapArea + SWAP_AREA_SYSTEM_CRITICAL
 
 # INT 23h and INT 24h from just before the swap-out to the program's own
 # handlers' return (residentTakeOver): a Ctrl-C that DOS finds at one of the

@@ -14,6 +14,7 @@
 
 #include <stddef.h>
 
+#include "platform/dos_layout.h"
 #include "platform/memory.h"
 #include "platform/xms.h"
 
@@ -86,18 +87,10 @@ RESIDENT_INLINE void residentEmsFree(uint16_t handle) {
 // at imageOffset, and takes the check value as it goes; with XMS, moved as
 // a whole by the routine, it only takes the check value (see the host's
 // platform_swap.h for the same loop in C++). The assembly reads the working
-// area's fields at these offsets.
+// area's fields where platform/swap_layout.h says.
 extern "C" __attribute__((regparm(3))) bool residentMoveRegionAsm(bool out, uint16_t imageOffset);
 template <class Area>
 RESIDENT_INLINE bool residentMoveRegion(Area&, bool out, uint16_t imageOffset) {
-    static_assert(offsetof(Area, medium) == 0x00 && offsetof(Area, handle) == 0x05 &&
-                      offsetof(Area, emsFrame) == 0x07 && offsetof(Area, fileHandle) == 0x09 &&
-                      offsetof(Area, bytesLeft) == 0x0F && offsetof(Area, checkValue) == 0x19 &&
-                      offsetof(Area, regionStart) == 0x1D,
-                  "swap16.S reads the working area at these offsets");
-    static_assert(offsetof(Area, pspSegment) == 0x0B && offsetof(Area, swapEntry) == 0x4D &&
-                      offsetof(Area, systemBreak) == 0x5B && offsetof(Area, systemCritical) == 0x5F,
-                  "swap16.S and resident16.S read the working area at these offsets");
     return residentMoveRegionAsm(out, imageOffset);
 }
 
@@ -161,9 +154,9 @@ RESIDENT_INLINE bool residentSwapFileEntry(bool check, uint16_t, FarPtr, uint8_t
 // the program's end writes through it again. The file's system entry stays
 // taken until the machine restarts.
 RESIDENT_INLINE void residentAbandon(uint16_t psp, uint16_t handle) {
-    asm volatile("pushw %%es\n\tmovw %0, %%es\n\tlesw %%es:0x34, %%di\n\tmovb $0xFF, %%es:(%%bx,%%di)\n\tpopw %%es"
+    asm volatile("pushw %%es\n\tmovw %0, %%es\n\tlesw %%es:%c[table], %%di\n\tmovb $0xFF, %%es:(%%bx,%%di)\n\tpopw %%es"
                  :
-                 : "r"(psp), "b"(handle)
+                 : "r"(psp), "b"(handle), [table] "i"(offsetof(Psp, handleTable))
                  : "di", "memory");
 }
 

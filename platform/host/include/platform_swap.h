@@ -15,6 +15,7 @@
 #include "platform/host/internal.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
+#include "platform/swap_layout.h"
 #include "platform/xms.h"
 
 #define RESIDENT_CODE
@@ -78,7 +79,7 @@ inline int residentFileTransfer(bool out, uint16_t handle, FarPtr buffer, uint16
 // loop in assembly.)
 template <class Area>
 inline bool residentMoveRegion(Area& a, bool out, uint16_t imageOffset) {
-    const bool ems = a.medium == 1, file = a.medium == 0;
+    const bool ems = a.medium == mediumEms, file = a.medium == mediumFile;
     const uint16_t blockBytes = ems ? 16384 : 32768;
     if (ems)
         residentEmsSaveMap(a.handle);
@@ -107,7 +108,7 @@ inline bool residentMoveRegion(Area& a, bool out, uint16_t imageOffset) {
     return moved && sum == a.checkValue;
 }
 
-inline int residentDuplicate(uint16_t handle, uint16_t& duplicate) { return dosDuplicate(handle, duplicate); }
+inline bool residentDuplicate(uint16_t handle, uint16_t& duplicate) { return dosDuplicate(handle, duplicate) != 0; }
 // The simulated machine has no Ctrl-C check inside DOS calls, no critical
 // error handler and no upper memory: nothing to switch or to copy.
 inline void residentBreakChecks(uint8_t) {}
@@ -139,7 +140,7 @@ inline bool residentSwapFileEntry(bool check, uint16_t handle, FarPtr, uint8_t (
 inline void residentAbandon(uint16_t, uint16_t handle) { host::abandonHandle(handle); }
 inline void residentRemoveSwapFile(uint16_t handle, FarPtr) { host::removeOpenFile(handle); }
 inline void residentWriteText(const char* text, uint16_t count) { writeText(text, count); }
-inline int residentResize(uint16_t seg, uint16_t paragraphs) { return dosResizeBlock(seg, paragraphs); }
+inline bool residentResize(uint16_t seg, uint16_t paragraphs) { return dosResizeBlock(seg, paragraphs) != 0; }
 inline int residentExec(FarPtr path, FarPtr paramBlock) { return dosExec(path, paramBlock); }
 [[noreturn]] inline void residentTerminate(uint8_t code) { terminateNow(code); }
 
