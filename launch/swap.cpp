@@ -248,8 +248,9 @@ void releaseAtExit() {
 }  // namespace
 
 bool emsPresent() {
+    static const char emsDeviceName[] = "EMMXXXX0";
     uint16_t handle;
-    if (dosOpen(residentSwapArea.emsDeviceName, openReadWrite, handle) != 0) return false;
+    if (dosOpen(emsDeviceName, openReadWrite, handle) != 0) return false;
     dosClose(handle);
     return true;
 }
@@ -497,6 +498,7 @@ uint16_t execWithSwap(const Text255& programText, const Text255& parametersText)
     e.execBlock.fcb1 = fcb1;
     e.execBlock.fcb2 = fcb2;
     a.stagedExec = farAddress(&e);
+    residentTakeOver(a);
     return residentRun();
 }
 
