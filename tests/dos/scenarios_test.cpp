@@ -1781,6 +1781,50 @@ void addFreeDosBreakScenarios(const std::function<void(Scenario)>& add) {
             add(s);
         }
     }
+
+    {
+        // The swap file on a floppy taken out while the child runs: the
+        // swap-back cannot read it, TRX's own handler fails the read (no
+        // prompt) and TRX ends with 254 and its line, as when the file is
+        // short.
+        Scenario s;
+        s.name = "ASwapBackThatCannotBeReadEndsWith254AndNoPrompt";
+        s.engines = freeDosAlone;
+        s.program = "C:\\TRX.EXE";
+        s.line = "/FA.TXT /CC:\\CHILD.EXE /1/KEYS";
+        s.files = {{"A.TXT", "x"}};
+        s.mouse = Mouse::none;
+        s.host = false;
+        s.mayFail = true;
+        s.exitCode = 254;
+        s.tailsChecked = false;
+        s.setUp = [](Session& d) {
+            const std::string floppy = d.dir() + "/../" + d.dir().substr(d.dir().rfind('/') + 1) + ".b.img";
+            ASSERT_EQ(freedos::makeFloppy(floppy, {d.dir() + "/A.TXT"}), "");
+            d.floppyB = floppy;
+            d.floppyBWritable = true;
+            d.before = {"B:"};
+            d.after = {"C:"};
+            d.waitFor("[PGDN]");
+            d.sendKey("ret");
+            d.sendKey("q");
+            d.waitFor("q");  // the child's line input has it
+            d.ejectB();
+            d.sendKey("ctrl-c");
+        };
+        s.dosShows = [](Session& d, const Outcome& r) {
+            EXPECT_FALSE(r.timedOut) << r.failure;
+            EXPECT_EQ(r.endType, 0);
+            std::string screen = r.finalScreen.dump();
+            EXPECT_NE(screen.find("TRX: memory could not be restored from the swap file (254)"), std::string::npos)
+                << screen;
+            EXPECT_EQ(screen.find("Abort"), std::string::npos) << screen;
+            EXPECT_EQ(freedos::checkFloppy(d.floppyB), "");
+            EXPECT_EQ(r.diskCheck, "");
+            unlink(d.floppyB.c_str());
+        };
+        add(s);
+    }
 }
 
 // What only DOSBox-X can set up: processors before the 386.
