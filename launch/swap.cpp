@@ -602,10 +602,10 @@ void failSwapSpace() {
 
 void reserveSwapAtStartup() {
     // The region ends at the first paragraph beyond the block that DOS
-    // allotted at load time: the word at 02h of the segment prefix.
+    // allotted at load time, as the segment prefix says.
     FarPtr regionEnd;
     regionEnd.off = 0;
-    regionEnd.seg = peekWord(pspSegment(), 2);
+    regionEnd.seg = peekWord(pspSegment(), offsetof(Psp, memoryTop));
     swapState.residentSegment = placeResidentHigh();
     Text255 name;
     name.assign("SWAP.$$$");
