@@ -7,6 +7,10 @@
 #ifndef TARVELLO_PLATFORM_DOS_LAYOUT_H
 #define TARVELLO_PLATFORM_DOS_LAYOUT_H
 
+// What assembly files read of them (they include this header too).
+#define PSP_COMMAND_TAIL 0x80
+
+#ifndef __ASSEMBLER__
 #include <stddef.h>
 #include <stdint.h>
 
@@ -38,6 +42,7 @@ static_assert(offsetof(Psp, fcb1) == 0x5C, "Psp 5Ch");
 static_assert(offsetof(Psp, fcb2) == 0x6C, "Psp 6Ch");
 static_assert(offsetof(Psp, commandTail) == 0x80, "Psp 80h");
 static_assert(sizeof(Psp) == 0x100, "a segment prefix is 256 bytes");
+static_assert(offsetof(Psp, commandTail) == PSP_COMMAND_TAIL, "PSP_COMMAND_TAIL");
 
 // The paragraph before every block of memory; the next one follows the
 // block, at its segment + size + 1.
@@ -67,5 +72,6 @@ static_assert(offsetof(SearchResult, time) == 0x16, "SearchResult 16h");
 static_assert(offsetof(SearchResult, size) == 0x1A, "SearchResult 1Ah");
 static_assert(offsetof(SearchResult, name) == 0x1E, "SearchResult 1Eh");
 static_assert(sizeof(SearchResult) == 43, "a search result is 43 bytes");
+#endif
 
 #endif

@@ -4,6 +4,8 @@
 #ifndef TARVELLO_PLATFORM_SWAP_LAYOUT_H
 #define TARVELLO_PLATFORM_SWAP_LAYOUT_H
 
+#include "platform/dos_layout.h"
+
 // Where a run saves the region: the working area's medium.
 #define SWAP_MEDIUM_FILE 0
 #define SWAP_MEDIUM_EMS 1
@@ -15,8 +17,8 @@ enum : unsigned char { mediumFile = SWAP_MEDIUM_FILE, mediumEms = SWAP_MEDIUM_EM
 // The segment prefix's command-tail area (80h), resident and free once the
 // program has read its command line: the swap file's full name and a zero
 // byte (80 bytes), then the directory search's result area.
-#define SWAP_NAME_IN_PREFIX 0x80
-#define SWAP_SEARCH_IN_PREFIX 0xD0
+#define SWAP_NAME_IN_PREFIX PSP_COMMAND_TAIL
+#define SWAP_SEARCH_IN_PREFIX (PSP_COMMAND_TAIL + 80)
 
 // The swap file's entry as the directory search reports it: the nine bytes
 // of the result area from the attribute (15h) on: attribute, time, date and
