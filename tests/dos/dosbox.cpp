@@ -368,8 +368,8 @@ const char* engineName(Engine e) {
 }
 const char* engineName() { return engineName(engine()); }
 
-bool hasEms() { return engine() != Engine::freedos; }
-bool hasXms() { return engine() != Engine::freedos; }
+bool hasEms() { return engine() != Engine::freedos || freedos::hasMemoryManagers(); }
+bool hasXms() { return engine() != Engine::freedos || freedos::hasMemoryManagers(); }
 bool hasOwnMouseDriver() { return engine() != Engine::freedos; }
 std::string shellPath() { return engine() == Engine::freedos ? "A:\\COMMAND.COM" : "Z:\\COMMAND.COM"; }
 

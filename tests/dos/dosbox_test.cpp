@@ -13,6 +13,7 @@
 #include "tests/support/files.h"
 #include "tests/dos/dos_build_test.h"
 #include "tests/dos/dosbox.h"
+#include "tests/dos/freedos.h"
 #include "tests/support/screens.h"
 #include "tests/machine/test_machine.h"
 #include "tests/support/cfgtr_machine.h"
@@ -610,6 +611,7 @@ TEST_F(DosBuild, WithXmsAndNoEmsNoSwapFileIsWritten) {
 TEST_F(DosBuild, WithXmsTrxStartsInAReadOnlyDirectory) {
     // The current directory is on DOSBox's own drive Z:, where no file can
     // be made: with XMS TRX starts and runs the child, without it cannot.
+    if (dosbox::engine() == dosbox::Engine::freedos) GTEST_SKIP() << "DOSBox's drive Z: only";
     if (!dosbox::hasXms()) GTEST_SKIP() << "no XMS driver on " << dosbox::engineName();
     for (bool xms : {true, false}) {
         SCOPED_TRACE(xms ? "XMS" : "no XMS");
@@ -1222,6 +1224,7 @@ TEST_F(FreeDos, AResetWhileAChildRunsLeavesTheDiskToTheNextRun) {
     // swap file stays behind on C:, the disk consistent, and the next boot's
     // TRX runs on it.
     Session s;
+    s.ems = false;
     menuOfThree(s);
     s.key(dosbox::keyEnter);
     s.type("qz");
@@ -1244,6 +1247,52 @@ TEST_F(FreeDos, AResetWhileAChildRunsLeavesTheDiskToTheNextRun) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.finalScreen.row(1), padded("Tarvello  v 1.40"));
     EXPECT_EQ(r.diskCheck, "");
+}
+
+TEST_F(FreeDos, TheShellComesBackAfterTrxOnEveryMemoryMachine) {
+    // FreeCOM on the floppy with memory managers keeps its own image in XMS
+    // while a program runs. On each machine TRX swaps to what is there, runs
+    // its child and ends; the shell comes back and runs the batch's next
+    // line.
+    if (!freedos::hasMemoryManagers()) GTEST_SKIP() << "no floppy with memory managers";
+    struct Case {
+        const char* name;
+        bool ems, umb;
+        const char* emsField;  // "-": no EMS device (NOEMS leaves INT 67h
+        bool umbThere;         // answering, but names no EMMXXXX0)
+    } cases[] = {
+        {"HimemX and Jemm386", true, true, nullptr, true},
+        {"JEMM386 NOEMS", false, true, "-", true},
+        {"JEMM386 NORAM", true, false, nullptr, false},
+        {"HimemX alone", false, false, "-", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.ems = c.ems;
+        s.xms = true;
+        s.umb = c.umb;
+        menuOfThree(s);
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        s.after.push_back("CHILD /NOFILL after");
+        Outcome r = s.run("TRX.EXE", threeFiles);
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y ");
+        EXPECT_FALSE(sawSwapFile(lines[0])) << lines[0];
+        EXPECT_EQ(tailOf(lines[1]), " /NOFILL after");
+        if (c.emsField)
+            EXPECT_EQ(fieldOf(lines[1], "ems"), c.emsField) << lines[1];
+        else
+            EXPECT_NE(fieldOf(lines[1], "ems"), "-") << lines[1];
+        EXPECT_NE(fieldOf(lines[1], "xms"), "-") << lines[1];
+        EXPECT_EQ(fieldOf(lines[1], "umb") != "-", c.umbThere) << lines[1];
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+    }
 }
 
 // What only DOSBox-X can set up: other processors, another DOS version, XMS

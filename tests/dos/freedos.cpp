@@ -75,6 +75,28 @@ std::string image() {
     return e && *e ? e : FREEDOS_DEFAULT_IMAGE;
 }
 
+// The floppy with HimemX and Jemm386: TARVELLO_FREEDOS_MEM_IMAGE, or
+// FDMEM.IMG beside the plain one.
+std::string memImage() {
+    const char* e = getenv("TARVELLO_FREEDOS_MEM_IMAGE");
+    if (e && *e) return e;
+    std::string plain = image();
+    size_t slash = plain.rfind('/');
+    return (slash == std::string::npos ? std::string() : plain.substr(0, slash + 1)) + "FDMEM.IMG";
+}
+
+// CONFIG.SYS of the floppy with memory managers for what the session asks
+// for; "" for the plain floppy.
+std::string memoryConfig(const Session& s) {
+    if (!s.ems && !s.xms && !s.umb) return "";
+    std::string jemm = s.ems && s.umb ? "DEVICE=A:\\JEMM386.EXE\r\n"
+                       : s.ems        ? "DEVICE=A:\\JEMM386.EXE NORAM\r\n"
+                       : s.umb        ? "DEVICE=A:\\JEMM386.EXE NOEMS\r\n"
+                                      : "";
+    return "SWITCHES=/N\r\nDOS=HIGH,UMB\r\nDEVICE=A:\\HIMEMX.EXE\r\n" + jemm +
+           "FILES=20\r\nBUFFERS=20\r\nSHELL=A:\\COMMAND.COM /E:512 /MSG /P\r\n";
+}
+
 // The environment of the tools: mtools without a user's settings, short
 // names only, no check of the disk's geometry.
 std::vector<std::string> toolEnvironment() {
@@ -320,6 +342,8 @@ bool shows(const Screen& s, const std::string& text) {
 
 }  // namespace
 
+bool hasMemoryManagers() { return access(memImage().c_str(), R_OK) == 0; }
+
 std::string unavailable() {
     std::string img = image();
     if (access(img.c_str(), R_OK) != 0) return "no FreeDOS image at " + img + " (set TARVELLO_FREEDOS_IMAGE)";
@@ -358,14 +382,23 @@ void run(Session& s, Outcome& result) {
     std::string why = copyIn(disk, in);
     if (!why.empty()) return fail(why);
 
-    // A: the floppy, its AUTOEXEC.BAT calling the test's batch.
-    writeWhole(floppy, readWhole(image()));
+    // A: the floppy, its AUTOEXEC.BAT calling the test's batch; with EMS,
+    // XMS or upper memory the one with memory managers, its CONFIG.SYS
+    // loading what the session asks for.
+    std::string config = hasMemoryManagers() ? memoryConfig(s) : "";
+    writeWhole(floppy, readWhole(config.empty() ? image() : memImage()));
     writeWhole(base + ".AUTOEXEC.BAT", autoexec);
     writeWhole(base + ".QUIT.COM", std::string(quitProgram, sizeof quitProgram - 1));
     std::string out;
     if (runTool({tool("mcopy"), "-o", "-i", floppy, base + ".AUTOEXEC.BAT", "::/AUTOEXEC.BAT"}, &out) != 0 ||
         runTool({tool("mcopy"), "-o", "-i", floppy, base + ".QUIT.COM", "::/QUIT.COM"}, &out) != 0)
         return fail("the floppy could not be prepared: " + out);
+    if (!config.empty()) {
+        writeWhole(base + ".CONFIG.SYS", config);
+        if (runTool({tool("mcopy"), "-o", "-i", floppy, base + ".CONFIG.SYS", "::/CONFIG.SYS"}, &out) != 0)
+            return fail("the floppy could not be prepared: " + out);
+        unlink((base + ".CONFIG.SYS").c_str());
+    }
     unlink((base + ".AUTOEXEC.BAT").c_str());
     unlink((base + ".QUIT.COM").c_str());
 
