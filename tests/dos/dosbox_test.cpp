@@ -476,7 +476,7 @@ TEST_F(DosBuild, ScreenSaverRunsTheCommandWhenTheKeyboardRests) {
     Session s;
     // Fixed cycles put the machine's clock and the feeder's ticks on the
     // same emulated time, however busy the host is.
-    s.cycles = "fixed 20000";
+    s.cycles = "fixed 5000";
     s.writeFile("A.TXT", "x");
     s.waitTicks(55);  // three seconds without a key
     // The look that ends the wait takes the first pause; the second is for

@@ -145,14 +145,16 @@ std::string onDisk(const std::string& disk) { return disk + "@@" + partitionOffs
 
 // -icount for the session's cycles: "fixed N" (N instructions an emulated
 // millisecond, as DOSBox counts them) is 2^shift ns an instruction; without
-// fixed cycles the machine runs at 20000 an emulated millisecond. Every run
-// counts its time in instructions, so the program's own work takes the same
-// emulated time however busy the host is. (sleep=off, which skips the time
+// fixed cycles the machine runs at 5000 an emulated millisecond (shift=7),
+// which QEMU keeps up with about as fast as the host's clock, so that waits
+// for keys and the grace after the script cost little. Every run counts its
+// time in instructions, so the program's own work takes the same emulated
+// time however busy the host is. (sleep=off, which skips the time
 // the guest halts, runs the BIOS's INT 15h 86h waits short of the timer's
 // ticks: a held button turns too few pages.)
 std::string icount(const std::string& cycles) {
     const std::string fixed = "fixed ";
-    long perMs = cycles.compare(0, fixed.size(), fixed) == 0 ? std::atol(cycles.c_str() + fixed.size()) : 20000;
+    long perMs = cycles.compare(0, fixed.size(), fixed) == 0 ? std::atol(cycles.c_str() + fixed.size()) : 5000;
     int shift = 0;
     while (shift < 10 && perMs > 0 && (1000000L >> (shift + 1)) >= perMs) ++shift;
     return "shift=" + std::to_string(shift);
