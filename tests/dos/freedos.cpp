@@ -144,17 +144,17 @@ int runTool(const std::vector<std::string>& args, std::string* output = nullptr)
 std::string onDisk(const std::string& disk) { return disk + "@@" + partitionOffset; }
 
 // -icount for the session's cycles: "fixed N" (N instructions an emulated
-// millisecond, as DOSBox counts them) is 2^shift ns an instruction; without
-// fixed cycles the machine runs at 5000 an emulated millisecond (shift=7),
-// which QEMU keeps up with about as fast as the host's clock, so that waits
-// for keys and the grace after the script cost little. Every run counts its
-// time in instructions, so the program's own work takes the same emulated
-// time however busy the host is. (sleep=off, which skips the time
-// the guest halts, runs the BIOS's INT 15h 86h waits short of the timer's
-// ticks: a held button turns too few pages.)
+// millisecond, as DOSBox counts them) is 2^shift ns an instruction, so that
+// the program's own work takes the same emulated time however busy the host
+// is; otherwise QEMU's rate follows the host's clock. (sleep=off, which
+// skips the time the guest halts, runs the BIOS's INT 15h 86h waits short of
+// the timer's ticks: a held button turns too few pages. align=on, which
+// keeps the guest from running ahead of the host's clock, made runs many
+// times slower on a loaded processor.)
 std::string icount(const std::string& cycles) {
     const std::string fixed = "fixed ";
-    long perMs = cycles.compare(0, fixed.size(), fixed) == 0 ? std::atol(cycles.c_str() + fixed.size()) : 5000;
+    if (cycles.compare(0, fixed.size(), fixed) != 0) return "shift=auto";
+    long perMs = std::atol(cycles.c_str() + fixed.size());
     int shift = 0;
     while (shift < 10 && perMs > 0 && (1000000L >> (shift + 1)) >= perMs) ++shift;
     return "shift=" + std::to_string(shift);
@@ -335,6 +335,17 @@ private:
     long last_ = -1, ticks_ = 0;
 };
 
+// The boot stopped in the kernel's disk scan: its last line is InitDisk's.
+bool hungAtInitDisk(const Screen& s) {
+    if (!s.valid()) return false;
+    for (int r = 25; r >= 1; --r) {
+        std::string row = s.row(r);
+        if (row.find_first_not_of(' ') == std::string::npos) continue;
+        return row.find("- InitDisk") != std::string::npos;
+    }
+    return false;
+}
+
 bool shows(const Screen& s, const std::string& text) {
     if (!s.valid()) return false;
     for (int r = 1; r <= 25; ++r)
@@ -407,9 +418,7 @@ void run(Session& s, Outcome& result) {
     // The machine. -no-reboot: a reset, asked for or not, ends it. -icount:
     // virtual time counted by instructions, not the host's clock (without
     // it the BIOS's disk waits at FreeDOS's InitDisk hung about one boot in
-    // five on a loaded machine). -rtc clock=vm: the BIOS's waits (INT 15h
-    // 86h) count the real-time clock's periodic interrupt, on the same
-    // virtual time as the timer tick.
+    // five on a loaded machine).
     std::vector<std::string> args = {tool("qemu-system-i386"), "-machine", "pc", "-cpu", "486", "-m", "16",
                                      "-display", "none", "-nic", "none", "-monitor", "none", "-serial", "none",
                                      "-parallel", "none", "-no-reboot",
@@ -417,74 +426,102 @@ void run(Session& s, Outcome& result) {
                                      "-drive", "file=" + floppy + ",if=floppy,index=0,format=raw",
                                      "-drive", "file=" + disk + ",if=ide,index=0,format=raw",
                                      "-boot", "a", "-icount", icount(s.cycles),
-                                     "-rtc", "clock=vm",
                                      "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                                      "-debugcon", "file:" + debug};
+    // The BIOS's waits (INT 15h 86h) count the real-time clock's periodic
+    // interrupt: with fixed cycles it runs on the same virtual time as the
+    // timer tick, not on the host's clock.
+    if (s.cycles.rfind("fixed ", 0) == 0) args.insert(args.end(), {"-rtc", "clock=vm"});
     if (!s.floppyB.empty())
         args.insert(args.end(), {"-drive", "file=" + s.floppyB + ",if=floppy,index=1,format=raw,readonly=on"});
-    unlink(qmp.c_str());
-    unlink(debug.c_str());
-    pid_t pid = start(args, log);
-    if (pid < 0) return fail("qemu-system-i386 could not be started");
-
     // The run's limit and the grace after the script ran dry count the
     // guest's time; the host's clock only catches a guest that stopped
-    // counting, far above any run's need.
-    Monitor monitor;
-    GuestClock guest;
+    // counting, far above any run's need. A boot that hangs in the BIOS's
+    // disk wait at the kernel's InitDisk (QEMU's disk requests complete on
+    // the host's time, the BIOS's timeout counts the guest's: a loaded host
+    // can miss it: several of 18 boots, six machines on one processor) is
+    // started again, up to three boots, the cause on stderr; the disk is as
+    // that boot found it, no DOS having run. A boot passes InitDisk within
+    // half a second of the guest's time; it is looked at after five.
+    const long limitTicks = long(s.timeLimitSeconds) * 182 / 10, graceTicks = 28, bootTicks = 91;
     int status = -1;
-    bool connected = monitor.connect(qmp, pid);
-    if (!connected) status = monitor.exited_;
-    auto begin = clock::now();
-    const long limitTicks = long(s.timeLimitSeconds) * 182 / 10, graceTicks = 28;
-    long dryAt = 0;
     size_t step = 0;
-    while (status == -1) {
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
+    for (int attempt = 0;; ++attempt) {
+        unlink(qmp.c_str());
+        unlink(debug.c_str());
+        pid_t pid = start(args, log);
+        if (pid < 0) return fail("qemu-system-i386 could not be started");
+        Monitor monitor;
+        GuestClock guest;
         status = -1;
-        long ticks = connected ? guest.read(monitor, shot) : 0;
-        // FEED writes "D" to port E9h when its script runs out; the grace
-        // starts once the monitor has taken its steps too.
-        if (!result.dry && step == s.monitor.size() && readWhole(debug).find('D') != std::string::npos) {
-            result.dry = true;
-            dryAt = ticks;
-        }
-        bool graceOver = result.dry && ticks - dryAt > graceTicks;
-        bool limit = ticks > limitTicks || clock::now() - begin > std::chrono::seconds(10 * s.timeLimitSeconds);
-        if (graceOver || limit) {
-            if (limit && !graceOver) {
-                result.timedOut = true;
-                if (connected)
-                    fail("the screen at the time limit (" + std::to_string(ticks) + " ticks):\n" +
-                         screenNow(monitor, shot).dump() + monitor.human("info registers"));
+        step = 0;
+        result.dry = result.timedOut = result.reset = false;
+        result.monitorScreens.clear();
+        bool connected = monitor.connect(qmp, pid);
+        if (!connected) status = monitor.exited_;
+        auto begin = clock::now();
+        long dryAt = 0;
+        bool bootLooked = false, bootHung = false;
+        std::string atLimit;
+        while (status == -1) {
+            if (waitpid(pid, &status, WNOHANG) == pid) break;
+            status = -1;
+            long ticks = connected ? guest.read(monitor, shot) : 0;
+            if (connected && !bootLooked && ticks > bootTicks) {
+                bootLooked = true;
+                bootHung = hungAtInitDisk(screenNow(monitor, shot));
             }
-            kill(pid, SIGTERM);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        if (connected && step < s.monitor.size()) {
-            const Session::MonitorStep& m = s.monitor[step];
-            switch (m.kind) {
-            case Session::MonitorStep::waitText:
-                if (shows(screenNow(monitor, shot), m.text)) ++step;
-                break;
-            case Session::MonitorStep::sendKey:
-                monitor.human("sendkey " + m.text);
-                ++step;
-                break;
-            case Session::MonitorStep::snapshot:
-                result.monitorScreens.push_back(screenNow(monitor, shot));
-                ++step;
-                break;
-            case Session::MonitorStep::reset:
-                monitor.command("{\"execute\":\"system_reset\"}");
-                result.reset = true;
-                ++step;
+            // FEED writes "D" to port E9h when its script runs out; the
+            // grace starts once the monitor has taken its steps too.
+            if (!result.dry && step == s.monitor.size() && readWhole(debug).find('D') != std::string::npos) {
+                result.dry = true;
+                dryAt = ticks;
+            }
+            bool graceOver = result.dry && ticks - dryAt > graceTicks;
+            bool limit = bootHung || ticks > limitTicks ||
+                         clock::now() - begin > std::chrono::seconds(10 * s.timeLimitSeconds);
+            if (graceOver || limit) {
+                if (limit && !graceOver) {
+                    result.timedOut = true;
+                    if (connected)
+                        atLimit = "the screen at the time limit (" + std::to_string(ticks) + " ticks):\n" +
+                                  screenNow(monitor, shot).dump() + monitor.human("info registers");
+                }
+                kill(pid, SIGTERM);
+                waitpid(pid, &status, 0);
                 break;
             }
-            if (step < s.monitor.size() && s.monitor[step].kind != Session::MonitorStep::waitText) continue;
+            if (connected && step < s.monitor.size()) {
+                const Session::MonitorStep& m = s.monitor[step];
+                switch (m.kind) {
+                case Session::MonitorStep::waitText:
+                    if (shows(screenNow(monitor, shot), m.text)) ++step;
+                    break;
+                case Session::MonitorStep::sendKey:
+                    monitor.human("sendkey " + m.text);
+                    ++step;
+                    break;
+                case Session::MonitorStep::snapshot:
+                    result.monitorScreens.push_back(screenNow(monitor, shot));
+                    ++step;
+                    break;
+                case Session::MonitorStep::reset:
+                    monitor.command("{\"execute\":\"system_reset\"}");
+                    result.reset = true;
+                    ++step;
+                    break;
+                }
+                if (step < s.monitor.size() && s.monitor[step].kind != Session::MonitorStep::waitText) continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (bootHung && attempt < 2) {
+            std::fprintf(stderr, "%s: the boot hung at InitDisk; the machine is started again\n",
+                         dosbox::scenario.c_str());
+            continue;
+        }
+        if (!atLimit.empty()) fail(atLimit);
+        break;
     }
     unlink(shot.c_str());
     unlink(qmp.c_str());
