@@ -409,7 +409,9 @@ std::string unavailable() {
         probing = true;
         Outcome r = s.run("CHILD.EXE", "probe");
         probing = false;
-        if (r.exitCode == 0) return std::string();
+        // An engine that ran but did not end in time is there: a hang is
+        // the tests' failure, not a reason to skip them.
+        if (r.exitCode == 0 || r.timedOut) return std::string();
         return std::string(engineName()) + " does not run here (" + (r.failure.empty() ? "no result" : r.failure) + ")";
     }();
     return verdict;
