@@ -61,31 +61,34 @@ static_assert(sizeof(ExecTexts) == 206, "EXEC's texts in their sizes");
 // what it needs while everything above it is copied out.
 enum : uint8_t { mediumFile = 0, mediumEms = 1, mediumXms = 3 };
 struct __attribute__((packed)) ResidentSwapArea {
-    char emsDeviceName[9];     // 000h "EMMXXXX0" and a zero byte
-    uint8_t medium;            // 009h where this run saves: mediumFile, Ems, Xms
-    int32_t bytesToSwap;       // 00Ah
-    uint16_t handle;           // 00Eh of the EMS pages or the XMS block
-    uint16_t emsFrame;         // 010h
-    uint16_t fileHandle;       // 012h
-    uint16_t pspSegment;       // 014h
-    uint16_t resultCode;       // 016h
-    int32_t bytesLeft;         // 018h still to copy in the current direction
-    uint32_t callerStack;      // 01Ch SS in the high word, SP in the low word
-    uint16_t blockParagraphs;  // 020h the block's size before the shrink
-    uint32_t checkValue;       // 022h of the saved region as it went out
-    FarPtr regionStart;        // 026h the saved region's first byte
-    uint16_t keptParagraphs;   // 02Ah the block while the child runs: the
+    uint8_t medium;            // 000h where this run saves: mediumFile, Ems, Xms
+    int32_t bytesToSwap;       // 001h
+    uint16_t handle;           // 005h of the EMS pages or the XMS block
+    uint16_t emsFrame;         // 007h
+    uint16_t fileHandle;       // 009h
+    uint16_t pspSegment;       // 00Bh
+    uint16_t resultCode;       // 00Dh
+    int32_t bytesLeft;         // 00Fh still to copy in the current direction
+    uint32_t callerStack;      // 013h SS in the high word, SP in the low word
+    uint16_t blockParagraphs;  // 017h the block's size before the shrink
+    uint32_t checkValue;       // 019h of the saved region as it went out
+    FarPtr regionStart;        // 01Dh the saved region's first byte
+    uint16_t keptParagraphs;   // 021h the block while the child runs: the
                                //      prefix up to the first saved byte
-    uint16_t residentSegment;  // 02Ch where the routine runs: its block
-    FarPtr xmsEntry;           // 02Eh the XMS driver
-    XmsMove xmsMoves[2];       // 032h out and back
-    uint32_t ownerTag;         // 052h the tag that the swap file's owner record names
-    uint8_t swapEntry[9];      // 056h the swap file's attribute, time, date and size
+    uint16_t residentSegment;  // 023h where the routine runs: its block
+    FarPtr xmsEntry;           // 025h the XMS driver
+    XmsMove xmsMoves[2];       // 029h out and back
+    uint32_t ownerTag;         // 049h the tag that the swap file's owner record names
+    uint8_t swapEntry[9];      // 04Dh the swap file's attribute, time, date and size
                                //      as the directory search found them after its
                                //      last write
-    uint8_t fileLost;          // 05Fh 1 when after the child the swap file's name no
+    uint8_t fileLost;          // 056h 1 when after the child the swap file's name no
                                //      longer held this file: its handle is abandoned
-    FarPtr stagedExec;         // 060h where execWithSwap built EXEC's texts
+    FarPtr stagedExec;         // 057h where execWithSwap built EXEC's texts
+    FarPtr systemBreak;        // 05Bh the system's Ctrl-C and critical-error handlers,
+    FarPtr systemCritical;     // 05Fh which the routine's own pass everything on to
+                               //      that is not the program's (see breakFilter)
+    uint8_t breakChecks;       // 063h DOS's Ctrl-C checking as the user had it (33h)
     ExecTexts exec;            // 064h EXEC's texts for this run
     uint8_t privateStack[128]; // 132h its top is the end of the area
 };

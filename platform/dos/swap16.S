@@ -7,20 +7,21 @@
         .code16
         .section .resident.text,"ax",@progbits
 
-# residentSwapEntry (platform_swap.h), called near with AL check, the
-# segment prefix in the high word of EAX and DX the nine bytes kept. The
-# search's result area is D0h of the segment prefix, the name at 80h before
-# it. Returns AL 1 when the name is found and, with check, shows the nine
-# bytes kept; without check they are kept now.
+# residentSwapEntry (platform_swap.h), called near with AL check. The
+# segment prefix is the working area's pspSegment and the nine bytes are
+# its swapEntry. The search's result area is D0h of the segment prefix, the
+# name at 80h before it. Returns AL 1 when the name is found and, with
+# check, shows the nine bytes kept; without check they are kept now.
+        .equ    pspSegment, residentSwapArea + 0x0B
+        .equ    swapEntry, residentSwapArea + 0x4D
         .globl residentSwapEntry
 residentSwapEntry:
         pushw   %si
         pushw   %di
         pushw   %ds
-        movw    %dx, %di
-        xchgl   %eax, %ecx
-        movl    %ecx, %eax
-        shrl    $16, %eax
+        movw    $swapEntry, %di
+        xchgw   %ax, %cx
+        movw    pspSegment, %ax
         movw    %ax, %ds
         movw    $0xD0, %dx
         movb    $0x1A, %ah
@@ -64,14 +65,14 @@ residentSwapEntry:
 # block moved and the check value holds. Assembled with TRX_SWAP_CHECK 0 it
 # takes no check value (TRXNC.EXE, for dos_bench alone).
 # Working-area fields (launch/swap.h; platform_swap.h asserts the offsets):
-        .equ    medium, residentSwapArea + 0x09
-        .equ    emsHandle, residentSwapArea + 0x0E
-        .equ    emsFrame, residentSwapArea + 0x10
-        .equ    fileHandle, residentSwapArea + 0x12
-        .equ    bytesLeft, residentSwapArea + 0x18
-        .equ    checkValue, residentSwapArea + 0x22
-        .equ    regionOff, residentSwapArea + 0x26
-        .equ    regionSeg, residentSwapArea + 0x28
+        .equ    medium, residentSwapArea + 0x00
+        .equ    emsHandle, residentSwapArea + 0x05
+        .equ    emsFrame, residentSwapArea + 0x07
+        .equ    fileHandle, residentSwapArea + 0x09
+        .equ    bytesLeft, residentSwapArea + 0x0F
+        .equ    checkValue, residentSwapArea + 0x19
+        .equ    regionOff, residentSwapArea + 0x1D
+        .equ    regionSeg, residentSwapArea + 0x1F
         .equ    mediumEms, 1
         .equ    mediumXms, 3
 # Its frame: 0(%bp) out, 2(%bp) the sum (32 bits), 6(%bp) the block,
@@ -226,5 +227,43 @@ residentMoveRegionAsm:
         popw    %si
         popw    %bp
         retl
+
+# Working-area fields (launch/swap.h; platform_swap.h asserts the offsets).
+        .equ    systemBreak, residentSwapArea + 0x5B
+        .equ    systemCritical, residentSwapArea + 0x5F
+
+# INT 23h and INT 24h from just before the swap-out to the program's own
+# handlers' return (residentTakeOver): a Ctrl-C that DOS finds at one of the
+# program's own calls is ignored (the call starts again) and a critical error
+# in one fails the call, EXEC's load of the child included (where the
+# system's handler would end the program, swapped out). Anything that
+# happens while another program is DOS's current one (the child, or one it
+# runs) goes on to the system's handler, as if it were still in place.
+        .globl breakFilter
+breakFilter:
+        callw   ownCall
+        jne     1f
+        iret
+1:      ljmpw   *%cs:systemBreak
+
+        .globl criticalFilter
+criticalFilter:
+        callw   ownCall
+        jne     2f
+        movb    $3, %al
+        iret
+2:      ljmpw   *%cs:systemCritical
+
+# ZF set when DOS's current program is this one (62h, which DOS 3 and later
+# answer at any time, from a critical-error handler too).
+ownCall:
+        pushw   %ax
+        pushw   %bx
+        movb    $0x62, %ah
+        int     $0x21
+        cmpw    %cs:pspSegment, %bx
+        popw    %bx
+        popw    %ax
+        retw
 
         .section .note.GNU-stack,"",@progbits

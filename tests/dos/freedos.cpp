@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -367,6 +368,39 @@ std::string unavailable() {
     return "";
 }
 
+std::string makeFloppy(const std::string& path, const std::vector<std::string>& hostFiles) {
+    unlink(path.c_str());
+    std::string out;
+    if (runTool({tool("mkfs.fat"), "-C", path, "1440"}, &out) != 0) return "mkfs.fat failed: " + out;
+    if (hostFiles.empty()) return "";
+    std::vector<std::string> args = {tool("mcopy"), "-o", "-i", path};
+    args.insert(args.end(), hostFiles.begin(), hostFiles.end());
+    args.push_back("::/");
+    return runTool(args, &out) == 0 ? "" : "mcopy to the floppy failed: " + out;
+}
+
+std::string floppyNames(const std::string& path) {
+    std::string listing, names;
+    runTool({tool("mdir"), "-b", "-a", "-i", path, "::/"}, &listing);
+    std::istringstream in(listing);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t slash = line.rfind('/');
+        if (slash == std::string::npos || slash + 1 >= line.size()) continue;
+        std::string name = line.substr(slash + 1);
+        while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
+        for (char& c : name) c = char(std::toupper(uint8_t(c)));
+        names += (names.empty() ? "" : " ") + name;
+    }
+    return names;
+}
+
+std::string checkFloppy(const std::string& path) {
+    std::string out;
+    if (runTool({tool("fsck.fat"), "-n", path}, &out) == 0) return "";
+    return out.empty() ? "fsck.fat could not run" : out;
+}
+
 void run(Session& s, Outcome& result) {
     const std::string base = s.dir();
     const std::string disk = base + ".c.img", floppy = base + ".a.img", qmp = base + ".qmp",
@@ -418,7 +452,9 @@ void run(Session& s, Outcome& result) {
     // The machine. -no-reboot: a reset, asked for or not, ends it. -icount:
     // virtual time counted by instructions, not the host's clock (without
     // it the BIOS's disk waits at FreeDOS's InitDisk hung about one boot in
-    // five on a loaded machine).
+    // five on a loaded machine). -rtc clock=vm: the BIOS's waits (INT 15h
+    // 86h) count the real-time clock's periodic interrupt, on the same
+    // virtual time as the timer tick.
     std::vector<std::string> args = {tool("qemu-system-i386"), "-machine", "pc", "-cpu", "486", "-m", "16",
                                      "-display", "none", "-nic", "none", "-monitor", "none", "-serial", "none",
                                      "-parallel", "none", "-no-reboot",
@@ -426,14 +462,12 @@ void run(Session& s, Outcome& result) {
                                      "-drive", "file=" + floppy + ",if=floppy,index=0,format=raw",
                                      "-drive", "file=" + disk + ",if=ide,index=0,format=raw",
                                      "-boot", "a", "-icount", icount(s.cycles),
+                                     "-rtc", "clock=vm",
                                      "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                                      "-debugcon", "file:" + debug};
-    // The BIOS's waits (INT 15h 86h) count the real-time clock's periodic
-    // interrupt: with fixed cycles it runs on the same virtual time as the
-    // timer tick, not on the host's clock.
-    if (s.cycles.rfind("fixed ", 0) == 0) args.insert(args.end(), {"-rtc", "clock=vm"});
     if (!s.floppyB.empty())
-        args.insert(args.end(), {"-drive", "file=" + s.floppyB + ",if=floppy,index=1,format=raw,readonly=on"});
+        args.insert(args.end(), {"-drive", "file=" + s.floppyB + ",if=floppy,index=1,format=raw" +
+                                               (s.floppyBWritable ? "" : ",readonly=on")});
     // The run's limit and the grace after the script ran dry count the
     // guest's time; the host's clock only catches a guest that stopped
     // counting, far above any run's need. A boot that hangs in the BIOS's
@@ -461,6 +495,7 @@ void run(Session& s, Outcome& result) {
         if (!connected) status = monitor.exited_;
         auto begin = clock::now();
         long dryAt = 0;
+        long stepTicks = -1;  // the guest's clock when a wait for ticks began
         bool bootLooked = false, bootHung = false;
         std::string atLimit;
         while (status == -1) {
@@ -510,8 +545,38 @@ void run(Session& s, Outcome& result) {
                     result.reset = true;
                     ++step;
                     break;
+                case Session::MonitorStep::keysInOneGo: {
+                    // QEMU queues a key behind the one still held, on the
+                    // machine's clock (a stopped machine would drop them).
+                    std::string keys = m.text;
+                    for (size_t at = 0; at <= keys.size();) {
+                        size_t nl = keys.find('\n', at);
+                        if (nl == std::string::npos) nl = keys.size();
+                        monitor.human("sendkey " + keys.substr(at, nl - at));
+                        at = nl + 1;
+                    }
+                    ++step;
+                    break;
                 }
-                if (step < s.monitor.size() && s.monitor[step].kind != Session::MonitorStep::waitText) continue;
+                case Session::MonitorStep::waitGuestTicks:
+                    if (stepTicks < 0) stepTicks = ticks;
+                    if (ticks - stepTicks >= std::atol(m.text.c_str())) {
+                        stepTicks = -1;
+                        ++step;
+                    }
+                    break;
+                case Session::MonitorStep::ejectB:
+                    monitor.human("eject -f floppy1");
+                    ++step;
+                    break;
+                case Session::MonitorStep::insertB:
+                    monitor.human("change floppy1 " + s.floppyB + " raw");
+                    ++step;
+                    break;
+                }
+                if (step < s.monitor.size() && s.monitor[step].kind != Session::MonitorStep::waitText &&
+                    s.monitor[step].kind != Session::MonitorStep::waitGuestTicks)
+                    continue;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

@@ -201,6 +201,15 @@ TEST(TerminalInput, ResultDoesNotDependOnHowTheBytesArrive) {
         {"over-long sequence broken off by CR", "\x1b[" + std::string(70, '9') + "\r", {0x1C0D}},
         {"unknown sequence dropped whole", "\x1b[1;2;3zk", {0x256B}},
         {"reply with a private mark dropped whole", "\x1b[?62;22cm", {0x326D}},
+        {"OSC ended by BEL dropped whole", "/T\x1b]0;xef\x07k", {0x352F, 0x1454, 0x256B}},
+        {"OSC ended by ST dropped whole", "\x1b]11;rgb:0000/0000/0000\x1b\\k", {0x256B}},
+        {"long OSC dropped whole", "\x1b]52;c;" + std::string(200, 'Q') + "\x07k", {0x256B}},
+        {"DCS dropped whole", "\x1bP1$r0m\x1b\\k", {0x256B}},
+        {"APC dropped whole", "\x1b_Gi=1;OK\x1b\\k", {0x256B}},
+        {"PM dropped whole", "\x1b^privacy\x1b\\k", {0x256B}},
+        {"string cancelled by CAN", "\x1b]0;ab\x18k", {0x256B}},
+        {"string ended by another sequence", "\x1b]0;ab\x1b[Ak", {0x4800, 0x256B}},
+        {"Alt-P alone is a key", "\x1bP", {0x1900}},
         {"UTF-8 character", "a\xc3\xa9z", {0x1E61, 0x0082, 0x2C7A}},
         {"keys and a mouse report", "\x1b[A\x1b[<0;10;5M\x1b[6~", {0x4800, 0x5100}},
     };
@@ -231,17 +240,23 @@ TEST(TerminalInput, ResultDoesNotDependOnHowTheBytesArrive) {
     }
 }
 
-TEST(TerminalInput, CrIsHeldUntilTheNextByteOrAPause) {
+TEST(TerminalInput, CrIsEnterAtOnceAndTheLfAfterItBelongsToIt) {
+    // No wait for an LF that may follow: the CR is Enter as it comes, and an
+    // LF that comes next, in the same read or a later one, is part of it.
     InputDecoder d;
     std::vector<InputEvent> events;
     d.feed("\r", 1);
     d.take(events, false);
-    EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(d.incomplete()) << "an LF may still come";
-    d.take(events, true);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].key, 0x1C0D);
     EXPECT_FALSE(d.incomplete());
+    d.take(events, true);
+    d.feed("\n", 1);
+    d.take(events, true);
+    EXPECT_EQ(events.size(), 1u) << "the LF of CR LF";
+    d.feed("\n", 1);
+    d.take(events, true);
+    EXPECT_EQ(events.size(), 2u) << "an LF of its own is Enter";
 }
 
 TEST(TerminalInput, OverlongSequenceCutOffByAPauseEndsThere) {
