@@ -1704,6 +1704,7 @@ TEST_F(FreeDos, ACriticalErrorInTrxsOwnIoFailsThatStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("while ") + c.what);
         Session s;
+        s.ems = false;  // the swap file
         s.mouse = Session::Mouse::none;
         const std::string floppy = s.dir() + "/../" + s.dir().substr(s.dir().rfind('/') + 1) + ".b.img";
         s.writeFile("A.TXT", "x");
@@ -1853,6 +1854,7 @@ TEST_F(FreeDos, BreakIsGivenBackAsTheUserLeftIt) {
 // with 254 and its line, as when the file is short.
 TEST_F(FreeDos, ASwapBackThatCannotBeReadEndsWith254AndNoPrompt) {
     Session s;
+    s.ems = false;  // the swap file, on B:
     s.mouse = Session::Mouse::none;
     const std::string floppy = s.dir() + "/../" + s.dir().substr(s.dir().rfind('/') + 1) + ".b.img";
     s.writeFile("A.TXT", "x");
