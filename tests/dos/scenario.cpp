@@ -65,6 +65,8 @@ void run(const Scenario& sc) {
         GTEST_SKIP() << "no mouse driver of the engine's own";
     Session s;
     s.ems = sc.ems;
+    s.xms = sc.xms;
+    s.umb = sc.umb;
     s.mouse = sc.mouse;
     s.cycles = sc.cycles;
     std::unique_ptr<testing_machine::Machine> host;
@@ -85,7 +87,7 @@ void run(const Scenario& sc) {
         if (host) host->writeFile('C', f.first, f.second);
     }
     if (sc.setUp) sc.setUp(s);
-    if (::testing::Test::HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
     testing_machine::Script noHost;
     Both both(s, host ? host->script : noHost);
     sc.input(both);

@@ -277,7 +277,7 @@ void addChildScenarios(const std::function<void(Scenario)>& add) {
             const char* name;
             bool ems, xms, file;
         } cases[] = {
-            {"ChildrenOfTheMarkedFilesWithXmsOnly", false, true, false},
+            {"ChildrenOfTheMarkedFilesFromXms", false, true, false},
             {"ChildrenOfTheMarkedFilesWithEmsAndXms", true, true, false},
             {"ChildrenOfTheMarkedFilesWithTheSwapFile", false, false, true},
         };
@@ -285,15 +285,28 @@ void addChildScenarios(const std::function<void(Scenario)>& add) {
             Scenario s = childrenOfTheMarkedFiles();
             s.name = c.name;
             s.ems = c.ems;
+            s.xms = c.xms;
             s.needsEms = c.ems;
             s.needsXms = c.xms;
-            bool xms = c.xms, file = c.file;
-            s.setUp = [xms](Session& d) { d.xms = xms; };
+            bool file = c.file;
             s.dosShows = also(s.dosShows, [file](Session& d, const Outcome&) {
                 for (const std::string& line : childLines(d)) EXPECT_EQ(sawSwapFile(line), file) << line;
             });
             add(s);
         }
+    }
+    {
+        // With the swap routine in upper memory, and with EMS, XMS and upper
+        // memory together (on FreeDOS: Jemm386 NOEMS, Jemm386 with EMS).
+        Scenario s = childrenOfTheMarkedFiles();
+        s.ems = false;
+        s.xms = true;
+        s.umb = true;
+        s.name = "ChildrenOfTheMarkedFilesWithUpperMemory";
+        add(s);
+        s.ems = true;
+        s.name = "ChildrenOfTheMarkedFilesWithAllMemory";
+        add(s);
     }
     {
         // What only DOSBox-X can set up: other processors, another DOS
@@ -473,7 +486,7 @@ void addChildScenarios(const std::function<void(Scenario)>& add) {
         s.name = "ScreenSaverRunsTheCommandWhenTheKeyboardRests";
         s.line = "/FA.TXT /CCHILD.EXE /S2";
         s.files = {{"A.TXT", "x"}};
-        s.cycles = "fixed 20000";
+        s.cycles = "fixed 5000";
         s.host = false;
         s.tailsChecked = false;
         s.setUp = [](Session& d) {
@@ -669,6 +682,7 @@ void addSwapScenarios(const std::function<void(Scenario)>& add) {
         // cannot.
         Scenario s;
         s.name = xms ? "WithXmsTrxStartsInAReadOnlyDirectory" : "WithoutXmsTrxCannotStartInAReadOnlyDirectory";
+        s.engines = dosBoxes;  // DOSBox's drive Z:
         s.program = "C:\\TRX.EXE";
         s.line = "/FC:\\C.TXT /FC:\\A.TXT /CC:\\CHILD.EXE";
         s.files = threeFiles;
@@ -1365,6 +1379,7 @@ void addFreeDosScenarios(const std::function<void(Scenario)>& add) {
         Scenario s;
         s.name = "AResetWhileAChildRunsLeavesTheDiskToTheNextRun";
         s.engines = freeDosAlone;
+        s.ems = false;
         s.line = std::string(threeFilesLine) + " /2/KEYS";
         s.files = threeFiles;
         s.host = false;
@@ -1427,6 +1442,58 @@ void addFreeDosScenarios(const std::function<void(Scenario)>& add) {
                 for (int row = 1; row <= 25; ++row) EXPECT_EQ(r.finalScreen.row(row), std::string(80, ' ')) << row;
                 EXPECT_EQ(childLines(d).size(), duringChild ? 1u : 0u) << d.readFile("CHILD.LOG");
                 EXPECT_EQ(r.diskCheck, "");
+            };
+            add(s);
+        }
+    }
+    {
+        // FreeCOM on the floppy with memory managers keeps its own image in
+        // XMS while a program runs. On each machine TRX swaps to what is
+        // there, runs its child and ends; the shell comes back and runs the
+        // batch's next line.
+        struct Case {
+            const char* name;
+            bool ems, umb;
+            const char* emsField;  // "-": no EMS device (NOEMS leaves INT 67h
+            bool umbThere;         // answering, but names no EMMXXXX0)
+        } cases[] = {
+            {"TheShellComesBackAfterTrxWithHimemXAndJemm386", true, true, nullptr, true},
+            {"TheShellComesBackAfterTrxWithJemm386Noems", false, true, "-", true},
+            {"TheShellComesBackAfterTrxWithJemm386Noram", true, false, nullptr, false},
+            {"TheShellComesBackAfterTrxWithHimemXAlone", false, false, "-", false},
+        };
+        for (const Case& c : cases) {
+            Scenario s;
+            s.name = c.name;
+            s.engines = freeDosAlone;
+            s.line = threeFilesLine;
+            s.files = threeFiles;
+            s.ems = c.ems;
+            s.xms = true;
+            s.umb = c.umb;
+            s.host = false;
+            s.tailsChecked = false;
+            s.setUp = [](Session& d) {
+                if (!freedos::hasMemoryManagers()) GTEST_SKIP() << "no floppy with memory managers";
+                d.key(dosbox::keyEnter);
+                d.key(dosbox::pauseMark);
+                d.key(dosbox::keyEscape);
+                d.after.push_back("CHILD /NOFILL after");
+            };
+            s.absent = {"SWAP.$$$"};
+            Case k = c;
+            s.dosShows = [k](Session& d, const Outcome&) {
+                Lines lines = childLines(d);
+                ASSERT_EQ(lines.size(), 2u) << d.readFile("CHILD.LOG");
+                EXPECT_EQ(dosTail(lines[0]), " -x C:\\C.TXT /y ");
+                EXPECT_FALSE(sawSwapFile(lines[0])) << lines[0];
+                EXPECT_EQ(dosTail(lines[1]), " /NOFILL after");
+                if (k.emsField)
+                    EXPECT_EQ(dosField(lines[1], "ems"), k.emsField) << lines[1];
+                else
+                    EXPECT_NE(dosField(lines[1], "ems"), "-") << lines[1];
+                EXPECT_NE(dosField(lines[1], "xms"), "-") << lines[1];
+                EXPECT_EQ(dosField(lines[1], "umb") != "-", k.umbThere) << lines[1];
             };
             add(s);
         }
@@ -1687,6 +1754,7 @@ void addFreeDosBreakScenarios(const std::function<void(Scenario)>& add) {
         s.name = c.name;
         s.engines = freeDosAlone;
         s.program = c.swapFileOnB ? "C:\\TRX.EXE" : "TRX.EXE";
+        s.ems = false;  // the swap file
         s.line = c.swapFileOnB ? line : "/FA.TXT /CB:\\CHILD.EXE";
         s.files = {{"A.TXT", "x"}};
         s.mouse = Mouse::none;
@@ -1790,6 +1858,7 @@ void addFreeDosBreakScenarios(const std::function<void(Scenario)>& add) {
         Scenario s;
         s.name = "ASwapBackThatCannotBeReadEndsWith254AndNoPrompt";
         s.engines = freeDosAlone;
+        s.ems = false;  // the swap file, on B:
         s.program = "C:\\TRX.EXE";
         s.line = "/FA.TXT /CC:\\CHILD.EXE /1/KEYS";
         s.files = {{"A.TXT", "x"}};
