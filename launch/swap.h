@@ -7,8 +7,16 @@
 
 #include "common/text.h"
 #include "platform/dos.h"
+#include "platform/ems.h"
 #include "platform/memory.h"
 #include "platform/xms.h"
+
+// One move of the whole region in its driver's form: XMS's 0Bh or EMS's 57h.
+union WholeMove {
+    XmsMove xms;
+    EmsMove ems;
+};
+static_assert(sizeof(WholeMove) == 18, "a move of either driver in 18 bytes");
 
 // The reserved swap space; at most one of the three media is reserved.
 struct SwapState {
@@ -20,9 +28,11 @@ struct SwapState {
     bool fileReserved;       // the swap file is created and open
     uint16_t emsHandle;
     uint16_t emsFrame;       // segment of the EMS page frame
+    bool emsMoves;           // the EMS driver moves the region whole (57h)
     uint16_t xmsHandle;
     FarPtr xmsEntry;         // the XMS driver's entry point
-    XmsMove xmsMoves[2];     // the whole region out to the block, and back
+    WholeMove moves[2];      // with XMS or EMS by 57h: the whole region out
+                             // to the block or pages, and back
     uint16_t swapFile;       // DOS handle of the open swap file
     Text<80> swapFileName;   // full name of the swap file and a zero byte
     bool namesTaken;         // no swap file: every name of its family is taken
@@ -61,27 +71,28 @@ struct __attribute__((packed)) ResidentSwapArea {
     uint16_t fileHandle;       // 012h
     uint16_t pspSegment;       // 014h
     uint16_t resultCode;       // 016h
-    int32_t bytesLeft;         // 018h still to copy in the current direction
-    uint32_t callerStack;      // 01Ch SS in the high word, SP in the low word
-    uint16_t blockParagraphs;  // 020h the block's size before the shrink
-    uint32_t checkValue;       // 022h of the saved region as it went out
-    FarPtr regionStart;        // 026h the saved region's first byte
-    uint16_t keptParagraphs;   // 02Ah the block while the child runs: the
+    uint32_t callerStack;      // 018h SS in the high word, SP in the low word
+    uint16_t blockParagraphs;  // 01Ch the block's size before the shrink
+    uint32_t checkValue;       // 01Eh of the saved region as it went out
+    FarPtr regionStart;        // 022h the saved region's first byte
+    uint16_t keptParagraphs;   // 026h the block while the child runs: the
                                //      prefix up to the first saved byte
-    uint16_t residentSegment;  // 02Ch where the routine runs: its block
-    FarPtr xmsEntry;           // 02Eh the XMS driver
-    XmsMove xmsMoves[2];       // 032h out and back
-    uint32_t ownerTag;         // 052h the tag that the swap file's owner record names
-    uint8_t swapEntry[9];      // 056h the swap file's attribute, time, date and size
+    uint16_t residentSegment;  // 028h where the routine runs: its block
+    FarPtr moveEntry;          // 02Ah what moves the whole region, called far
+                               //      with DS:SI a move: the XMS driver, or
+                               //      the routine's EMS move (57h) where it
+                               //      runs; 0:0 when it moves in blocks
+    WholeMove moves[2];        // 02Eh out and back
+    uint8_t swapEntry[9];      // 052h the swap file's attribute, time, date and size
                                //      as the directory search found them after its
                                //      last write
-    uint8_t fileLost;          // 05Fh 1 when after the child the swap file's name no
+    uint8_t fileLost;          // 05Bh 1 when after the child the swap file's name no
                                //      longer held this file: its handle is abandoned
-    FarPtr stagedExec;         // 060h where execWithSwap built EXEC's texts
-    ExecTexts exec;            // 064h EXEC's texts for this run
-    uint8_t privateStack[128]; // 132h its top is the end of the area
+    FarPtr stagedExec;         // 05Ch where execWithSwap built EXEC's texts
+    ExecTexts exec;            // 060h EXEC's texts for this run
+    uint8_t privateStack[128]; // 12Eh its top is the end of the area
 };
-static_assert(sizeof(ResidentSwapArea) == 434, "the working area's fields in their sizes");
+static_assert(sizeof(ResidentSwapArea) == 430, "the working area's fields in their sizes");
 // Before EXEC's texts are copied in and once EXEC has returned, the stack
 // may run down over them: an XMS driver may need 256 bytes of its caller's
 // stack.

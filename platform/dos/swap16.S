@@ -49,33 +49,36 @@ residentSwapEntry:
         retl
 
 # residentMoveRegionAsm (platform_swap.h), called near with AL 1 (out) or 0
-# (back) and DX the swap file's offset of the image. Moves the saved region
-# (from the area's regionStart on) to the medium of the working area or
-# back, in blocks of one EMS page (16,384 bytes, mapped into physical page
-# 0) or one DOS read or write (32,768 bytes), each block with the region's
-# offset and a segment 400h or 800h on from the last; EMS pages are copied
-# by 32-bit words. With XMS (moved as a whole by the routine) nothing moves
-# here, in blocks of 32,768 bytes. It takes the check value as it goes: in blocks of 64 bytes, each
-# block's sixteen 32-bit words added to the sum, which is then turned left
-# by one bit; the bytes of a block of the medium after its last whole 64
-# one by one, each added and the sum turned (about 1.2 instructions a
-# 32-bit word, so that the check costs little at a slow machine's speed).
-# Out it becomes checkValue; back it must equal it. Returns AL 1 when every
-# block moved and the check value holds. Assembled with TRX_SWAP_CHECK 0 it
-# takes no check value (TRXNC.EXE, for dos_bench alone).
+# (back). Moves the saved region (from the area's regionStart on) to the
+# medium of the working area or back, in blocks of one EMS page (16,384
+# bytes, mapped into physical page 0) or one DOS read or write (32,768
+# bytes, the swap file's image at 512), each block with the region's offset
+# and a segment 400h or 800h on from the last; EMS pages are copied by
+# 32-bit words. When the region moves whole (moveEntry set: XMS, or EMS by
+# 57h, moved by the routine) nothing moves here, in blocks of 32,768 bytes
+# (16,384 with EMS). It takes the check value as it goes: in blocks of 64
+# bytes, each block's sixteen 32-bit words added to the sum, which is then
+# turned left by one bit; the bytes of a block of the medium after its last
+# whole 64 one by one, each added and the sum turned (about 1.2
+# instructions a 32-bit word, so that the check costs little at a slow
+# machine's speed). Out it becomes checkValue; back it must equal it.
+# Returns AL 1 when every block moved and the check value holds. Assembled
+# with TRX_SWAP_CHECK 0 it takes no check value (TRXNC.EXE, for dos_bench
+# alone).
 # Working-area fields (launch/swap.h; platform_swap.h asserts the offsets):
         .equ    medium, residentSwapArea + 0x09
+        .equ    bytesToSwap, residentSwapArea + 0x0A
         .equ    emsHandle, residentSwapArea + 0x0E
         .equ    emsFrame, residentSwapArea + 0x10
         .equ    fileHandle, residentSwapArea + 0x12
-        .equ    bytesLeft, residentSwapArea + 0x18
-        .equ    checkValue, residentSwapArea + 0x22
-        .equ    regionOff, residentSwapArea + 0x26
-        .equ    regionSeg, residentSwapArea + 0x28
+        .equ    checkValue, residentSwapArea + 0x1E
+        .equ    regionOff, residentSwapArea + 0x22
+        .equ    regionSeg, residentSwapArea + 0x24
+        .equ    moveSeg, residentSwapArea + 0x2C
         .equ    mediumEms, 1
-        .equ    mediumXms, 3
 # Its frame: 0(%bp) out, 2(%bp) the sum (32 bits), 6(%bp) the block,
-# 8(%bp) the block's segment, 10(%bp) the block size.
+# 8(%bp) the block's segment, 10(%bp) the block size, 12(%bp) the bytes
+# still to move (32 bits).
 #ifndef TRX_SWAP_CHECK
 #define TRX_SWAP_CHECK 1
 #endif
@@ -85,6 +88,7 @@ residentMoveRegionAsm:
         pushw   %si
         pushw   %di
         pushw   %bx
+        pushl   bytesToSwap
         movw    $0x4000, %bx
         cmpb    $mediumEms, medium
         je      1f
@@ -103,15 +107,16 @@ residentMoveRegionAsm:
         movw    $0x4700, %ax
         int     $0x67
         jmp     .Lblock
-2:      cmpb    $mediumXms, medium
-        je      .Lblock
+2:      cmpw    $0, moveSeg
+        jne     .Lblock
         movw    $0x4200, %ax
         movw    fileHandle, %bx
         xorw    %cx, %cx
+        movw    $512, %dx
         int     $0x21
         jc      .Lfail
 .Lblock:
-        movl    bytesLeft, %eax
+        movl    12(%bp), %eax
         testl   %eax, %eax
         jz      .Lmoved
         movw    10(%bp), %cx
@@ -119,7 +124,9 @@ residentMoveRegionAsm:
         cmpl    %edx, %eax
         jae     3f
         movw    %ax, %cx
-3:      cmpb    $mediumEms, medium
+3:      cmpw    $0, moveSeg
+        jne     .Lsum
+        cmpb    $mediumEms, medium
         jne     .Lfile
         movw    emsHandle, %dx
         movw    6(%bp), %bx
@@ -153,8 +160,6 @@ residentMoveRegionAsm:
         popw    %cx
         jmp     .Lsum
 .Lfile:
-        cmpb    $mediumXms, medium
-        je      .Lsum
         movb    0(%bp), %ah
         addb    $0x3F, %ah
         movw    fileHandle, %bx
@@ -197,7 +202,7 @@ residentMoveRegionAsm:
 #endif
         popw    %cx
         movzwl  %cx, %ecx
-        subl    %ecx, bytesLeft
+        subl    %ecx, 12(%bp)
         incw    6(%bp)
         movw    10(%bp), %ax
         shrw    $4, %ax
@@ -220,11 +225,21 @@ residentMoveRegionAsm:
         cmpl    checkValue, %edx
         jne     12f
         movb    %bl, %al
-12:     addw    $12, %sp
+12:     addw    $16, %sp
         popw    %bx
         popw    %di
         popw    %si
         popw    %bp
         retl
+
+# residentEmsMove (platform_swap.h): called far in the XMS driver's place,
+# DS:SI the move. 57h 00h; AL 1 when the region moved.
+        .globl residentEmsMove
+residentEmsMove:
+        movw    $0x5700, %ax
+        int     $0x67
+        testb   %ah, %ah
+        sete    %al
+        lretw
 
         .section .note.GNU-stack,"",@progbits
