@@ -506,7 +506,9 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
     // change fell in the same two seconds and kept the size): then it is
     // neither closed nor deleted, and the next start takes it back by its
     // owner record, or leaves it (emptied, it has none).
-    enum Medium { file, ems, xms, xmsUmb };
+    // emsFrame: EMS through the page frame, EMSF.COM in front of the driver
+    // making it one of EMS 3.2.
+    enum Medium { file, ems, emsFrame, xms, xmsUmb };
     struct Case {
         const char* name;
         Medium medium;
@@ -522,22 +524,26 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         {"swap file written over", file, "/OVERWRITE", 254, "SWAP.$$$", nullptr},
         {"EMS pages written over", ems, "/EMSWRITE", 253, nullptr, nullptr},
         {"EMS pages freed", ems, "/EMSFREE", 253, nullptr, nullptr},
+        {"EMS pages written over, through the frame", emsFrame, "/EMSWRITE", 253, nullptr, nullptr},
+        {"EMS pages freed, through the frame", emsFrame, "/EMSFREE", 253, nullptr, nullptr},
         {"XMS block written over", xms, "/XMSWRITE", 253, nullptr, nullptr},
         {"XMS block freed", xms, "/XMSFREE", 253, nullptr, nullptr},
         {"XMS block freed, the swap routine in upper memory", xmsUmb, "/XMSFREE", 253, nullptr, nullptr},
         {"resident child, the swap routine in upper memory", xmsUmb, "/TSR", 255, nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        if ((c.medium == ems && !dosbox::hasEms()) || (c.medium >= xms && !dosbox::hasXms())) {
+        bool withEms = c.medium == ems || c.medium == emsFrame;
+        if ((withEms && !dosbox::hasEms()) || (c.medium >= xms && !dosbox::hasXms())) {
             dosbox::skipRun();
             continue;
         }
         SCOPED_TRACE(c.name);
         Session s;
-        s.ems = c.medium == ems;
+        s.ems = withEms;
         s.xms = c.medium == xms || c.medium == xmsUmb;
         s.umb = c.medium == xmsUmb;
         menuOfThree(s);
+        if (c.medium == emsFrame) s.before.push_back("EMSF 3");
         s.before.push_back("CHILD /NOFILL before");
         s.after.push_back("CHILD /NOFILL after");
         s.key(dosbox::keyEnter);
@@ -552,7 +558,8 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         EXPECT_EQ(tailOf(lines[2]), " /NOFILL after");
         for (const char* field : {"ems", "xms", "umb"})
             EXPECT_EQ(fieldOf(lines[2], field), fieldOf(lines[0], field)) << field;
-        if (c.medium == ems) EXPECT_NE(fieldOf(lines[0], "ems"), "-");
+        if (withEms) EXPECT_NE(fieldOf(lines[0], "ems"), "-");
+        if (c.medium == emsFrame) EXPECT_EQ(fieldOf(lines[1], "moves"), "0") << lines[1];
         if (c.medium == xms) EXPECT_NE(fieldOf(lines[0], "xms"), "-");
         if (c.medium == xmsUmb) EXPECT_NE(fieldOf(lines[0], "umb"), "-");
         EXPECT_EQ(r.finalScreen.row(1), padded(fatalLine(c.exitCode, c.medium == xms || c.medium == xmsUmb)))
@@ -597,6 +604,45 @@ TEST_F(DosBuild, WithXmsAndNoEmsNoSwapFileIsWritten) {
         expectChildrenForTheMarkedFiles(s);
         std::vector<std::string> lines = childLines(s);
         for (const std::string& line : lines) EXPECT_EQ(sawSwapFile(line), c.file) << line;
+    }
+}
+
+TEST_F(DosBuild, EmsMovesTheRegionByItsDriverOrThroughTheFrame) {
+    // A driver of EMS 4.0 moves the whole region by 57h: no page is mapped.
+    // One of 3.2, or one whose 57h fails (TRX's probe at the start finds
+    // it), gets the region through the page frame. Either way the children
+    // (which fill the memory TRX gave away) come back to the menu as it
+    // was: the check value found the image whole. EMSF.COM counts the calls
+    // that pass it; at the first child: the probe's two moves and the way
+    // out; at the second the way back and out again.
+    if (!dosbox::hasEms()) GTEST_SKIP() << "no EMS driver on " << dosbox::engineName();
+    struct Case {
+        const char* name;
+        const char* filter;  // EMSF's tail
+        const char* moves[2];
+        bool frame;
+    } cases[] = {
+        {"EMS 4.0", "", {"3", "5"}, false},
+        {"EMS 3.2", "3", {"0", "0"}, true},
+        {"EMS 4.0 without moves", "N", {"1", "1"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.before.push_back(std::string("EMSF ") + c.filter);
+        expectChildrenForTheMarkedFiles(s);
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 2u);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(fieldOf(lines[size_t(i)], "moves"), c.moves[i]) << lines[size_t(i)];
+        long maps = std::atol(fieldOf(lines[0], "maps").c_str());
+        if (c.frame) {
+            // The region's pages mapped out, then back and out again.
+            EXPECT_GE(maps, 4) << lines[0];
+            EXPECT_EQ(fieldOf(lines[1], "maps"), std::to_string(3 * maps)) << lines[1];
+        } else {
+            EXPECT_EQ(fieldOf(lines[0], "maps"), "0") << lines[0];
+            EXPECT_EQ(fieldOf(lines[1], "maps"), "0") << lines[1];
+        }
     }
 }
 
