@@ -3,15 +3,18 @@
 #include "platform/runtime.h"
 
 namespace {
+// A control character or a space ends a word of the tail.
+bool isBlank(char c) { return static_cast<uint8_t>(c) <= 32; }
+
 // Finds word i of the tail: start offset and length; false when it is missing.
 bool findWord(int i, const char* tail, int n, int& start, int& length) {
     int k = 0;
     int p = 0;
     for (;;) {
-        while (p < n && static_cast<uint8_t>(tail[p]) <= 32) ++p;
+        while (p < n && isBlank(tail[p])) ++p;
         if (p >= n) return false;
         int s = p;
-        while (p < n && static_cast<uint8_t>(tail[p]) > 32) ++p;
+        while (p < n && !isBlank(tail[p])) ++p;
         if (++k == i) {
             start = s;
             length = p - s;

@@ -1,5 +1,5 @@
-// The swap space: reserved once at start-up in EMS or a swap file, released at
-// every orderly end, and used by the swap-out around every child.
+// The swap space: reserved once at start-up in EMS, XMS or a swap file,
+// released at every orderly end, and used by the swap-out around every child.
 #ifndef TARVELLO_LAUNCH_SWAP_H
 #define TARVELLO_LAUNCH_SWAP_H
 

@@ -28,10 +28,11 @@ FarPtr savedRegionStart();
 
 // Puts a copy of the swap routine and its working area into an upper memory
 // block when DOS offers one (58h with the link state and the strategy put
-// back as they were, 48h): its segment, or 0 when the routine stays at the
-// start of the program's block.
+// back as they were, 48h), and the program's environment into a block of
+// its own behind it: the routine's segment, or 0 when the routine stays at
+// the start of the program's block.
 uint16_t placeResidentHigh();
-// 49h on that block.
+// 49h on those blocks.
 void releaseResidentHigh();
 
 // Copies count bytes as 16-bit words, then one byte when count is odd.

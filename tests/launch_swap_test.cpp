@@ -21,6 +21,7 @@ namespace {
 // with 1A37h resident bytes. The swap file holds the owner record's sector
 // (512 bytes) and then the image.
 const uint32_t defaultSwapBytes = 0x12000 - 0x1A37;
+static_assert(defaultSwapBytes == 67017, "the default image's saved bytes");
 
 // An exit procedure that runs after the swap release (it is installed first).
 void noteExit() { note("exit procedures ran"); }
@@ -63,7 +64,6 @@ TEST(LaunchSwap, SwapFileIsHiddenPrivateRewrittenEachRunAndRemovedAtTheEnd) {
     EXPECT_EQ(r.exitCode, 0);
     std::vector<ChildRun> runs = lm.childRuns();
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(defaultSwapBytes, 67017u);
     for (auto& run : runs) EXPECT_EQ(run.swap, "67529/600");
     EXPECT_EQ(lm.notes(), (std::vector<std::string>{"attr 06"}));
     EXPECT_FALSE(lm.m.exists('C', "SWAP.$$$"));

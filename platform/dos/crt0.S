@@ -173,9 +173,10 @@ dosInt:
 .LsavedDs:      .word 0
 .LsavedFlags:   .word 0
 
-# dosExecPlain(path, block): INT 21h 4B00h with DS:DX = path and ES:BX = block,
-# both far. DOS 2 keeps no register across EXEC, so SS:SP and DS are restored
-# from the code segment. Returns 0 or the DOS error number.
+# dosExecPlain(pathOff, blockOff, pathSeg, blockSeg): INT 21h 4B00h with
+# DS:DX = pathSeg:pathOff and ES:BX = blockSeg:blockOff. DOS 2 keeps no
+# register across EXEC, so SS:SP and DS are restored from the code segment.
+# Returns 0 or the DOS error number.
         .globl dosExecPlain
 dosExecPlain:
         pushl   %ebp

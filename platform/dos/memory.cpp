@@ -20,8 +20,9 @@ FarPtr farAddress(const void* p) {
 extern "C" char __resident_end[];
 
 namespace {
-// The upper memory block that holds the resident section, or 0.
-uint16_t highSegment;
+// The upper memory block that holds the resident section, or 0; and the
+// program's environment block behind it in upper memory, or 0.
+uint16_t highSegment, highEnvironment;
 
 // The segment the far step into the resident section goes to: a word of the
 // start-up code, in the code segment.
@@ -32,6 +33,30 @@ int32_t strategyCall(uint8_t al, uint16_t bx = 0) {
     Regs r = regs(uint16_t(0x5800 | al));
     r.bx = bx;
     return dosCall(r) ? -1 : r.ax;
+}
+
+void freeBlock(uint16_t seg) {
+    Regs r = regs(0x4900);
+    r.es = seg;
+    dosCall(r);
+}
+
+// Splits the block at seg (its memory control block at seg - 1) after
+// paragraphs, as DOS splits a block: the first part keeps the block's
+// control block, signature 'M'; a control block at seg + paragraphs takes
+// the first one's signature ('M', or 'Z' for the last block of the chain),
+// the program as its owner, and the rest less its own paragraph as its size.
+// The segment of the second part.
+uint16_t splitBlock(uint16_t seg, uint16_t paragraphs, uint16_t owner) {
+    uint16_t mcb = uint16_t(seg - 1), second = uint16_t(seg + paragraphs);
+    uint16_t total = farWord(mcb, 3);
+    setFarByte(second, 0, farByte(mcb, 0));
+    setFarWord(second, 1, owner);
+    setFarWord(second, 3, uint16_t(total - paragraphs - 1));
+    for (uint16_t i = 5; i < 16; ++i) setFarByte(second, i, 0);
+    setFarByte(mcb, 0, 'M');
+    setFarWord(mcb, 3, paragraphs);
+    return uint16_t(second + 1);
 }
 }  // namespace
 
@@ -47,8 +72,11 @@ FarPtr savedRegionStart() {
 // (40h), 48h takes a block above 640 KB or none; the link state and the
 // strategy are put back whatever happens. A block below A000h (a DOS that
 // knows no 40h) is given back. The program's environment block, when it is
-// the program's own, moves up behind the resident section: the hole it
-// leaves below the segment prefix can take the child's copy of it.
+// the program's own, moves up behind the resident section, in a block of
+// its own: the one block taken is split with a memory control block between
+// the two, so that whoever reads the environment's control block (its size,
+// its owner) finds the environment's. The hole it leaves below the segment
+// prefix can take the child's copy of it.
 uint16_t placeResidentHigh() {
     uint16_t psp = pspSegmentWord, env = farWord(psp, 0x2C);
     uint16_t residentParas = uint16_t((uintptr_t(__resident_end) + 15) / 16);
@@ -59,7 +87,7 @@ uint16_t placeResidentHigh() {
     uint16_t seg = 0;
     if (strategyCall(0x01, 0x40) >= 0) {
         Regs r = regs(0x4800);
-        r.bx = uint16_t(residentParas + envParas);
+        r.bx = uint16_t(residentParas + (envParas ? envParas + 1 : 0));
         if (dosCall(r) == 0) seg = r.ax;
     }
     strategyCall(0x01, uint16_t(strategy));
@@ -73,24 +101,23 @@ uint16_t placeResidentHigh() {
     FarPtr to = {0, seg}, from = {0, dataSegment()};
     farCopy(to, from, uint16_t(uintptr_t(__resident_end)));
     if (envParas) {
-        FarPtr envTo = {0, uint16_t(seg + residentParas)}, envFrom = {0, env};
+        highEnvironment = splitBlock(seg, residentParas, psp);
+        FarPtr envTo = {0, highEnvironment}, envFrom = {0, env};
         farCopy(envTo, envFrom, uint16_t(envParas * 16));
-        setFarWord(psp, 0x2C, envTo.seg);
-        Regs r = regs(0x4900);
-        r.es = env;
-        dosCall(r);
+        setFarWord(psp, 0x2C, highEnvironment);
+        freeBlock(env);
     }
     setResidentSegment(seg);
     return seg;
 }
 
+// The environment's block first, then the resident section's.
 void releaseResidentHigh() {
     if (!highSegment) return;
     setResidentSegment(dataSegment());
-    Regs r = regs(0x4900);
-    r.es = highSegment;
-    dosCall(r);
-    highSegment = 0;
+    if (highEnvironment) freeBlock(highEnvironment);
+    freeBlock(highSegment);
+    highSegment = highEnvironment = 0;
 }
 
 // The swap routine's copy, here outside the resident section.

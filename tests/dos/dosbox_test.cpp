@@ -562,6 +562,7 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         if (c.medium == emsFrame) EXPECT_EQ(fieldOf(lines[1], "moves"), "0") << lines[1];
         if (c.medium == xms) EXPECT_NE(fieldOf(lines[0], "xms"), "-");
         if (c.medium == xmsUmb) EXPECT_NE(fieldOf(lines[0], "umb"), "-");
+        EXPECT_EQ(fieldOf(lines[2], "chain").find("bad"), std::string::npos) << lines[2];
         EXPECT_EQ(r.finalScreen.row(1), padded(fatalLine(c.exitCode, c.medium == xms || c.medium == xmsUmb)))
             << r.finalScreen.dump();
         EXPECT_FALSE(s.exists("SWAP1.$$$"));
@@ -676,12 +677,29 @@ TEST_F(DosBuild, WithXmsTrxStartsInAReadOnlyDirectory) {
     }
 }
 
+namespace {
+// The memory control blocks as the child found them: walked from the first
+// to the one marked 'Z', each where its predecessor's size says, and its
+// parent's environment one of them, with a control block of its own (the
+// parent's, marked 'M' or 'Z').
+void expectWholeChain(const std::string& line) {
+    EXPECT_EQ(fieldOf(line, "chain").find("bad"), std::string::npos) << line;
+    EXPECT_EQ(fieldOf(line, "envinchain"), "1") << line;
+    std::string sig = fieldOf(line, "envsig");
+    EXPECT_TRUE(sig == "M" || sig == "Z") << line;
+    EXPECT_EQ(fieldOf(line, "envowner"), fieldOf(line, "parentpsp")) << line;
+}
+}  // namespace
+
 TEST_F(DosBuild, WithUpperMemoryTheChildGetsAlmostAllOfIt) {
     // With an upper memory block the swap routine runs there, TRX's
-    // environment moves there and TRX's own block keeps only its segment
-    // prefix: the child's largest block is within 512 bytes of what it gets
-    // alone; without, as before.
+    // environment moves there, in a block of its own, and TRX's own block
+    // keeps only its segment prefix: the child's largest block is within 512
+    // bytes of what it gets alone; without, as before. Either way the child
+    // finds TRX's environment as DOS gave it to TRX (its size from its
+    // control block), and the chain of memory control blocks whole.
     if (!dosbox::hasXms()) GTEST_SKIP() << "no XMS driver or upper memory on " << dosbox::engineName();
+    std::string envBytes[2];
     for (bool umb : {true, false}) {
         SCOPED_TRACE(umb ? "upper memory" : "no upper memory");
         Session s;
@@ -714,9 +732,14 @@ TEST_F(DosBuild, WithUpperMemoryTheChildGetsAlmostAllOfIt) {
         for (const char* field : {"free", "umb", "link", "strategy"})
             EXPECT_EQ(fieldOf(lines[2], field), fieldOf(lines[0], field)) << field;
         if (umb) EXPECT_LT(std::stol(fieldOf(lines[1], "umb")), std::stol(fieldOf(lines[0], "umb")));
+        for (const std::string& line : lines) expectWholeChain(line);
+        std::string env = fieldOf(lines[1], "parentenv");
+        envBytes[umb] = env.substr(0, env.find('@'));
+        if (umb) EXPECT_GE(std::stol(env.substr(env.find('@') + 1)), 0xA000) << lines[1];
         ASSERT_EQ(r.snapshots.size(), 2u);
         EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
     }
+    EXPECT_EQ(envBytes[true], envBytes[false]) << "TRX's environment in upper memory and in its own place";
 }
 
 TEST_F(DosBuild, ADeletedSwapFileStillComesBackThroughItsHandle) {

@@ -2,7 +2,13 @@
 // C:\CHILD.LOG: its command tail in brackets, the largest free memory block in
 // bytes (INT 21h 48h with BX = FFFFh) and whether SWAP.$$$ exists in the
 // current directory, the size of its parent's memory block in bytes, the
-// size of its parent's environment block and its segment, the
+// size of its parent's environment block and its segment, that block's
+// memory control block (its signature and owner, and the parent's segment
+// prefix to compare), a walk of the memory control blocks from the first
+// with the upper memory linked in ("chain=" the number of blocks up to the
+// one marked 'Z', or "bad@" the segment of the first control block that is
+// neither 'M' nor 'Z'; "envinchain=1" when the parent's environment block is
+// one of them), the
 // free EMS pages ("ems=-" without a driver), the free XMS kilobytes
 // ("xms=-" without a driver), the largest free upper memory block in bytes
 // ("umb=-" when DOS links none in), the UMB link state and the allocation
@@ -121,6 +127,29 @@ void emulatedNow(uint32_t& ticks, uint16_t& clocks) {
     }
 }
 
+// Walks the memory control blocks from the first (INT 21h 52h, the word
+// before ES:BX), each one's successor where its size says: the number of
+// blocks up to the one marked 'Z', or 0 and bad the segment of the first
+// control block that is neither 'M' nor 'Z'. found: whether a block begins
+// at seg.
+uint16_t walkBlocks(uint16_t seg, bool& found, uint16_t& bad) {
+    Regs l = regs(0x5200);
+    dosInt(0x21, &l);
+    uint16_t mcb = farWord(l.es, uint16_t(l.bx - 2));
+    found = false;
+    for (uint16_t count = 1; count < 4096; ++count) {
+        uint8_t sig = farByte(mcb, 0);
+        if (sig != 'M' && sig != 'Z') break;
+        if (uint16_t(mcb + 1) == seg) found = true;
+        if (sig == 'Z') return count;
+        uint16_t next = uint16_t(mcb + farWord(mcb, 3) + 1);
+        if (next <= mcb) break;
+        mcb = next;
+    }
+    bad = mcb;
+    return 0;
+}
+
 // A call of the XMS driver at entry with AX and DX; AX and DX come back.
 uint16_t xmsQuery(FarPtr entry, uint16_t ax, uint16_t& dx) {
     asm volatile("lcallw *%[entry]" : "+a"(ax), "+d"(dx) : [entry] "m"(entry) : "bx", "cx", "memory", "cc");
@@ -152,6 +181,8 @@ extern "C" [[noreturn]] void dosProgramStart() {
     // The parent's environment block, and where it lies.
     uint16_t parentEnv = farWord(parent, 0x2C);
     uint32_t parentEnvBytes = uint32_t(farWord(uint16_t(parentEnv - 1), 3)) * 16;
+    char parentEnvSignature = char(farByte(uint16_t(parentEnv - 1), 0));
+    uint16_t parentEnvOwner = farWord(uint16_t(parentEnv - 1), 1);
 
     SearchRecord found;
     bool swap = dosFindFirst("SWAP.$$$", attrHidden | attrSystem, found) == 0;
@@ -212,7 +243,9 @@ extern "C" [[noreturn]] void dosProgramStart() {
     q = regs(0x5803);
     q.bx = 1;
     dosInt(0x21, &q);
-    if (!q.carry()) {
+    bool linked = !q.carry(), envInChain;
+    uint16_t badBlock = 0, blocks = walkBlocks(parentEnv, envInChain, badBlock);
+    if (linked) {
         q = regs(0x5801);
         q.bx = 0x40;
         dosInt(0x21, &q);
@@ -245,6 +278,20 @@ extern "C" [[noreturn]] void dosProgramStart() {
     k += decimal(parentEnvBytes, line + k);
     line[k++] = '@';
     k += decimal(parentEnv, line + k);
+    const char* es = " envsig=";
+    for (int i = 0; es[i]; ++i) line[k++] = es[i];
+    line[k++] = parentEnvSignature >= ' ' && parentEnvSignature < 127 ? parentEnvSignature : '?';
+    const char* eo = " envowner=";
+    for (int i = 0; eo[i]; ++i) line[k++] = eo[i];
+    k += decimal(parentEnvOwner, line + k);
+    const char* pp = " parentpsp=";
+    for (int i = 0; pp[i]; ++i) line[k++] = pp[i];
+    k += decimal(parent, line + k);
+    const char* ch = blocks ? " chain=" : " chain=bad@";
+    for (int i = 0; ch[i]; ++i) line[k++] = ch[i];
+    k += decimal(blocks ? blocks : badBlock, line + k);
+    const char* ei = envInChain ? " envinchain=1" : " envinchain=0";
+    for (int i = 0; ei[i]; ++i) line[k++] = ei[i];
     const char* sw = swap ? " swap=1 ems=" : " swap=0 ems=";
     for (int i = 0; sw[i]; ++i) line[k++] = sw[i];
     if (ems)
