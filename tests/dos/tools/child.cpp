@@ -263,7 +263,7 @@ extern "C" [[noreturn]] void dosProgramStart() {
     char dir[64];
     dosCurrentDir(0, dir);
 
-    char line[400];
+    static char line[512];
     int k = 0;
     line[k++] = '[';
     for (int i = 0; i < n; ++i) line[k++] = tail[i];
