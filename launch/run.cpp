@@ -4,11 +4,12 @@
 #include "launch/run.h"
 
 #include "common/filelist.h"
-#include "common/mouse.h"
+#include "common/mouse_state.h"
 #include "launch/swap.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
+#include "settings/errors.h"
 #include "settings/settings.h"
 
 void pathPrefix(int16_t entry, Text255& out) {
@@ -25,6 +26,24 @@ void fileParameters(int16_t entry, Text255& out) {
     out.append(' ');
     out.append(settings.paramsAfter);
 }
+
+namespace {
+// "Cannot run C:\COMMAND.COM: File not found [Press any key to continue]":
+// DOS's error of EXEC, or 1 when TRX could not swap itself out.
+void reportNotStarted(const Text255& program, uint16_t result) {
+    writeZ("Cannot run ");
+    writeText(program.ch, program.length());
+    writeZ(": ");
+    ErrorText text;
+    if (result == 1)
+        text.assign("TRX could not swap itself out");
+    else
+        dosErrorText(static_cast<int16_t>(result), text);
+    writeText(text.ch, text.length());
+    writeZ(" [Press any key to continue]");
+    writeLineEnd();
+}
+}  // namespace
 
 void runProgram(const Text255& program, const Text255& parameters) {
     if (program.empty()) return;
@@ -45,7 +64,7 @@ void runProgram(const Text255& program, const Text255& parameters) {
     char dir[3 + 64] = {static_cast<char>('A' + drive), ':', '\\'};
     bool dirKnown = dosCurrentDir(0, dir + 3) == 0;
     keepSwapFileName();
-    execWithSwap(program, tail);
+    uint16_t result = execWithSwap(program, tail);
     renewLostSwapFile();
     dosSetCurrentDrive(drive);
     if (dirKnown) dosChangeDir(dir);
@@ -54,8 +73,11 @@ void runProgram(const Text255& program, const Text255& parameters) {
     // one left in the keyboard buffer is the key discarded below.
     discardBreaks();
     if (mousePresent) mouseShow();
-    if (settings.pauseAfterRun) waitForKeyOrButton();
-    // One key is taken: the one that ended the pause or that the child left.
+    // A program that did not start is said so on the cleared screen, and the
+    // line waits for its key (or button) in place of the pause.
+    if (result != 0) reportNotStarted(program, result);
+    if (settings.pauseAfterRun || result != 0) waitForKeyOrButton();
+    // One key is taken: the one that ended the wait or that the child left.
     if (keyPressed()) takeKey();
     waitForRelease();
 }

@@ -3,12 +3,15 @@
 // procedure at every orderly end.
 #include "launch/swap.h"
 
+#include "common/number.h"
+
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/ems.h"
 #include "platform/runtime.h"
 #include "platform/xms.h"
 #include "platform_swap.h"
+#include "settings/errors.h"
 
 SwapState swapState;
 
@@ -168,7 +171,7 @@ void takeBackWhenStale() {
 // Makes the name this instance's swap file: created new, the owner record
 // written, then opened again with the instance's own handle. 0, DOS's error
 // of the create, or -1 when the file could be created but not made ready
-// (it is removed again).
+// (it is removed again; the reason is noted: a short write is no room).
 int makeSwapFile() {
     uint16_t handle;
     int e = dosCreateNew(currentName(), attrHidden | attrSystem, handle);
@@ -178,9 +181,18 @@ int makeSwapFile() {
     uint32_t tag;
     programIdentity(tag, record.owner);
     uint16_t done;
-    bool written = dosWrite(handle, &record, sizeof record, done) == 0 && done == sizeof record;
+    int writeError = dosWrite(handle, &record, sizeof record, done);
+    bool written = writeError == 0 && done == sizeof record;
     dosClose(handle);
-    if (written && dosOpen(currentName(), ownHandleMode, swapState.swapFile) == 0) return 0;
+    int openError = written ? dosOpen(currentName(), ownHandleMode, swapState.swapFile) : 0;
+    if (written && openError == 0) return 0;
+    if (writeError == 0 && !written) {
+        swapState.fileRefusal = fileNoRoom;
+        swapState.freeBytes = freeDiskBytes(swapFamily.ch[0] - 64);
+    } else {
+        swapState.fileRefusal = fileCannotWrite;
+        swapState.fileError = static_cast<int16_t>(writeError != 0 ? writeError : openError);
+    }
     dosSetAttributes(currentName(), 0);
     dosDelete(currentName());
     return -1;
@@ -204,7 +216,6 @@ void useFamilyName(int k) {
 // the next name the candidate; when none is left, or DOS refuses for another
 // reason, there is no swap file.
 bool createSwapFile() {
-    swapState.namesTaken = false;
     int made = -1;
     for (int k = 0; k <= 9; ++k) {
         useFamilyName(k);
@@ -213,25 +224,35 @@ bool createSwapFile() {
         int e = makeSwapFile();
         if (e == 0) {
             made = k;
-        } else if (e < 0 || (e != fileExistsError && !nameExists())) {
+        } else if (e < 0) {
+            return false;
+        } else if (e != fileExistsError && !nameExists()) {
             // A name that DOS refuses but that something holds (DOSBox
             // answers 5 or 3 for a directory) is taken too.
+            swapState.fileRefusal = fileCannotWrite;
+            swapState.fileError = static_cast<int16_t>(e);
             return false;
         }
     }
     if (made < 0) {
-        swapState.namesTaken = true;
+        swapState.fileRefusal = fileNamesTaken;
         return false;
     }
     useFamilyName(made);
     return true;
 }
 
-// Whether the drive of the swap family has room for the record and the image.
+// The swap file's size: the owner record's sector and the image.
+int32_t swapFileBytes() { return static_cast<int32_t>(uint32_t(swapState.swapBytes) + swapImageOffset); }
+
+// Whether the drive of the swap family has room for the record and the
+// image; when not, the reason is noted with the free bytes.
 bool roomForSwapFile() {
-    char letter = swapFamily.ch[0];
-    uint32_t bytes = uint32_t(swapState.swapBytes) + swapImageOffset;
-    return freeDiskBytes(letter - 64) > static_cast<int32_t>(bytes);
+    int32_t free = freeDiskBytes(swapFamily.ch[0] - 64);
+    if (free > swapFileBytes()) return true;
+    swapState.fileRefusal = fileNoRoom;
+    swapState.freeBytes = free;
+    return false;
 }
 
 // 09h: the region in whole kilobytes, at the driver of entry; and the two
@@ -283,7 +304,9 @@ bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName) {
         static_cast<int32_t>(linearAddress(regionEnd)) - static_cast<int32_t>(linearAddress(swapState.regionStart));
     if (swapState.swapBytes <= 0) return false;
 
+    swapState.emsRefusal = refusedNoDriver;
     if (emsPresent()) {
+        swapState.emsRefusal = refusedNoRoom;
         uint16_t pages = static_cast<uint16_t>((swapState.swapBytes + emsPageBytes - 1) / emsPageBytes);
         uint16_t handle = allocateEmsPages(pages);
         if (handle != noHandle) {
@@ -297,12 +320,18 @@ bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName) {
             }
             emsFree(handle);
             swapState.emsReserved = false;
+            swapState.emsRefusal = refusedNoFrame;
         }
     }
 
     FarPtr xmsEntry;
-    if (!(swapState.swapBytes & 1) && xmsDriver(xmsEntry) && reserveXms(xmsEntry)) return true;
+    swapState.xmsRefusal = refusedNoDriver;
+    if (xmsDriver(xmsEntry)) {
+        swapState.xmsRefusal = swapState.swapBytes & 1 ? refusedOddLength : refusedNoRoom;
+        if (!(swapState.swapBytes & 1) && reserveXms(xmsEntry)) return true;
+    }
 
+    swapState.fileRefusal = fileNotTried;
     if (fileName.empty()) return false;
     char letter = fileName.find(':') == 2 ? upCase(fileName.at(1)) : static_cast<char>('A' + dosCurrentDrive());
     fullSwapFileName(fileName, letter);
@@ -497,30 +526,89 @@ void installSwapRelease() {
     setExitProc(releaseAtExit);
 }
 
-void failSwapSpace() {
-    writeZ("Unable to allocate swap space");
-    writeLineEnd();
-    if (swapState.namesTaken) {
-        // The directory of the family, and its first and last names.
-        Text255 dir, first, last;
-        dir.assign(swapFamily);
-        int cut = dir.findLast('\\');
-        if (cut < 1) cut = dir.findLast(':');
-        first.assignRest(dir, cut + 1);
-        Text255 family, name;
+namespace {
+// n in decimal, a comma between groups of three digits: 67,529.
+void appendGrouped(Text255& out, int32_t n) {
+    NumberText digits;
+    formatNumber(n, digits);
+    int count = digits.length(), first = digits.ch[0] == '-' ? 1 : 0;
+    for (int i = 0; i < count; ++i) {
+        out.append(digits.ch[i]);
+        int left = count - 1 - i;
+        if (i >= first && left > 0 && left % 3 == 0) out.append(',');
+    }
+}
+
+// What EMS and XMS answered.
+void appendMemoryReason(Text255& out) {
+    uint8_t ems = swapState.emsRefusal, xms = swapState.xmsRefusal;
+    if (ems == refusedNoDriver && xms == refusedNoDriver) return out.append("No EMS or XMS driver");
+    if (ems == refusedNoRoom && xms == refusedNoRoom) return out.append("No room in EMS or XMS");
+    out.append(ems == refusedNoDriver ? "No EMS driver"
+               : ems == refusedNoRoom ? "No room in EMS"
+                                      : "No EMS page frame");
+    out.append(xms == refusedNoDriver ? ", no XMS driver"
+               : xms == refusedNoRoom ? ", no room in XMS"
+                                      : ", no XMS for a region of odd length");
+}
+
+// Why no swap file could be made, in the directory of its family.
+void appendFileReason(Text255& out) {
+    Text255 dir, first, last, family, name;
+    dir.assign(swapFamily);
+    int cut = dir.findLast('\\');
+    if (cut < 1) cut = dir.findLast(':');
+    dir.cut(cut);
+    switch (swapState.fileRefusal) {
+    case fileCannotWrite: {
+        ErrorText text;
+        dosErrorText(swapState.fileError, text);
+        out.append(dir);
+        out.append(" cannot be written: ");
+        out.append(text);
+        break;
+    }
+    case fileNoRoom:
+        out.append("a swap file needs over ");
+        appendGrouped(out, swapFileBytes());
+        out.append(" bytes, ");
+        out.append(swapFamily.ch, 2);
+        if (swapState.freeBytes < 0) {
+            out.append(" is not a valid drive");
+        } else {
+            out.append(" has ");
+            appendGrouped(out, swapState.freeBytes);
+            out.append(" free");
+        }
+        break;
+    case fileNamesTaken:
+        first.assignRest(swapFamily, cut + 1);
         family.assign(swapFamily);
         familyName(family, 9, name);
         last.assignRest(name, cut + 1);
-        dir.cut(cut);
-        writeZ("All of ");
-        writeText(first.ch, first.length());
-        writeZ(" to ");
-        writeText(last.ch, last.length());
-        writeZ(" in ");
-        writeText(dir.ch, dir.length());
-        writeZ(" are taken; a left-over one may be deleted");
-        writeLineEnd();
+        out.append("all of ");
+        out.append(first);
+        out.append(" to ");
+        out.append(last);
+        out.append(" in ");
+        out.append(dir);
+        out.append(" are taken; a left-over one may be deleted");
+        break;
+    default: out.append("no name for a swap file");
     }
+}
+}  // namespace
+
+void failSwapSpace() {
+    writeZ("Unable to allocate swap space");
+    writeLineEnd();
+    Text255 reason;
+    reason.clear();
+    appendMemoryReason(reason);
+    reason.append("; ");
+    appendFileReason(reason);
+    writeText(reason.ch, reason.length());
+    writeLineEnd();
     haltProgram(1);
 }
 

@@ -35,8 +35,16 @@ struct SwapState {
                              // to the block or pages, and back
     uint16_t swapFile;       // DOS handle of the open swap file
     Text<80> swapFileName;   // full name of the swap file and a zero byte
-    bool namesTaken;         // no swap file: every name of its family is taken
+    // Why nothing was reserved, for the reason line of failSwapSpace.
+    uint8_t emsRefusal;   // refusedNoDriver, refusedNoRoom or refusedNoFrame
+    uint8_t xmsRefusal;   // refusedNoDriver, refusedNoRoom or refusedOddLength
+    uint8_t fileRefusal;  // fileNotTried, fileCannotWrite, fileNoRoom or fileNamesTaken
+    int16_t fileError;    // DOS's error when the directory cannot be written
+    int32_t freeBytes;    // the drive's free bytes when it has no room
 };
+
+enum : uint8_t { refusedNoDriver, refusedNoRoom, refusedNoFrame, refusedOddLength };
+enum : uint8_t { fileNotTried, fileCannotWrite, fileNoRoom, fileNamesTaken };
 
 extern SwapState swapState;
 
@@ -163,9 +171,11 @@ void installSwapRelease();
 // The start-up step: places the resident part in an upper memory block when
 // DOS has one and reserves the swap space with "SWAP.$$$", or fails.
 void reserveSwapAtStartup();
-// Writes "Unable to allocate swap space" (and, when every name of the
-// family was taken, a line that names them and their directory) and ends
-// with exit code 1.
+// Writes "Unable to allocate swap space" and a line with the reason: what
+// each medium answered (no EMS or XMS driver, or no room in it), and why no
+// swap file could be made (the directory cannot be written, with DOS's
+// error; the bytes it needs against the bytes free; every name of its
+// family taken), and ends with exit code 1.
 [[noreturn]] void failSwapSpace();
 
 #endif

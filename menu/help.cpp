@@ -1,7 +1,7 @@
 #include "menu/help.h"
 
 #include "common/version.h"
-#include "menu/mouse.h"
+#include "menu/mouse_actions.h"
 #include "platform/console.h"
 
 namespace {

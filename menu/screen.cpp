@@ -1,7 +1,7 @@
 #include "menu/screen.h"
 
-#include "menu/filelist.h"
-#include "menu/mouse.h"
+#include "menu/file_scan.h"
+#include "menu/mouse_actions.h"
 #include "platform/console.h"
 #include "settings/settings.h"
 

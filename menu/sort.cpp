@@ -1,6 +1,6 @@
 #include "menu/sort.h"
 
-#include "menu/filelist.h"
+#include "menu/file_scan.h"
 
 namespace {
 

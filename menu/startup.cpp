@@ -2,9 +2,9 @@
 
 #include "common/params.h"
 #include "launch/swap.h"
-#include "menu/filelist.h"
+#include "menu/file_scan.h"
 #include "menu/loop.h"
-#include "menu/mouse.h"
+#include "menu/mouse_actions.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/runtime.h"

@@ -78,6 +78,20 @@ void errorText(int16_t number, ErrorText& out) {
     appendNumber(out, number);
 }
 
+void dosErrorText(int16_t dosError, ErrorText& out) {
+    const int16_t firstCritical = 19, lastCritical = 31, criticalReport = 150 - firstCritical;
+    if (dosError == 8)
+        out.assign("Not enough memory");
+    else if (dosError == 10)
+        out.assign("Invalid environment");
+    else if (dosError == 11)
+        out.assign("Invalid format");
+    else if (dosError >= firstCritical && dosError <= lastCritical)
+        errorText(int16_t(dosError + criticalReport), out);
+    else
+        errorText(dosError, out);
+}
+
 void reportError(int16_t number, int16_t attr) {
     if (number <= 0) return;
     if (attr >= 0) setTextAttr(uint8_t(attr & 0xFF));

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "menu/filelist.h"
+#include "menu/file_scan.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
 #include "tests/machine/test_machine.h"

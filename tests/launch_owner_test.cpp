@@ -136,7 +136,8 @@ TEST(LaunchOwner, EachNameIsTakenBackLeftAloneOrPassedOver) {
             EXPECT_EQ(r.exitCode, 1);
             EXPECT_EQ(r.lineOutput,
                       "Unable to allocate swap space\r\n"
-                      "All of SWAP.$$$ to SWAP9.$$$ in C:\\ are taken; a left-over one may be deleted\r\n");
+                      "No EMS or XMS driver; all of SWAP.$$$ to SWAP9.$$$ in C:\\ are taken; a left-over one may be "
+                      "deleted\r\n");
         }
         EXPECT_EQ(swapFilesIn(lm), c.left);
         for (auto& kept : contents)

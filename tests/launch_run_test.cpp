@@ -158,16 +158,19 @@ TEST(LaunchRun, TailIsCutAt126CharactersAndTheProgramNameAt63) {
 }
 
 TEST(LaunchRun, AProgramThatCannotStartGivesDosErrorAndTheMemoryComesBack) {
+    // The run says so on the cleared screen, in DOS's words, and waits for
+    // a key; the program name as the command gives it.
     struct Case {
         std::string program;
         std::vector<uint16_t> results;
+        const char* text;
     };
     const Case cases[] = {
-        {"D:\\" + std::string(67, 'N'), {2}},                        // 70 characters, cut to 63
-        {"D:\\NODIR\\" + std::string(61, 'N'), {3}},                 // its directory is missing
-        {"D:\\NOTHERE.EXE", {2}},
-        {"Q:\\CHILD.EXE", {3}},                                      // no such drive
-        {"C:\\PLAIN.TXT", {11}},                                     // not a program
+        {"D:\\" + std::string(67, 'N'), {2}, "File not found"},         // 70 characters, cut to 63
+        {"D:\\NODIR\\" + std::string(61, 'N'), {3}, "Path not found"},  // its directory is missing
+        {"D:\\NOTHERE.EXE", {2}, "File not found"},
+        {"Q:\\CHILD.EXE", {3}, "Path not found"},   // no such drive
+        {"C:\\PLAIN.TXT", {11}, "Invalid format"},  // not a program
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
@@ -179,15 +182,23 @@ TEST(LaunchRun, AProgramThatCannotStartGivesDosErrorAndTheMemoryComesBack) {
             tail.assign(" ARG");
             note(std::to_string(execWithSwap(settings.command, tail)));
             runForChosenFiles(1);
+            note("returned");
         };
+        lm.m.script.snapshot().key('x');
         RunResult r = lm.run();
         // The machine checks the program's image after the run: a crash here
         // is a memory that did not come back.
         ASSERT_TRUE(r.ok()) << r.failure;
         EXPECT_EQ(r.exitCode, 0);
-        ASSERT_EQ(lm.notes().size(), 1u);
-        EXPECT_EQ(lm.notes()[0], std::to_string(c.results[0]));
+        EXPECT_EQ(lm.notes(), (std::vector<std::string>{std::to_string(c.results[0]), "returned"}));
         EXPECT_TRUE(lm.childRuns().empty());
+        ASSERT_EQ(r.snapshots.size(), 1u);
+        std::string line = "Cannot run " + c.program + ": " + c.text + " [Press any key to continue]";
+        const ScreenText& shown = r.snapshots[0];
+        line.resize(160, ' ');  // the console goes on in the next row
+        EXPECT_EQ(shown.row(1) + shown.row(2), line) << shown.dump();
+        EXPECT_EQ(shown.attr(1, 1), 0x0F);
+        for (int row = 3; row <= 25; ++row) EXPECT_EQ(shown.row(row), std::string(80, ' ')) << row;
     }
 }
 

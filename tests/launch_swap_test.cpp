@@ -101,7 +101,81 @@ TEST(LaunchSwap, TheUsageScreenNeedsTheSwapSpaceToo) {
     RunResult r = lm.m.runTrx("/?");
     ASSERT_TRUE(r.ok()) << r.failure;
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.lineOutput, "Unable to allocate swap space\r\n");
+    EXPECT_EQ(r.lineOutput,
+              "Unable to allocate swap space\r\n"
+              "No EMS or XMS driver; a swap file needs over 67,529 bytes, C: has 5,120 free\r\n");
+}
+
+// The release floppy's directory, read-only, without EMS or XMS: TRX /?
+// says why there is no swap space (tests/screens/trx-no-swap.txt), as on
+// FreeDOS.
+TEST(LaunchSwap, TheUsageInAReadOnlyDirectorySaysWhyThereIsNoSwapSpace) {
+    LaunchMachine lm;
+    std::string b = lm.m.mount('B');
+    std::string dir = b + "/DOC/TARVELLO";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+    chmod(dir.c_str(), 0555);
+    lm.m.setCurrent('B', "\\DOC\\TARVELLO");
+    // Root writes in any directory: DOS's answer for it, as a read-only disk gives.
+    if (geteuid() == 0) lm.m.config.alsoSetUp([] { host::failService("21:5B", 5, 0, -1); });
+    RunResult r = lm.m.runTrx("/?");
+    chmod(dir.c_str(), 0755);
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.lineOutput, screens::joined("trx-no-swap", "\r\n"));
+    std::vector<std::string> lines = screens::lines("trx-no-swap");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(r.finalScreen.row(1), padded(lines[0])) << r.finalScreen.dump();
+    EXPECT_EQ(r.finalScreen.row(2), padded(lines[1])) << r.finalScreen.dump();
+}
+
+// What each medium answered and why no swap file could be made, in the
+// second line.
+TEST(LaunchSwap, TheSecondLineSaysWhatWasTriedAndWhyEachFailed) {
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"EMS and XMS without room, a full disk",
+         [] {
+             evenImage();
+             host::installEms(2);
+             host::installXms(8);
+             host::setFreeSpace('C', 1, 10, 512);
+         },
+         "No room in EMS or XMS; a swap file needs over 67,528 bytes, C: has 5,120 free"},
+        {"EMS without room, no XMS driver, a directory DOS refuses",
+         [] {
+             host::installEms(2);
+             host::failService("21:5B", 3, 0, -1);
+         },
+         "No room in EMS, no XMS driver; C:\\ cannot be written: Path not found"},
+        {"no EMS driver, XMS without room, a write-protected disk",
+         [] {
+             evenImage();
+             host::installXms(8);
+             host::failService("21:5B", 19, 0, -1);
+         },
+         "No EMS driver, no room in XMS; C:\\ cannot be written: Disk is write protected"},
+        {"EMS without a page frame, all names taken",
+         [] {
+             host::installEms(8, 64, false);
+             host::failService("21:5B", 80, 0, -1);
+         },
+         "No EMS page frame, no XMS driver; all of SWAP.$$$ to SWAP9.$$$ in C:\\ are taken; a left-over one may be "
+         "deleted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchMachine lm;
+        lm.m.config.alsoSetUp(c.setUp);
+        RunResult r = lm.m.runTrx("/ver");
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.lineOutput, std::string("Unable to allocate swap space\r\n") + c.reason + "\r\n");
+    }
 }
 
 TEST(LaunchSwap, ReleaseRemovesTheFileItCreatedAfterTheDirectoryChanged) {
@@ -155,7 +229,9 @@ TEST(LaunchSwap, NoRoomForTheSwapFileEndsTheStartWithCodeOne) {
             EXPECT_EQ(lm.childRuns()[0].swap, "61952/600");
         } else {
             EXPECT_EQ(r.exitCode, 1);
-            EXPECT_EQ(r.lineOutput, "Unable to allocate swap space\r\n");
+            EXPECT_EQ(r.lineOutput,
+                      "Unable to allocate swap space\r\n"
+                      "No EMS or XMS driver; a swap file needs over 61,952 bytes, C: has 61,952 free\r\n");
             EXPECT_TRUE(lm.childRuns().empty());
             // An orderly end: the exit procedures run.
             EXPECT_EQ(lm.notes(), (std::vector<std::string>{"exit procedures ran"}));
@@ -205,7 +281,8 @@ TEST(LaunchSwap, FilesOfTheSwapFilesNamesAreLeftAloneAndTheNextFreeNameIsUsed) {
             EXPECT_EQ(r.exitCode, 1);
             EXPECT_EQ(r.lineOutput,
                       "Unable to allocate swap space\r\n"
-                      "All of SWAP.$$$ to SWAP9.$$$ in C:\\ are taken; a left-over one may be deleted\r\n");
+                      "No EMS or XMS driver; all of SWAP.$$$ to SWAP9.$$$ in C:\\ are taken; a left-over one may be "
+                      "deleted\r\n");
             EXPECT_TRUE(lm.childRuns().empty());
         }
         for (int i = 0; i < 10; ++i) {
@@ -758,7 +835,7 @@ TEST(LaunchSwap, TwoInstancesInOneDirectoryRunTheirChildrenAtTheSameTime) {
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "first" : "second");
         ASSERT_TRUE(results[i].ok()) << results[i].failure;
-        EXPECT_EQ(results[i].exitCode, 0);
+        EXPECT_EQ(results[i].exitCode, 0) << results[i].lineOutput;
         EXPECT_EQ(machines[i]->childRuns().size(), 1u);
     }
     EXPECT_TRUE(first.m.exists('C', "../first-runs"));
@@ -835,7 +912,7 @@ TEST(LaunchSwap, TheFreeSpaceIsMeasuredWhereTheSwapFileGoes) {
         ASSERT_TRUE(r.ok()) << r.failure;
         bool room = std::string(dir) == "\\";
         EXPECT_EQ(r.exitCode, room ? 0 : 1);
-        if (!room) EXPECT_EQ(r.lineOutput, "Unable to allocate swap space\r\n");
+        if (!room) EXPECT_EQ(r.lineOutput.substr(0, 53), "Unable to allocate swap space\r\nNo EMS or XMS driver; ");
         EXPECT_FALSE(lm.m.exists('C', "SMALL/SWAP.$$$"));
     }
 }

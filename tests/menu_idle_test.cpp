@@ -92,8 +92,16 @@ TEST_F(MenuIdle, AMouseMoveIsNoActivityWhileTheMouseIsSwitchedOff) {
 TEST_F(MenuIdle, StopNeverStartsTheSaver) {
     setup().saverCommand = "STOP";
     expectSaver(m_, {{120000, false}});
-    setup().saverCommand = "stop";  // only the word in capitals
-    expectSaver(m_, {{31000, true}});
+    // Only the word in capitals: "stop" is a program, which cannot start,
+    // and its line waits for the key.
+    setup().saverCommand = "stop";
+    m_.script = Script();
+    m_.script.call(scribble).wait(31000).snapshot().key('x').snapshot().key(27);
+    RunResult r = runMenuProgram(m_);
+    ASSERT_TRUE(r.ok()) << r.failure;
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    EXPECT_EQ(r.snapshots[0].row(1), padded("Cannot run stop: File not found [Press any key to continue]"));
+    EXPECT_EQ(r.snapshots[1].row(2).substr(0, 8), "N001.TXT") << r.snapshots[1].dump();
 }
 
 TEST_F(MenuIdle, ASaverTimeOfZeroStartsItAtOnceAndTheMenuStillTakesKeys) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "menu/filelist.h"
+#include "menu/file_scan.h"
 #include "menu/sort.h"
 #include "tests/machine/test_machine.h"
 

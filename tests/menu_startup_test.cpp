@@ -39,7 +39,8 @@ TEST(MenuStartup, AKeyTypedAfterARunReachesTheMenu) {
     m.mount('C');
     m.setCurrent('C');
     m.writeFile('C', "A.TXT", "a");
-    m.script.key(13).key(27);
+    // The program does not start: its line takes the first key.
+    m.script.key(13).key('x').key(27);
     RunResult r = m.runTrx("/CC:\\MISSING.EXE /F*.TXT");
     ASSERT_TRUE(r.ok()) << r.failure;
     EXPECT_EQ(r.exitCode, 0);

@@ -2,18 +2,21 @@
 // an 80 x 25 pseudo-terminal over the same directories, in one run:
 //
 //   compare_bench [--runs N] [--no-million] [--keep] [--dir DIR] [--only COUNT] [--peer NAME]
+//                 [--short-names | --long-names] [--cpu K]
 //
-// For each directory size (150, 10,000, 100,000 and 1,000,000 files), once
-// with all processors and once pinned to one (taskset -c 0, where helper
-// threads cannot help), it measures the time from start to the first frame:
+// For each directory size (150, 10,000, 100,000 and 1,000,000 files of 8.3
+// names, then 10,000, 100,000 and 1,000,000 of long names, which TRX shows
+// under short aliases), once with all processors and once pinned to one
+// (taskset -c K, default 0, where helper threads cannot help), it measures the time from start to the first frame:
 // the moment the whole first page is on the screen, every file name of the
 // grid the program settles on (learnt from a warm-up start, which also
 // warms the cache; a prompt before the menu is answered at once). Beside it
 // the CPU time of all the program's threads (user and system, as the kernel
 // reports it when the program has ended) and the peak resident memory;
 // medians of N runs. The floor, started the same way, is compare_floor (a
-// small C program): getdents64, one fstatat per entry on as many threads as
-// TRX uses at that size, a sort of the names, one frame. The peers are mc,
+// small C program): getdents64 into 256 KB buffers, one fstatat per entry
+// on as many threads as TRX uses at that size, one qsort of all names (in
+// the buffers, not copied), one frame. The peers are mc,
 // nnn, vifm, ranger, fzf and dialog (--fselect); a missing one is skipped
 // with a line; one that takes longer than 30 s at its warm-up is timed once.
 //
@@ -88,15 +91,37 @@ Status status(pid_t pid) {
     return s;
 }
 
-// The file names on the emulated screen (every file the benchmark makes is
-// called F, seven digits and .TXT).
+// The long names of a set: seven digits and this, so that every program
+// shows the digits however it cuts a name.
+const char longTail[] = " quarterly report of the northern region.txt";
+
+bool digits(const std::string& s, size_t from, size_t to) {
+    if (to > s.size() || from >= to) return false;
+    for (size_t i = from; i < to; ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+// The file names on the emulated screen: the 8.3 names (F, seven digits,
+// .TXT), the digits of a long name shown as such ("0001234 quar..."), and
+// the short aliases TRX shows for long names ("000123~1.TXT").
 std::set<std::string> namesOn(const e2e::PtyTerminal& t) {
     std::set<std::string> names;
     std::string s = t.text();
     for (size_t at = s.find("F0"); at != std::string::npos; at = s.find("F0", at + 1))
-        if (at + 12 <= s.size() && s.compare(at + 8, 4, ".TXT") == 0 &&
-            s.find_first_not_of("0123456789", at + 1) == at + 8)
+        if (at + 12 <= s.size() && s.compare(at + 8, 4, ".TXT") == 0 && digits(s, at + 1, at + 8))
             names.insert(s.substr(at, 12));
+    for (size_t at = s.find(" quar"); at != std::string::npos; at = s.find(" quar", at + 1))
+        if (at >= 7 && digits(s, at - 7, at) && (at == 7 || !digits(s, at - 8, at - 7)))
+            names.insert(s.substr(at - 7, 7) + " quar");
+    for (size_t at = s.find('~'); at != std::string::npos; at = s.find('~', at + 1)) {
+        size_t from = at;
+        while (from > 0 && at - from < 7 && (digits(s, from - 1, from) || (s[from - 1] >= 'A' && s[from - 1] <= 'Z')))
+            --from;
+        size_t to = at + 1;
+        while (to < s.size() && digits(s, to, to + 1)) ++to;
+        if (from < at && to > at + 1 && s.compare(to, 4, ".TXT") == 0) names.insert(s.substr(from, to + 4 - from));
+    }
     return names;
 }
 
@@ -123,9 +148,11 @@ struct Program {
     bool changed = false;           // the directory is changed just before each start
 };
 
+std::string oneCpu = "0";  // the processor of the one-processor runs
+
 std::vector<std::string> command(const Program& p, const std::string& dir, bool one) {
     std::vector<std::string> v;
-    if (one) v = {"/usr/bin/taskset", "-c", "0"};
+    if (one) v = {"/usr/bin/taskset", "-c", oneCpu};
     for (std::string a : p.argv) {
         size_t at = a.find("{dir}");
         if (at != std::string::npos) a.replace(at, 5, dir);
@@ -352,22 +379,26 @@ Key measureKey(const Program& p, const std::string& dir) {
     return k;
 }
 
-// A directory of count files with names of 8.3 form in root; made once, and
-// used again while its marker says it is complete.
-std::string makeDirectory(const std::string& root, long count) {
-    std::string dir = root + "/D" + std::to_string(count);
-    std::string marker = root + "/D" + std::to_string(count) + ".done";
+// A directory of count files in root, with names of 8.3 form (F0001234.TXT)
+// or long ones ("0001234 quarterly report of the northern region.txt");
+// made once, and used again while its marker says it is complete.
+std::string makeDirectory(const std::string& root, long count, bool longNames) {
+    std::string base = root + (longNames ? "/L" : "/D") + std::to_string(count);
+    std::string dir = base, marker = base + ".done";
     if (fs::exists(marker)) return dir;
     fs::remove_all(dir);
     fs::create_directories(dir);
     auto t0 = Clock::now();
-    char name[64];
+    char name[128];
     for (long i = 0; i < count; ++i) {
-        std::snprintf(name, sizeof name, "/F%07ld.TXT", i);
+        if (longNames)
+            std::snprintf(name, sizeof name, "/%07ld%s", i, longTail);
+        else
+            std::snprintf(name, sizeof name, "/F%07ld.TXT", i);
         int fd = open((dir + name).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
         if (fd >= 0) close(fd);
     }
-    std::ofstream(dir + "/CONFIG.TR") << "/F*.*\r\n/CSHOW.EXE\r\n/!CSTOP\r\n";
+    std::ofstream(dir + "/CONFIG.TR") << (longNames ? "/0*.*" : "/F*.*") << "\r\n/CSHOW.EXE\r\n/!CSTOP\r\n";
     std::ofstream(marker) << count << "\n";
     std::printf("  (made %ld files in %.1f s)\n", count, std::chrono::duration<double>(Clock::now() - t0).count());
     std::fflush(stdout);
@@ -398,6 +429,7 @@ int main(int argc, char** argv) {
     int runs = 5;
     bool million = true, keep = false;
     long only = 0;
+    int kinds = 3;  // 1: 8.3 names, 2: long names
     std::string onlyPeer, root;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::atoi(argv[++i]);
@@ -406,6 +438,9 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) root = argv[++i];
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = std::atol(argv[++i]);
         else if (std::strcmp(argv[i], "--peer") == 0 && i + 1 < argc) onlyPeer = argv[++i];
+        else if (std::strcmp(argv[i], "--short-names") == 0) kinds = 1;
+        else if (std::strcmp(argv[i], "--long-names") == 0) kinds = 2;
+        else if (std::strcmp(argv[i], "--cpu") == 0 && i + 1 < argc) oneCpu = argv[++i];
     }
     if (runs < 1) runs = 1;
     bool ownRoot = root.empty();
@@ -424,7 +459,8 @@ int main(int argc, char** argv) {
 
     std::string build = e2e::buildDir();
     std::string home = root + "/home";
-    fs::create_directories(home);
+    fs::create_directories(home + "/.config");
+    fs::create_directories(home + "/.local/share");
     // The peers with a home of their own, so that no user setting takes part.
     std::vector<std::string> peerEnv = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
                                         "XDG_DATA_HOME=" + home + "/.local/share"};
@@ -456,11 +492,16 @@ int main(int argc, char** argv) {
     std::vector<long> sizes = {150, 10000, 100000};
     if (million) sizes.push_back(1000000);
     if (only) sizes = {only};
+    // Each size with 8.3 names, then the large ones with long names.
+    std::vector<std::pair<long, bool>> sets;
+    for (bool longNames : {false, true})
+        for (long n : sizes)
+            if ((kinds & (longNames ? 2 : 1)) && (!longNames || n >= 10000 || only)) sets.push_back({n, longNames});
     std::map<long, double> trxMs, floorMs;
     std::map<long, std::string> dirs;
-    for (long n : sizes) {
-        dirs[n] = makeDirectory(root, n);
-        const std::string& dir = dirs[n];
+    for (auto [n, longNames] : sets) {
+        std::string dir = makeDirectory(root, n, longNames);
+        if (!longNames) dirs[n] = dir;
         // A small directory starts in milliseconds, where the noise of a
         // shared machine weighs more: more runs.
         int r = n <= 1000 ? std::max(runs, 15) : runs;
@@ -473,13 +514,14 @@ int main(int argc, char** argv) {
             Program floorChanged = floor;
             floorChanged.name = "floor, changed";
             floorChanged.changed = true;
-            std::printf("\nStart to the whole first page, %ld files, %s (ms; CPU ms of all threads; peak RSS MB)\n",
-                        n, one ? "one processor (taskset -c 0)" : "all processors");
+            std::printf("\nStart to the whole first page, %ld files, %s names, %s (ms; CPU ms of all threads; peak RSS "
+                        "MB)\n",
+                        n, longNames ? "long" : "8.3", one ? ("one processor (taskset -c " + oneCpu + ")").c_str() : "all processors");
             std::vector<const Program*> programs = {&floor, &trx, &trxChanged, &floorChanged};
             for (const Program& p : present) programs.push_back(&p);
             std::vector<Start> starts = measureStarts(programs, dir, one, r, limitMs);
             Start f = starts[0], t = starts[1], c = starts[2], fc = starts[3];
-            if (!one) {
+            if (!one && !longNames) {
                 floorMs[n] = f.ms;
                 trxMs[n] = t.ms;
             }
@@ -505,6 +547,12 @@ int main(int argc, char** argv) {
             if (!bestName.empty())
                 std::printf("  TRX / best peer (%s), time: %s  (%.1f / %.1f ms)\n", bestName.c_str(),
                             ratio(t.ms, bestMs).c_str(), t.ms, bestMs);
+            for (size_t k = 4; k < programs.size(); ++k)
+                if (starts[k].ms >= 0)
+                    std::printf("  TRX / %s: time %s, peak RSS %s  (%.1f / %.1f ms; %.1f / %.1f MB)\n",
+                                programs[k]->name.c_str(), ratio(t.ms, starts[k].ms).c_str(),
+                                ratio(double(t.peakKb), double(starts[k].peakKb)).c_str(), t.ms, starts[k].ms,
+                                t.peakKb / 1024.0, starts[k].peakKb / 1024.0);
             if (!leanName.empty())
                 std::printf("  TRX / leanest peer (%s), peak RSS: %s  (%.1f / %.1f MB)\n", leanName.c_str(),
                             ratio(double(t.peakKb), leanKb).c_str(), t.peakKb / 1024.0, leanKb / 1024.0);
@@ -522,7 +570,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!only) {
+    if (!only && (kinds & 1)) {
         std::printf("\nScan cost per entry beyond 150 files, all processors: (start(N) - start(150)) / N\n");
         for (long n : sizes) {
             if (n == 150) continue;

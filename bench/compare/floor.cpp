@@ -1,27 +1,39 @@
 // The floor of the side-by-side benchmark: what any file picker must do at
 // the least before its first frame, with as many threads as TRX uses. It
-// reads the directory, takes one stat of each entry (on `threads` threads,
-// by chunks of entries, as TRX takes them ahead), sorts the names, draws one
-// 80 x 25 frame of the first names and waits until it is ended. C library
-// calls only, so that nothing else is loaded.
+// reads the directory with getdents64 into 256 KB buffers that it keeps
+// (every name stays where the kernel put it: no copy of a name), takes one
+// stat of each entry (on `threads` threads, by chunks of entries, as TRX
+// takes them ahead), sorts the names with one qsort, draws one 80 x 25 frame
+// of the first names and waits until it is ended. C library calls only, so
+// that nothing else is loaded.
 //
 //   compare_floor [dir] [threads]   (default ".", 1)
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 const long chunk = 512;
+const size_t bufferBytes = 256 * 1024;
+
+// The head of a record as getdents64 writes it; the name follows.
+struct LinuxDirent64 {
+    unsigned long long ino;
+    long long off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
 
 struct Scan {
     int fd;
-    char** names;
+    const char** names;
     long count;
     long next;  // the next chunk to take, under lock
     pthread_mutex_t lock;
@@ -54,26 +66,37 @@ void* stats(void* arg) {
     }
 }
 
-int byName(const void* a, const void* b) { return strcmp(*(char* const*)a, *(char* const*)b); }
+int byName(const void* a, const void* b) { return strcmp(*(const char* const*)a, *(const char* const*)b); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    DIR* d = opendir(argc > 1 ? argv[1] : ".");
+    int fd = open(argc > 1 ? argv[1] : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int threads = argc > 2 ? atoi(argv[2]) : 1;
-    if (!d) return 1;
+    if (fd < 0) return 1;
     if (threads < 1) threads = 1;
     if (threads > 16) threads = 16;
-    Scan s = {dirfd(d), nullptr, 0, 0, PTHREAD_MUTEX_INITIALIZER, 0, 0};
+    Scan s = {fd, nullptr, 0, 0, PTHREAD_MUTEX_INITIALIZER, 0, 0};
     long room = 0;
-    struct dirent* e;
-    while ((e = readdir(d)) != NULL) {
-        if (s.count == room) {
-            room = room ? room * 2 : 4096;
-            s.names = static_cast<char**>(realloc(s.names, size_t(room) * sizeof *s.names));
-            if (!s.names) return 1;
+    for (;;) {
+        char* buffer = static_cast<char*>(malloc(bufferBytes));
+        if (!buffer) return 1;
+        long n = syscall(SYS_getdents64, fd, buffer, bufferBytes);
+        if (n < 0) return 1;
+        if (n == 0) {
+            free(buffer);
+            break;
         }
-        s.names[s.count++] = strdup(e->d_name);
+        for (long at = 0; at < n;) {
+            LinuxDirent64* e = reinterpret_cast<LinuxDirent64*>(buffer + at);
+            at += e->reclen;
+            if (s.count == room) {
+                room = room ? room * 2 : 4096;
+                s.names = static_cast<const char**>(realloc(s.names, size_t(room) * sizeof *s.names));
+                if (!s.names) return 1;
+            }
+            s.names[s.count++] = e->name;
+        }
     }
     pthread_t helpers[16];
     int started = 0;
@@ -81,7 +104,6 @@ int main(int argc, char** argv) {
         if (pthread_create(&helpers[started], nullptr, stats, &s) != 0) break;
     stats(&s);
     for (int k = 0; k < started; ++k) pthread_join(helpers[k], nullptr);
-    closedir(d);
     qsort(s.names, size_t(s.count), sizeof *s.names, byName);
     char frame[25 * 96 + 16];
     size_t n = 0;

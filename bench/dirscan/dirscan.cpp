@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "menu/filelist.h"
+#include "menu/file_scan.h"
 #include "platform/dos.h"
 #include "platform/host/machine.h"
 #include "platform/runtime.h"

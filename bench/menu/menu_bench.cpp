@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "menu/filelist.h"
-#include "menu/mouse.h"
+#include "menu/file_scan.h"
+#include "menu/mouse_actions.h"
 #include "menu/screen.h"
 #include "menu/sort.h"
 #include "settings/settings.h"

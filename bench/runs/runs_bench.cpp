@@ -6,11 +6,9 @@
 //   runs_bench [N ...] [--rounds R]   (default N = 10 100 300, R = 5)
 //
 // Each trx round: the menu over N files, M marks them all, Enter runs them;
-// the time is taken from the first run's line in the log to the N-th, the
-// driver's from the first child's end to the N-th's: N - 1 runs back to
-// back in both (the key itself, which waits 10 ms for an LF that may follow
-// a CR, is left out). Goal: trx at most 1.5x the driver's time for the
-// same N.
+// the time is taken from the Enter to the menu back on the screen, the
+// driver's over its N runs. Goal: trx at most 1.5x the driver's time for
+// the same N.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,8 +49,9 @@ std::string name(int i) {
     return b;
 }
 
-// N marked runs in trx; milliseconds from the first logged run to the N-th,
-// or -1 when they did not all come within a minute.
+// N marked runs in trx; milliseconds from the Enter that starts them to the
+// menu back on the screen as it was before the marks, or -1 when they did
+// not all come within a minute.
 double trxRuns(const std::string& dir, const std::string& log, int n) {
     fs::remove(log);
     e2e::PtyTerminal t;
@@ -60,29 +59,37 @@ double trxRuns(const std::string& dir, const std::string& log, int n) {
     std::string first = name(0);
     for (char& c : first) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (!t.waitForText(first, 10000)) return -1;  // the menu is up
+    t.settle(50);
+    const std::string menu = t.text();
     t.send("m");
     t.settle(50);
-    t.send("\r");
     struct stat st;
     // The child is given each file's host path: the log's size says how
     // many runs have come.
     off_t line = off_t(dir.size() + 1 + name(0).size() + 1);
-    auto start = Clock::now(), t0 = start;
-    bool started = false;
-    while (msSince(start) < 60000) {
+    auto t0 = Clock::now();
+    t.send("\r");
+    double ms = -1;
+    bool all = false;
+    size_t checked = 0;
+    while (msSince(t0) < 60000) {
         t.readSome(1);
-        if (stat(log.c_str(), &st) != 0) continue;
-        if (!started && st.st_size >= line) {
-            t0 = Clock::now();
-            started = true;
+        if (!all) {
+            if (stat(log.c_str(), &st) != 0 || st.st_size < off_t(n) * line) continue;
+            all = true;
         }
-        if (st.st_size >= off_t(n) * line) break;
+        if (t.bytesReceived == checked) continue;
+        checked = t.bytesReceived;
+        if (t.text() == menu) {
+            ms = msSince(t0);
+            break;
+        }
     }
-    double ms = msSince(t0);
-    bool all = lines(log) == n;
+    if (ms < 0 && std::getenv("RUNS_DEBUG")) std::printf("menu before:\n%s\nscreen now:\n%s\n", menu.c_str(), t.text().c_str());
+    bool counted = lines(log) == n;
     t.send("\x1b");
     t.waitExit(5000);
-    return all ? ms : -1;
+    return counted ? ms : -1;
 }
 
 // N fork+exec+wait of the same child with the same arguments and environment.
@@ -98,7 +105,6 @@ double driverRuns(const std::string& dir, const std::string& log, int n) {
     envp.push_back(nullptr);
     auto t0 = Clock::now();
     for (int i = 0; i < n; ++i) {
-        if (i == 1) t0 = Clock::now();
         std::string arg = dir + "/" + name(i);
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(arg.c_str()), nullptr};
         pid_t pid = fork();

@@ -67,7 +67,7 @@ extern "C" [[noreturn]] void dosProgramStart() {
     for (int i = 0; i < first; ++i)
         if (uint8_t(tail[i]) > ' ') moreParameters = true;
     if (first == last) {
-        putZ("SHOW shows a file: SHOW name\r\n");
+        putZ("Shows one file: give its name\r\n");
         end(1);
     }
     char name[128];

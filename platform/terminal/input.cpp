@@ -129,14 +129,18 @@ size_t InputDecoder::decodeOne(std::vector<InputEvent>& out, bool flush) {
         if (b >= 0x40 && b <= 0x7E) return i + 1;  // its final byte
         if (i > 0) return i;  // broken off by a control character, which counts on its own
     }
+    // A terminal that sends CR LF for Enter: the LF that comes next, now or
+    // in a later read, belongs to the CR's Enter.
+    bool lfOfCr = afterCr;
+    afterCr = false;
     if (b == 0x1B) return decodeEscape(out, flush);
     if (b == '\r') {
-        // A terminal that sends CR LF for Enter may have the LF still on its way.
-        if (pending.size() == 1 && !flush) return 0;
         pushKey(out, enterKey);
-        return pending.size() > 1 && pending[1] == '\n' ? 2 : 1;
+        afterCr = true;
+        return 1;
     }
     if (b == '\n') {
+        if (lfOfCr) return 1;
         pushKey(out, enterKey);
         return 1;
     }

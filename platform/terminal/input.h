@@ -27,9 +27,9 @@ public:
     explicit InputDecoder(bool utf8 = true) : utf8(utf8) {}
     void feed(const char* bytes, size_t n);
     // Decodes what is complete. With flush, an unfinished sequence is decoded
-    // as far as it goes: a lone Escape is the Escape key, a lone CR is Enter.
+    // as far as it goes: a lone Escape is the Escape key.
     // Without flush the result never depends on how the bytes were cut into
-    // feeds: a CR is held until the next byte shows whether LF belongs to it,
+    // feeds: a CR is Enter at once and an LF that comes next belongs to it,
     // and a sequence longer than maxSequence is dropped whole, up to and
     // including its final byte, however it arrives.
     void take(std::vector<InputEvent>& out, bool flush);
@@ -38,6 +38,7 @@ public:
     void clear() {
         pending.clear();
         skipping = false;
+        afterCr = false;
     }
 
     // The longest escape sequence decoded, in bytes from the Escape to the
@@ -54,6 +55,7 @@ private:
     // Inside an overlong sequence: its parameter and intermediate bytes are
     // dropped up to its final byte.
     bool skipping = false;
+    bool afterCr = false;  // the last byte decoded was a CR
 };
 
 // The BIOS key word of a plain character typed on a US keyboard.

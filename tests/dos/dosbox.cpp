@@ -139,7 +139,9 @@ void await(pid_t pid, const std::string& dryFile, int limitSeconds, Outcome& run
 
 // Waits for the DOSBox-X runner, which ends the emulator itself (dosboxx.js);
 // past the limit and a margin it is killed. Its exit code 3: time limit.
-void awaitRunner(pid_t pid, int limitSeconds, const std::string& log, Outcome& run) {
+// Returns false when the runner died without a word of its own (a signal,
+// or an exit code it does not give): the run may be made again.
+bool awaitRunner(pid_t pid, int limitSeconds, const std::string& log, Outcome& run) {
     using clock = std::chrono::steady_clock;
     auto start = clock::now();
     int status = 0;
@@ -149,16 +151,22 @@ void awaitRunner(pid_t pid, int limitSeconds, const std::string& log, Outcome& r
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             run.timedOut = true;
-            return;
+            return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) run.timedOut = true;
-    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string text = readWhole(log);
-        size_t at = text.find("dosboxx: ");
-        run.failure += "dosbox-x failed: " + (at == std::string::npos ? text.substr(0, 400) : text.substr(at, 400)) + "; ";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
+        run.timedOut = true;
+        return true;
     }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    std::string text = readWhole(log);
+    size_t at = text.find("dosboxx: ");
+    std::string how = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                          : "exit code " + std::to_string(WEXITSTATUS(status));
+    run.failure += "dosbox-x failed (" + how + "): " +
+                   (at == std::string::npos ? text.substr(0, 400) : text.substr(at, 400)) + "; ";
+    return at != std::string::npos;
 }
 
 std::string binDir() { return DOS_BIN_DIR; }
@@ -295,16 +303,29 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
     std::string conf = dir_ + "/../" + dir_.substr(dir_.rfind('/') + 1) + ".conf";
     writeWhole(conf, config(dir_, *this));
 
-    pid_t pid = startEngine(conf, conf + ".log", dir_, timeLimitSeconds);
-    if (pid < 0) {
-        unlink(conf.c_str());
-        result.failure = std::string(engineName()) + " could not be started";
-        return result;
+    // The guest's clock on DOSBox follows the host's: the limit is the
+    // host's time, set far above any run's need to catch a hang only.
+    const int wallLimit = 4 * timeLimitSeconds;
+    for (int attempt = 0;; ++attempt) {
+        pid_t pid = startEngine(conf, conf + ".log", dir_, wallLimit);
+        if (pid < 0) {
+            unlink(conf.c_str());
+            result.failure = std::string(engineName()) + " could not be started";
+            return result;
+        }
+        if (!x) {
+            await(pid, dir_ + "/DRY", wallLimit, result);
+            break;
+        }
+        // A runner that died without a word before it wrote anything back
+        // is made again once, the cause on stderr.
+        Outcome tried;
+        if (awaitRunner(pid, wallLimit, conf + ".log", tried) || attempt > 0) {
+            result = tried;
+            break;
+        }
+        std::fprintf(stderr, "%s: %s the run is made again\n", scenario.c_str(), tried.failure.c_str());
     }
-    if (x)
-        awaitRunner(pid, timeLimitSeconds, conf + ".log", result);
-    else
-        await(pid, dir_ + "/DRY", timeLimitSeconds, result);
     unlink(conf.c_str());
     unlink((conf + ".log").c_str());
     return collect(result);

@@ -415,7 +415,8 @@ TEST_F(DosBuild, PastFiveHundredFilesALineSaysSoBeforeTheMenu) {
     }
 }
 
-TEST_F(DosBuild, MissingProgramRunsNothingAndTheMenuComesBack) {
+// The run says so, and after its key the menu comes back as it was.
+TEST_F(DosBuild, MissingProgramIsSaidSoAndTheMenuComesBack) {
     for (bool ems : {true, false}) {
         if (ems && !dosbox::hasEms()) {
             dosbox::skipRun();
@@ -429,12 +430,17 @@ TEST_F(DosBuild, MissingProgramRunsNothingAndTheMenuComesBack) {
         s.key(dosbox::keyEnter);
         s.key(dosbox::pauseMark);
         s.snapshot();
+        s.key('x');
+        s.key(dosbox::pauseMark);
+        s.snapshot();
         s.key(dosbox::keyEscape);
         Outcome r = s.run("TRX.EXE", "/FC.TXT /FA.TXT /CNOPE.EXE");
         ASSERT_EQ(r.failure, "");
         EXPECT_EQ(r.exitCode, 0);
-        ASSERT_EQ(r.snapshots.size(), 2u);
-        EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
+        ASSERT_EQ(r.snapshots.size(), 3u);
+        EXPECT_EQ(r.snapshots[1].row(1), padded("Cannot run NOPE.EXE: File not found [Press any key to continue]"))
+            << r.snapshots[1].dump();
+        EXPECT_EQ(r.snapshots[2].cells, r.snapshots[0].cells) << r.snapshots[2].dump();
         EXPECT_FALSE(s.exists("SWAP.$$$"));
     }
 }
@@ -1496,6 +1502,25 @@ TEST_F(FreeDos, TheReleaseRunsFromAReadOnlyFloppy) {
         EXPECT_FALSE(s.exists("SWAP.$$$"));
         EXPECT_EQ(r.diskCheck, "");
     }
+}
+
+// The guide's first steps on the release floppy, without EMS or XMS: in
+// B:\DOC\TARVELLO no swap file can be made, and TRX /? says why in a
+// second line (tests/screens/trx-no-swap.txt), as the host does.
+TEST_F(FreeDos, TheUsageOnTheReadOnlyReleaseSaysWhyThereIsNoSwapSpace) {
+    Session s;
+    s.ems = false;
+    s.floppyB = PACKAGE_IMG;
+    s.before = {"B:", "CD \\DOC\\TARVELLO"};
+    s.after = {"C:"};
+    Outcome r = s.run("B:\\BIN\\TRX.EXE", "/?");
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, 1);
+    std::vector<std::string> lines = screens::lines("trx-no-swap");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(r.finalScreen.row(1), padded(lines[0])) << r.finalScreen.dump();
+    EXPECT_EQ(r.finalScreen.row(2), padded(lines[1])) << r.finalScreen.dump();
+    EXPECT_EQ(r.diskCheck, "");
 }
 
 // CFGTR on the same keyboard: Ctrl-C at the first question and Ctrl-Break on

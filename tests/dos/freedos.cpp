@@ -122,13 +122,15 @@ int runTool(const std::vector<std::string>& args, std::string* output = nullptr)
 std::string onDisk(const std::string& disk) { return disk + "@@" + partitionOffset; }
 
 // -icount for the session's cycles: "fixed N" (N instructions an emulated
-// millisecond, as DOSBox counts them) is 2^shift ns an instruction, so that
-// the program's own work takes the same emulated time however busy the host
-// is; otherwise QEMU's rate follows the host's clock.
+// millisecond, as DOSBox counts them) is 2^shift ns an instruction; without
+// fixed cycles the machine runs at 20000 an emulated millisecond. Every run
+// counts its time in instructions, so the program's own work takes the same
+// emulated time however busy the host is. (sleep=off, which skips the time
+// the guest halts, runs the BIOS's INT 15h 86h waits short of the timer's
+// ticks: a held button turns too few pages.)
 std::string icount(const std::string& cycles) {
     const std::string fixed = "fixed ";
-    if (cycles.compare(0, fixed.size(), fixed) != 0) return "shift=auto";
-    long perMs = std::atol(cycles.c_str() + fixed.size());
+    long perMs = cycles.compare(0, fixed.size(), fixed) == 0 ? std::atol(cycles.c_str() + fixed.size()) : 20000;
     int shift = 0;
     while (shift < 10 && perMs > 0 && (1000000L >> (shift + 1)) >= perMs) ++shift;
     return "shift=" + std::to_string(shift);
@@ -280,6 +282,35 @@ Screen screenNow(Monitor& m, const std::string& file) {
     return s;
 }
 
+// The guest's clock: the BIOS's tick count at 0040:006Ch (18.2 a second,
+// 1800B0h a day), counted from the first reading the BIOS has set. The
+// count is set again from the real-time clock at times (the BIOS, the
+// kernel's clock driver): a step back other than midnight's, or one ahead
+// by more than an hour, counts nothing.
+class GuestClock {
+public:
+    // Reads the count; returns the ticks counted so far.
+    long read(Monitor& m, const std::string& file) {
+        unlink(file.c_str());
+        m.command("{\"execute\":\"pmemsave\",\"arguments\":{\"val\":1132,\"size\":4,\"filename\":\"" + file +
+                  "\"}}");
+        std::string b = readWhole(file);
+        if (b.size() != 4) return ticks_;
+        long now = long(uint8_t(b[0])) | long(uint8_t(b[1])) << 8 | long(uint8_t(b[2])) << 16 | long(uint8_t(b[3])) << 24;
+        if (now == 0 && last_ < 0) return ticks_;
+        const long day = 0x1800B0, hour = day / 24;
+        if (last_ >= 0) {
+            long step = now >= last_ ? now - last_ : last_ > day - hour && now < hour ? now + day - last_ : 0;
+            if (step < hour) ticks_ += step;
+        }
+        last_ = now;
+        return ticks_;
+    }
+
+private:
+    long last_ = -1, ticks_ = 0;
+};
+
 bool shows(const Screen& s, const std::string& text) {
     if (!s.valid()) return false;
     for (int r = 1; r <= 25; ++r)
@@ -341,7 +372,9 @@ void run(Session& s, Outcome& result) {
     // The machine. -no-reboot: a reset, asked for or not, ends it. -icount:
     // virtual time counted by instructions, not the host's clock (without
     // it the BIOS's disk waits at FreeDOS's InitDisk hung about one boot in
-    // five on a loaded machine); with fixed cycles at a fixed rate.
+    // five on a loaded machine). -rtc clock=vm: the BIOS's waits (INT 15h
+    // 86h) count the real-time clock's periodic interrupt, on the same
+    // virtual time as the timer tick.
     std::vector<std::string> args = {tool("qemu-system-i386"), "-machine", "pc", "-cpu", "486", "-m", "16",
                                      "-display", "none", "-nic", "none", "-monitor", "none", "-serial", "none",
                                      "-parallel", "none", "-no-reboot",
@@ -349,12 +382,9 @@ void run(Session& s, Outcome& result) {
                                      "-drive", "file=" + floppy + ",if=floppy,index=0,format=raw",
                                      "-drive", "file=" + disk + ",if=ide,index=0,format=raw",
                                      "-boot", "a", "-icount", icount(s.cycles),
+                                     "-rtc", "clock=vm",
                                      "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                                      "-debugcon", "file:" + debug};
-    // The BIOS's waits (INT 15h 86h) count the real-time clock's periodic
-    // interrupt: with fixed cycles it runs on the same virtual time as the
-    // timer tick, not on the host's clock.
-    if (s.cycles.rfind("fixed ", 0) == 0) args.insert(args.end(), {"-rtc", "clock=vm"});
     if (!s.floppyB.empty())
         args.insert(args.end(), {"-drive", "file=" + s.floppyB + ",if=floppy,index=1,format=raw,readonly=on"});
     unlink(qmp.c_str());
@@ -362,29 +392,36 @@ void run(Session& s, Outcome& result) {
     pid_t pid = start(args, log);
     if (pid < 0) return fail("qemu-system-i386 could not be started");
 
+    // The run's limit and the grace after the script ran dry count the
+    // guest's time; the host's clock only catches a guest that stopped
+    // counting, far above any run's need.
     Monitor monitor;
+    GuestClock guest;
     int status = -1;
     bool connected = monitor.connect(qmp, pid);
     if (!connected) status = monitor.exited_;
     auto begin = clock::now();
-    clock::time_point dryAt{};
+    const long limitTicks = long(s.timeLimitSeconds) * 182 / 10, graceTicks = 28;
+    long dryAt = 0;
     size_t step = 0;
     while (status == -1) {
         if (waitpid(pid, &status, WNOHANG) == pid) break;
         status = -1;
-        auto now = clock::now();
+        long ticks = connected ? guest.read(monitor, shot) : 0;
         // FEED writes "D" to port E9h when its script runs out; the grace
         // starts once the monitor has taken its steps too.
         if (!result.dry && step == s.monitor.size() && readWhole(debug).find('D') != std::string::npos) {
             result.dry = true;
-            dryAt = now;
+            dryAt = ticks;
         }
-        bool graceOver = result.dry && now - dryAt > std::chrono::milliseconds(1500);
-        bool limit = now - begin > std::chrono::seconds(s.timeLimitSeconds);
+        bool graceOver = result.dry && ticks - dryAt > graceTicks;
+        bool limit = ticks > limitTicks || clock::now() - begin > std::chrono::seconds(10 * s.timeLimitSeconds);
         if (graceOver || limit) {
             if (limit && !graceOver) {
                 result.timedOut = true;
-                if (connected) fail("the screen at the time limit:\n" + screenNow(monitor, shot).dump() + monitor.human("info registers"));
+                if (connected)
+                    fail("the screen at the time limit (" + std::to_string(ticks) + " ticks):\n" +
+                         screenNow(monitor, shot).dump() + monitor.human("info registers"));
             }
             kill(pid, SIGTERM);
             waitpid(pid, &status, 0);

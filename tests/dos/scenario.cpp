@@ -1,6 +1,7 @@
 #include "tests/dos/scenario.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -69,9 +70,12 @@ void run(const Scenario& sc) {
     std::unique_ptr<testing_machine::Machine> host;
     if (trx) {
         host.reset(new testing_machine::Machine);
-        host->mount('C');
+        std::string c = host->mount('C');
         host->setCurrent('C');
-        host->writeFile('C', "CHILD.EXE", "");
+        // The host's child: a program that starts and ends, writing nothing,
+        // as DOS's CHILD.EXE writes nothing on the screen.
+        host->writeFile('C', "CHILD.EXE", "#!/bin/sh\n");
+        chmod((c + "/CHILD.EXE").c_str(), 0755);
     } else {
         host.reset(new cfgtr_test::CfgtrMachine);
     }

@@ -279,6 +279,16 @@ std::vector<Scenario> table() {
         s.absent = {"SWAP.$$$", "SWAP1.$$$"};
         add(s);
     }
+    {
+        Scenario s;  // a command that cannot start: its line and key for each file
+        s.name = "ACommandThatCannotStart";
+        s.line = "/FA.TXT /FB.TXT /CC:\\NOSUCH.EXE /TRuns";
+        s.files = {{"A.TXT", "a"}, {"B.TXT", "b"}};
+        s.input = [](Both& b) { b.key('M').key(13).snapshot().key('x').snapshot().key('x').snapshot().key(27); };
+        s.screens = {{0, "trx-cannot-run", 1, true}, {1, "trx-cannot-run", 1, true}};
+        s.absent = {"SWAP.$$$"};
+        add(s);
+    }
     addMouseScenarios(add);
     return t;
 }

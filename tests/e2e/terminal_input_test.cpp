@@ -231,17 +231,23 @@ TEST(TerminalInput, ResultDoesNotDependOnHowTheBytesArrive) {
     }
 }
 
-TEST(TerminalInput, CrIsHeldUntilTheNextByteOrAPause) {
+TEST(TerminalInput, CrIsEnterAtOnceAndTheLfAfterItBelongsToIt) {
+    // No wait for an LF that may follow: the CR is Enter as it comes, and an
+    // LF that comes next, in the same read or a later one, is part of it.
     InputDecoder d;
     std::vector<InputEvent> events;
     d.feed("\r", 1);
     d.take(events, false);
-    EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(d.incomplete()) << "an LF may still come";
-    d.take(events, true);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].key, 0x1C0D);
     EXPECT_FALSE(d.incomplete());
+    d.take(events, true);
+    d.feed("\n", 1);
+    d.take(events, true);
+    EXPECT_EQ(events.size(), 1u) << "the LF of CR LF";
+    d.feed("\n", 1);
+    d.take(events, true);
+    EXPECT_EQ(events.size(), 2u) << "an LF of its own is Enter";
 }
 
 TEST(TerminalInput, OverlongSequenceCutOffByAPauseEndsThere) {

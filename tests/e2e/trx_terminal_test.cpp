@@ -529,13 +529,12 @@ TEST(CfgtrTerminal, TypedGlyphsOfControlCodesGoIntoAnAnswerAsNothing) {
     }
 }
 
-// The demo as run-demo starts it: its files and CONFIG.TR, with the demo
-// command beside it as ..\BUILD\SHOW.EXE names it.
+// The demo as run-demo starts it: a copy of its files and CONFIG.TR, with
+// the demo command beside it as ..\SHOW.EXE names it.
 std::string copyDemo(const Dir& d) {
     std::string demo = d.path + "/DEMO";
-    std::system(("cp -r '" DEMO_DIR "' '" + demo + "' && mkdir '" + d.path + "/BUILD' && cp '" + e2e::buildDir() +
-                 "/show' '" + d.path + "/BUILD/show'")
-                    .c_str());
+    std::system(
+        ("cp -r '" DEMO_DIR "' '" + demo + "' && cp '" + e2e::buildDir() + "/show' '" + d.path + "/show'").c_str());
     return demo;
 }
 

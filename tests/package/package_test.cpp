@@ -24,9 +24,14 @@ using dosbox::Session;
 
 namespace {
 
-const std::vector<std::string> packageFiles = {
-    "BIN/TRX.EXE",          "BIN/CFGTR.EXE",       "DOC/TARVELLO/TARVELLO.TXT",   "DOC/TARVELLO/CONFIG.TR",
-    "DOC/TARVELLO/LICENSE.TXT", "APPINFO/TARVELLO.LSM", "SOURCE/TARVELLO/SOURCES.ZIP"};
+const std::vector<std::string> packageFiles = {"BIN/TRX.EXE",
+                                               "BIN/CFGTR.EXE",
+                                               "BIN/TRXSHOW.EXE",
+                                               "DOC/TARVELLO/TARVELLO.TXT",
+                                               "DOC/TARVELLO/CONFIG.TR",
+                                               "DOC/TARVELLO/LICENSE.TXT",
+                                               "APPINFO/TARVELLO.LSM",
+                                               "SOURCE/TARVELLO/SOURCES.ZIP"};
 
 using test_support::readWhole;
 
@@ -96,6 +101,7 @@ TEST(DosPackage, ArchiveHoldsTheDosTreeIn83Names) {
     EXPECT_EQ(dirs, (std::set<std::string>{"BIN/", "DOC/", "DOC/TARVELLO/", "APPINFO/", "SOURCE/", "SOURCE/TARVELLO/"}));
     EXPECT_EQ(member("BIN/TRX.EXE"), readWhole(DOS_BIN_DIR "/TRX.EXE"));
     EXPECT_EQ(member("BIN/CFGTR.EXE"), readWhole(DOS_BIN_DIR "/CFGTR.EXE")) << "as sealed";
+    EXPECT_EQ(member("BIN/TRXSHOW.EXE"), readWhole(DOS_BIN_DIR "/SHOW.EXE"));
     // Made with zip -k: every entry carries DOS attributes ("fat").
     for (const std::string& l : lines(output(std::string(UNZIP_TOOL) + " -Z -s '" PACKAGE_ZIP "'")))
         if (!l.empty() && (l[0] == '-' || l[0] == 'd')) EXPECT_NE(l.find(" fat "), std::string::npos) << l;
@@ -238,20 +244,36 @@ TEST_F(DosPackageInDosbox, ProgramsRunFromBin) {
     }
 }
 
-// The sample configuration file of the package is one TRX reads: its title
-// on the top row over the text files it lists.
-TEST_F(DosPackageInDosbox, SampleConfigurationGivesItsMenu) {
+// The sample configuration file of the package, as the guide has it run:
+// TRX started in DOC\TARVELLO lists the guide and the licence under its
+// title, and Enter runs the package's own TRXSHOW.EXE on the file under
+// the bar; after the pause the menu is back.
+TEST_F(DosPackageInDosbox, SampleConfigurationGivesItsMenuAndRunsItsCommand) {
     Session s;
     unzipInto(s.dir());
-    s.writeFile("README.TXT", "read me\r\n");
+    s.before = {"CD \\DOC\\TARVELLO"};
+    // FEED writes its screen copies into the current directory.
+    s.after = {"COPY SCR*.BIN C:\\ >NUL", "CD \\"};
+    s.key('a');  // sorted: LICENSE.TXT, then TARVELLO.TXT
+    s.snapshot();
+    s.key(dosbox::keyEnter);
+    s.snapshot();
+    s.key('x');
+    s.key(dosbox::pauseMark);
     s.snapshot();
     s.key(dosbox::keyEscape);
-    Outcome r = s.run("BIN\\TRX.EXE", "/@DOC\\TARVELLO\\CONFIG.TR");
+    Outcome r = s.run("C:\\BIN\\TRX.EXE", "");
     ASSERT_EQ(r.failure, "");
     EXPECT_EQ(r.exitCode, 0);
-    ASSERT_EQ(r.snapshots.size(), 1u);
+    ASSERT_EQ(r.snapshots.size(), 3u);
     const dosbox::Screen& menu = r.snapshots[0];
     EXPECT_NE(menu.row(1).find("Text files: Space marks, Enter shows, Esc ends"), std::string::npos) << menu.dump();
-    EXPECT_EQ(menu.row(2).substr(0, 10), "README.TXT") << menu.dump();
+    EXPECT_EQ(menu.row(2).substr(0, 13), "LICENSE.TXT  ") << menu.dump();
+    EXPECT_EQ(menu.row(3).substr(0, 13), "TARVELLO.TXT ") << menu.dump();
     EXPECT_EQ(menu.attr(1, 2), 0x70) << "the bar, black on light grey";
+    const dosbox::Screen& shown = r.snapshots[1];
+    std::string size = std::to_string(readWhole(s.dir() + "/DOC/TARVELLO/LICENSE.TXT").size());
+    EXPECT_EQ(shown.row(1), padded("C:\\DOC\\TARVELLO\\LICENSE.TXT, " + size + " bytes")) << shown.dump();
+    EXPECT_NE(shown.dump().find("(Press a key to go back to the menu.)"), std::string::npos) << shown.dump();
+    EXPECT_EQ(r.snapshots[2].cells, menu.cells) << r.snapshots[2].dump();
 }

@@ -16,8 +16,8 @@
 
 #include "launch/run.h"
 #include "launch/swap.h"
-#include "menu/filelist.h"
-#include "menu/mouse.h"
+#include "menu/file_scan.h"
+#include "menu/mouse_actions.h"
 #include "menu/startup.h"
 #include "platform/console.h"
 #include "platform/runtime.h"

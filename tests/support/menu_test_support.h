@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "menu/filelist.h"
+#include "menu/file_scan.h"
 #include "menu/loop.h"
-#include "menu/mouse.h"
+#include "menu/mouse_actions.h"
 #include "menu/startup.h"
 #include "platform/console.h"
 #include "platform/runtime.h"

@@ -1,10 +1,10 @@
 // Mouse actions on the menu screen turned into key codes.
-#ifndef TARVELLO_MENU_MOUSE_H
-#define TARVELLO_MENU_MOUSE_H
+#ifndef TARVELLO_MENU_MOUSE_ACTIONS_H
+#define TARVELLO_MENU_MOUSE_ACTIONS_H
 
 #include <stdint.h>
 
-#include "common/mouse.h"
+#include "common/mouse_state.h"
 
 // Turns a button state at a text position into a key code (and whether it is
 // an extended key); may move current to a clicked entry.

@@ -1,6 +1,6 @@
-#include "menu/filelist.h"
+#include "menu/file_scan.h"
 
-#include "common/mouse.h"
+#include "common/mouse_state.h"
 #include "common/number.h"
 #include "launch/swap.h"
 #include "platform/console.h"

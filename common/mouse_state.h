@@ -1,8 +1,8 @@
 // The mouse: the driver's state as last read, and the waits that the menu and
 // the launcher share. Without a driver (mousePresent false) only the keyboard
 // counts.
-#ifndef TARVELLO_COMMON_MOUSE_H
-#define TARVELLO_COMMON_MOUSE_H
+#ifndef TARVELLO_COMMON_MOUSE_STATE_H
+#define TARVELLO_COMMON_MOUSE_STATE_H
 
 #include <stdint.h>
 

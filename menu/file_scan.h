@@ -1,7 +1,7 @@
 // Building the file list: each file specification resolved to its prefix and
 // mask, and searched.
-#ifndef TARVELLO_MENU_FILELIST_H
-#define TARVELLO_MENU_FILELIST_H
+#ifndef TARVELLO_MENU_FILE_SCAN_H
+#define TARVELLO_MENU_FILE_SCAN_H
 
 #include <stdint.h>
 

@@ -12,7 +12,7 @@ void scribble() { host::screen().cells[24][79] = host::makeCell('#', 0x07); }
 bool redrawn(const ScreenText& s) { return s.ch(80, 25) != '#'; }
 int clockMs() { return int(host::frontend()->nowMs()); }
 
-class MenuMouse : public ::testing::Test {
+class MenuMouseActions : public ::testing::Test {
 protected:
     void SetUp() override {
         setup() = MenuSetup();
@@ -31,7 +31,7 @@ protected:
     Machine m_;
 };
 
-TEST_F(MenuMouse, ALeftClickOnAnEntryMovesTheBarThereAndRuns) {
+TEST_F(MenuMouseActions, ALeftClickOnAnEntryMovesTheBarThereAndRuns) {
     RunResult r = run(45, [](Script& s) { s.call(scribble).click(1, 20, 7).snapshot(); });
     ASSERT_EQ(r.snapshots.size(), 1u);
     Shown v = shown(r.snapshots[0]);
@@ -40,7 +40,7 @@ TEST_F(MenuMouse, ALeftClickOnAnEntryMovesTheBarThereAndRuns) {
     EXPECT_TRUE(redrawn(r.snapshots[0]));  // a run redraws the page
 }
 
-TEST_F(MenuMouse, ARightClickOnAnEntryMovesTheBarThereAndFlipsItsMark) {
+TEST_F(MenuMouseActions, ARightClickOnAnEntryMovesTheBarThereAndFlipsItsMark) {
     RunResult r = run(45, [](Script& s) {
         s.call(scribble).click(2, 1, 4).snapshot().click(2, 1, 4).snapshot();
     });
@@ -52,7 +52,7 @@ TEST_F(MenuMouse, ARightClickOnAnEntryMovesTheBarThereAndFlipsItsMark) {
     EXPECT_FALSE(redrawn(r.snapshots[1]));
 }
 
-TEST_F(MenuMouse, TheGapCellBeforeANameBelongsToThatName) {
+TEST_F(MenuMouseActions, TheGapCellBeforeANameBelongsToThatName) {
     RunResult r = run(45, [](Script& s) { s.click(2, 13, 5).snapshot(); });
     ASSERT_EQ(r.snapshots.size(), 1u);
     Shown v = shown(r.snapshots[0]);
@@ -60,7 +60,7 @@ TEST_F(MenuMouse, TheGapCellBeforeANameBelongsToThatName) {
     EXPECT_EQ(r.snapshots[0].attr(14, 5), selectedBarAttr);
 }
 
-TEST_F(MenuMouse, ClicksOutsideEntriesAndWordsDoNothingAfterTheWait) {
+TEST_F(MenuMouseActions, ClicksOutsideEntriesAndWordsDoNothingAfterTheWait) {
     struct Case {
         uint16_t buttons;
         int column, row;
@@ -97,7 +97,7 @@ TEST_F(MenuMouse, ClicksOutsideEntriesAndWordsDoNothingAfterTheWait) {
     }
 }
 
-TEST_F(MenuMouse, TheWordsOfTheKeyBarActAsTheirKeys) {
+TEST_F(MenuMouseActions, TheWordsOfTheKeyBarActAsTheirKeys) {
     struct Case {
         int column, row;
         const char* word;
@@ -139,7 +139,7 @@ TEST_F(MenuMouse, TheWordsOfTheKeyBarActAsTheirKeys) {
     }
 }
 
-TEST_F(MenuMouse, AClickOnExitLeavesTheMenu) {
+TEST_F(MenuMouseActions, AClickOnExitLeavesTheMenu) {
     for (int column : {1, 4, 12}) {
         SCOPED_TRACE(column);
         Machine m;
@@ -152,7 +152,7 @@ TEST_F(MenuMouse, AClickOnExitLeavesTheMenu) {
     }
 }
 
-TEST_F(MenuMouse, HoldingTheButtonOnPageDownTurnsAPageEveryQuarterSecond) {
+TEST_F(MenuMouseActions, HoldingTheButtonOnPageDownTurnsAPageEveryQuarterSecond) {
     struct Case {
         uint32_t holdMs;
         const char* firstShown;
@@ -172,7 +172,7 @@ TEST_F(MenuMouse, HoldingTheButtonOnPageDownTurnsAPageEveryQuarterSecond) {
     }
 }
 
-TEST_F(MenuMouse, AHeldMouseIsNotReadWhileTheMouseIsSwitchedOff) {
+TEST_F(MenuMouseActions, AHeldMouseIsNotReadWhileTheMouseIsSwitchedOff) {
     RunResult r = run(30, [](Script& s) { s.key('c').mouseTo(5, 5).press(1).snapshot(); });
     ASSERT_EQ(r.snapshots.size(), 1u);
     EXPECT_EQ(shown(r.snapshots[0]).current, 1);

@@ -1,4 +1,4 @@
-#include "menu/mouse.h"
+#include "menu/mouse_actions.h"
 
 #include "common/keys.h"
 #include "menu/screen.h"

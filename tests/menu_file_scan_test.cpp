@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "menu/filelist.h"
+#include "menu/file_scan.h"
 #include "platform/host/machine.h"
 #include "platform/runtime.h"
 #include "settings/settings.h"
@@ -19,7 +19,7 @@ using namespace testing_machine;
 
 namespace {
 
-class MenuFileList : public ::testing::Test {
+class MenuFileScan : public ::testing::Test {
 protected:
     void SetUp() override {
         cDir_ = root_.path + "/c";
@@ -58,7 +58,7 @@ protected:
     HeapMark heapStart_;
 };
 
-TEST_F(MenuFileList, ResolvesTheWorkedSpecifications) {
+TEST_F(MenuFileScan, ResolvesTheWorkedSpecifications) {
     struct Case { const char* spec; const char* prefix; const char* mask; };
     const Case cases[] = {
         {"*.gif", "C:\\WORK\\", "*.GIF"},
@@ -100,7 +100,7 @@ std::vector<std::string> names() {
     return v;
 }
 
-TEST_F(MenuFileList, AFileFoundByTwoSpecificationsIsListedTwice) {
+TEST_F(MenuFileScan, AFileFoundByTwoSpecificationsIsListedTwice) {
     settings.fileSpecCount = 2;
     settings.fileSpecs[1].assign("*.GIF");
     settings.fileSpecs[2].assign("C:\\WORK\\CAT.*");
@@ -112,7 +112,7 @@ TEST_F(MenuFileList, AFileFoundByTwoSpecificationsIsListedTwice) {
     EXPECT_TRUE(settings.fileSpecs[2].equals("C:\\WORK\\"));
 }
 
-TEST_F(MenuFileList, StarDotStarBelowTheRootListsDotAndDotDot) {
+TEST_F(MenuFileScan, StarDotStarBelowTheRootListsDotAndDotDot) {
     buildFileList();  // no specification: "*.*" in the current directory
     auto v = names();
     ASSERT_GE(v.size(), 2u);
@@ -122,7 +122,7 @@ TEST_F(MenuFileList, StarDotStarBelowTheRootListsDotAndDotDot) {
     EXPECT_EQ(v.size(), 6u);  // ., .., README, CAT.GIF, DOG.GIF, SUB
 }
 
-TEST_F(MenuFileList, TenSpecificationsAreScannedInOrder) {
+TEST_F(MenuFileScan, TenSpecificationsAreScannedInOrder) {
     settings.fileSpecCount = 10;
     for (int k = 1; k <= 10; ++k) settings.fileSpecs[k].assign(k % 2 ? "D:*.TXT" : "SUB\\*.TXT");
     buildFileList();
@@ -133,7 +133,7 @@ TEST_F(MenuFileList, TenSpecificationsAreScannedInOrder) {
     }
 }
 
-TEST_F(MenuFileList, MissingPathsAndDrivesAddNothing) {
+TEST_F(MenuFileScan, MissingPathsAndDrivesAddNothing) {
     settings.fileSpecCount = 3;
     settings.fileSpecs[1].assign("C:\\NOWHERE\\*.*");
     settings.fileSpecs[2].assign("Q:*.*");
@@ -142,7 +142,7 @@ TEST_F(MenuFileList, MissingPathsAndDrivesAddNothing) {
     EXPECT_EQ(fileList.fileCount, 0);
 }
 
-TEST_F(MenuFileList, FiveHundredTenFilesStoreFiveHundredAndNothingPastTheArrays) {
+TEST_F(MenuFileScan, FiveHundredTenFilesStoreFiveHundredAndNothingPastTheArrays) {
     for (int i = 0; i < 510; ++i) touch(dDir_ + "/F" + std::to_string(i) + ".DAT");
     // The byte after the two arrays carries a sentinel.
     unsigned char* after = static_cast<unsigned char*>(heapReserve(1));
@@ -162,7 +162,7 @@ TEST_F(MenuFileList, FiveHundredTenFilesStoreFiveHundredAndNothingPastTheArrays)
     EXPECT_EQ(distinct.size(), 500u);
 }
 
-TEST_F(MenuFileList, SpecificationsListWhatDosShows) {
+TEST_F(MenuFileScan, SpecificationsListWhatDosShows) {
     touch(cDir_ + "/WORK/Holiday Picture.gif");
     fs::create_directories(cDir_ + "/My Pictures");
     touch(cDir_ + "/My Pictures/Beach.png");
@@ -197,7 +197,7 @@ TEST_F(MenuFileList, SpecificationsListWhatDosShows) {
 // A wildcard that also matches a directory took that directory for the one
 // named: "S*" became the prefix C:\WORK\S*\ with the mask *.*, which lists
 // nothing. With "*" or "?" in it, a specification names files.
-TEST_F(MenuFileList, AWildcardNameNeverCountsAsADirectory) {
+TEST_F(MenuFileScan, AWildcardNameNeverCountsAsADirectory) {
     touch(cDir_ + "/WORK/SEA.TXT");
     struct Case { const char* spec; const char* prefix; const char* mask; std::vector<std::string> names; };
     const Case cases[] = {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/mouse.h"
+#include "common/mouse_state.h"
 #include "platform/host/machine.h"
 #include "tests/machine/test_machine.h"
 
@@ -11,7 +11,7 @@ using namespace testing_machine;
 
 namespace {
 
-TEST(CommonMouse, ReadsGiveTextCellsOfTheEightyByTwentyFiveScreen) {
+TEST(CommonMouseState, ReadsGiveTextCellsOfTheEightyByTwentyFiveScreen) {
     struct Case {
         uint16_t x, y;
         int column, row;

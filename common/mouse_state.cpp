@@ -1,4 +1,4 @@
-#include "common/mouse.h"
+#include "common/mouse_state.h"
 
 #include "platform/console.h"
 #include "platform/mouse.h"
