@@ -81,17 +81,20 @@ int writeAll(uint16_t handle) {
 
 int checkConfigCanBeWritten(WriteOutcome& outcome) {
     outcome = WriteOutcome{false, false};
+    // Another CFGTR's CONFIG.$$$ is never taken from it: the directory is
+    // held while the name is used.
+    holdDirectoryOf(configFileName, true);
     uint16_t handle;
     int e = createTempFile(handle);
     if (e != 0) {
         outcome.tempNotMade = true;
+        holdDirectoryOf(configFileName, false);
         return e;
     }
     dosClose(handle);
     dosDelete(configTempName);
-    SearchRecord old;
-    if (dosFindFirst(configFileName, attrAny, old) == 0 && (old.attr & (attrReadOnly | attrDirectory))) return 5;
-    return 0;
+    holdDirectoryOf(configFileName, false);
+    return dosCanReplace(configFileName);
 }
 
 int writeConfigFile(WriteOutcome& outcome) {
@@ -99,6 +102,11 @@ int writeConfigFile(WriteOutcome& outcome) {
     // directory and only then put in the place of the old one: a disk that
     // fills up on the way leaves the old configuration as it was.
     outcome = WriteOutcome{false, false};
+    // A second CFGTR saving in the directory waits until this one has put
+    // its file in place and told how that went (the directory is held to
+    // the end): its CONFIG.$$$ is its own, and what the lines after a
+    // failure say of CONFIG.TR stays true.
+    holdDirectoryOf(configFileName, true);
     uint16_t handle;
     int e = createTempFile(handle);
     if (e != 0) {

@@ -6,7 +6,7 @@
 #include "launch/swap.h"
 #include "platform_swap.h"
 
-RESIDENT_DATA ResidentSwapArea residentSwapArea = {"EMMXXXX0"};
+RESIDENT_DATA ResidentSwapArea residentSwapArea = {};
 
 namespace {
 
@@ -29,7 +29,8 @@ static_assert(sizeof " from the swap file (254)\r\n" - 1 + sizeof " from " - 1 =
 // memory is given back (the EMS pages, the XMS block, or the swap file while
 // its name still holds it; a lost one's handle is abandoned, so that DOS's
 // end of the program does not close it; and the upper memory block), one
-// line says why, and DOS ends the program at once.
+// line says why, DOS's Ctrl-C checking is set back as the user had it, and
+// DOS ends the program at once (and puts back its INT 23h and 24h).
 [[noreturn]] RESIDENT_CODE inline __attribute__((always_inline)) void fatalEnd(uint8_t reason, FarPtr name) {
     ResidentSwapArea& a = residentSwapArea;
     if (a.medium == mediumEms)
@@ -48,6 +49,7 @@ static_assert(sizeof " from the swap file (254)\r\n" - 1 + sizeof " from " - 1 =
     residentWriteText(fatalStart, sizeof fatalStart - 1);
     const uint8_t* at = fatalReasonAt + reason;
     residentWriteText(fatalReasons + at[0], static_cast<uint16_t>(at[1] - at[0]));
+    residentBreakChecks(a.breakChecks);
     residentTerminate(fatalCode[reason]);
 }
 
@@ -96,9 +98,13 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     // The paragraph that holds the first saved byte stays in the block.
     if (residentResize(a.pspSegment, a.keptParagraphs) != 0) return;
 
+    // DOS checks for Ctrl-C as the user set it while the child runs, and
+    // not from the child's end on: a break during the swap-back is neither
+    // shown nor acted on.
+    residentBreakChecks(a.breakChecks);
     a.resultCode =
         static_cast<uint16_t>(residentExec(residentFar(a.exec.programPath), residentFar(&a.exec.execBlock)));
-    residentIgnoreBreaks();
+    residentBreakChecks(0);
 
     // A child that deleted the swap file (and perhaps gave its clusters to a
     // file of its own) leaves a handle that must never be closed: a close,
@@ -121,8 +127,9 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
 }  // namespace
 
 // The resident entry, reached through the far step: on the private stack
-// (in the upper memory block, when the routine has one, where the area
-// goes with it) the child runs, and the result comes back from there.
+// (in the upper memory block, when the routine has one, where execWithSwap
+// has copied the section) the child runs, and the result comes back from
+// there.
 RESIDENT_CODE uint16_t residentRun() {
     ResidentSwapArea& a = residentSwapArea;
     residentSaveStack(&a.callerStack);

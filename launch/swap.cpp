@@ -126,17 +126,23 @@ Text<80> swapFamily;
 // Open modes of the swap file: the instance's own handle, which no child
 // inherits (80h) and no other program may open meanwhile (deny all, 10h,
 // where SHARE is loaded); and a look at another's, which fails while its
-// owner holds it (deny write, 20h).
+// owner holds it (deny write, 20h), kept open while it is judged and,
+// stale, removed (dosRemoveHeld holds it alone for that).
 const uint8_t ownHandleMode = 0x80 | 0x10 | openReadWrite;
 const uint8_t lookMode = 0x20 | openRead;
 
-// Whether the open file's first bytes are an owner record; owner receives it.
-bool readOwnerRecord(uint16_t handle, OwnerRecord& record) {
+// What the open file's first bytes are: a whole owner record (record
+// receives it), only the beginning of one (fewer bytes: what is left of a
+// swap file whose maker was cut off before its record was whole), or
+// anything else. The bytes read count, not the size the directory search
+// gave: DOSBox-X can give 0 for a file that holds more.
+enum RecordKind { recordWhole, recordStart, recordNone };
+RecordKind readRecord(uint16_t handle, OwnerRecord& record) {
     uint16_t done;
-    if (dosRead(handle, &record, sizeof record, done) != 0 || done != sizeof record) return false;
-    for (int i = 0; i < 7; ++i)
-        if (record.signature[i] != ownerSignature[i]) return false;
-    return true;
+    if (dosRead(handle, &record, sizeof record, done) != 0) return recordNone;
+    for (int i = 0; i < 7 && i < done; ++i)
+        if (record.signature[i] != ownerSignature[i]) return recordNone;
+    return done == sizeof record ? recordWhole : recordStart;
 }
 
 const char* currentName() { return swapState.swapFileName.ch; }
@@ -147,12 +153,13 @@ bool nameExists() {
     return dosFindFirst(currentName(), attrHidden | attrSystem | attrDirectory, r) == 0;
 }
 
-// Removes the file of the name when it is a swap file whose owner is gone: a
-// plain file, not read-only, that no running program keeps in memory as its
-// swap file, that opens with deny write (its owner would hold it alone) and
-// begins with an owner record of this machine that names a program that no
-// longer runs. Its hidden and system bits are not asked for:
-// DOSBox's own drives keep none.
+// Removes the file of the name when it is a swap file that no instance owns:
+// a plain file, not read-only, that no running program keeps in memory as
+// its swap file, that opens with deny all (its owner would hold it alone)
+// and either begins with an owner record of this machine that names a
+// program that no longer runs, or holds less than a record. It is kept
+// open while it is judged and removed only while the name still holds it. Its
+// hidden and system bits are not asked for: DOSBox's own drives keep none.
 void takeBackWhenStale() {
     SearchRecord r;
     if (dosFindFirst(currentName(), attrHidden | attrSystem, r) != 0) return;
@@ -161,41 +168,30 @@ void takeBackWhenStale() {
     uint16_t handle;
     if (dosOpen(currentName(), lookMode, handle) != 0) return;
     OwnerRecord record;
-    bool stale = readOwnerRecord(handle, record) && programGone(record.owner);
-    dosClose(handle);
-    if (!stale) return;
-    dosSetAttributes(currentName(), 0);
-    dosDelete(currentName());
+    RecordKind kind = readRecord(handle, record);
+    bool stale = kind == recordStart || (kind == recordWhole && programGone(record.owner));
+    if (stale)
+        dosRemoveHeld(handle, currentName(), r);
+    else
+        dosClose(handle);
 }
 
-// Makes the name this instance's swap file: created new, the owner record
-// written, then opened again with the instance's own handle. 0, DOS's error
-// of the create, or -1 when the file could be created but not made ready
-// (it is removed again; the reason is noted: a short write is no room).
+// Makes the name this instance's swap file: it has the name only with its
+// owner record written, and this instance's own handle open. 0, DOS's
+// error, or -1 when the record could not be written whole (the reason is
+// noted: a short write is no room).
 int makeSwapFile() {
-    uint16_t handle;
-    int e = dosCreateNew(currentName(), attrHidden | attrSystem, handle);
-    if (e != 0) return e;
     OwnerRecord record;
     for (int i = 0; i < 7; ++i) record.signature[i] = ownerSignature[i];
     uint32_t tag;
     programIdentity(tag, record.owner);
-    uint16_t done;
-    int writeError = dosWrite(handle, &record, sizeof record, done);
-    bool written = writeError == 0 && done == sizeof record;
-    dosClose(handle);
-    int openError = written ? dosOpen(currentName(), ownHandleMode, swapState.swapFile) : 0;
-    if (written && openError == 0) return 0;
-    if (writeError == 0 && !written) {
+    int e = dosCreateWhole(currentName(), attrHidden | attrSystem, &record, sizeof record, ownHandleMode,
+                           swapState.swapFile);
+    if (e < 0) {
         swapState.fileRefusal = fileNoRoom;
         swapState.freeBytes = freeDiskBytes(swapFamily.ch[0] - 64);
-    } else {
-        swapState.fileRefusal = fileCannotWrite;
-        swapState.fileError = static_cast<int16_t>(writeError != 0 ? writeError : openError);
     }
-    dosSetAttributes(currentName(), 0);
-    dosDelete(currentName());
-    return -1;
+    return e;
 }
 
 // Puts name k of the family into the swap file's name.
@@ -281,8 +277,9 @@ void releaseAtExit() {
 }  // namespace
 
 bool emsPresent() {
+    static const char emsDeviceName[] = "EMMXXXX0";
     uint16_t handle;
-    if (dosOpen(residentSwapArea.emsDeviceName, openReadWrite, handle) != 0) return false;
+    if (dosOpen(emsDeviceName, openReadWrite, handle) != 0) return false;
     dosClose(handle);
     return true;
 }
@@ -417,6 +414,24 @@ void fullDirectory(const Text255& dirPrefix, Text255& out) {
 }
 }  // namespace
 
+namespace {
+// Whether the name (no directory) is one a swap file has: one of the family
+// (SWAP.$$$, SWAP1.$$$ ... SWAP9.$$$), or the name of its own that a DOS
+// swap file is made under ("TRX", four hex digits, ".$$$").
+bool swapFamilyEntryName(const Text<12>& n) {
+    auto at = [&](int i) { return i < n.len ? n.ch[i] : '\0'; };
+    auto dollars = [&](int i) { return n.len == i + 4 && at(i) == '.' && at(i + 1) == '$' && at(i + 2) == '$' && at(i + 3) == '$'; };
+    if (at(0) == 'S' && at(1) == 'W' && at(2) == 'A' && at(3) == 'P')
+        return dollars(4) || (at(4) >= '1' && at(4) <= '9' && dollars(5));
+    if (!(at(0) == 'T' && at(1) == 'R' && at(2) == 'X')) return false;
+    for (int i = 3; i < 7; ++i) {
+        char c = at(i);
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return dollars(7);
+}
+}  // namespace
+
 bool carriesOwnerRecord(const Text255& dirPrefix, const SearchRecord& entry) {
     // Only a file that may be a swap file is looked at: hidden and system,
     // or of the family's extension (DOSBox's own drives keep no hidden bit).
@@ -425,8 +440,9 @@ bool carriesOwnerRecord(const Text255& dirPrefix, const SearchRecord& entry) {
     bool extension = n.len > 4 && n.ch[n.len - 4] == '.' && n.ch[n.len - 3] == '$' && n.ch[n.len - 2] == '$' &&
                      n.ch[n.len - 1] == '$';
     if (entry.attr & (attrDirectory | attrVolume)) return false;
-    if (((entry.attr & swapBits) != swapBits && !extension) || entry.size < static_cast<int32_t>(sizeof(OwnerRecord)))
-        return false;
+    if ((entry.attr & swapBits) != swapBits && !extension) return false;
+    bool recordLess = entry.size < static_cast<int32_t>(sizeof(OwnerRecord));
+    if (recordLess && !swapFamilyEntryName(n)) return false;
     Text255 name;
     fullDirectory(dirPrefix, name);
     for (int i = 0; i < n.len; ++i) name.append(upCase(n.ch[i]));
@@ -447,9 +463,9 @@ bool carriesOwnerRecord(const Text255& dirPrefix, const SearchRecord& entry) {
     int e = dosOpen(z, 0x40 | openRead, handle);
     if (e != 0) return e == sharingViolation;
     OwnerRecord record;
-    bool carries = readOwnerRecord(handle, record);
+    RecordKind kind = readRecord(handle, record);
     dosClose(handle);
-    return carries;
+    return kind == recordWhole || (kind == recordStart && swapFamilyEntryName(n));
 }
 
 namespace {
@@ -513,6 +529,7 @@ uint16_t execWithSwap(const Text255& programText, const Text255& parametersText)
     e.execBlock.fcb1 = fcb1;
     e.execBlock.fcb2 = fcb2;
     a.stagedExec = farAddress(&e);
+    residentTakeOver(a);
     return residentRun();
 }
 

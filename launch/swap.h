@@ -71,32 +71,35 @@ static_assert(sizeof(ExecTexts) == 206, "EXEC's texts in their sizes");
 // what it needs while everything above it is copied out.
 enum : uint8_t { mediumFile = 0, mediumEms = 1, mediumXms = 3 };
 struct __attribute__((packed)) ResidentSwapArea {
-    char emsDeviceName[9];     // 000h "EMMXXXX0" and a zero byte
-    uint8_t medium;            // 009h where this run saves: mediumFile, Ems, Xms
-    int32_t bytesToSwap;       // 00Ah
-    uint16_t handle;           // 00Eh of the EMS pages or the XMS block
-    uint16_t emsFrame;         // 010h
-    uint16_t fileHandle;       // 012h
-    uint16_t pspSegment;       // 014h
-    uint16_t resultCode;       // 016h
-    uint32_t callerStack;      // 018h SS in the high word, SP in the low word
-    uint16_t blockParagraphs;  // 01Ch the block's size before the shrink
-    uint32_t checkValue;       // 01Eh of the saved region as it went out
-    FarPtr regionStart;        // 022h the saved region's first byte
-    uint16_t keptParagraphs;   // 026h the block while the child runs: the
+    uint8_t medium;            // 000h where this run saves: mediumFile, Ems, Xms
+    int32_t bytesToSwap;       // 001h
+    uint16_t handle;           // 005h of the EMS pages or the XMS block
+    uint16_t emsFrame;         // 007h
+    uint16_t fileHandle;       // 009h
+    uint16_t pspSegment;       // 00Bh
+    uint16_t resultCode;       // 00Dh
+    uint32_t callerStack;      // 00Fh SS in the high word, SP in the low word
+    uint16_t blockParagraphs;  // 013h the block's size before the shrink
+    uint32_t checkValue;       // 015h of the saved region as it went out
+    FarPtr regionStart;        // 019h the saved region's first byte
+    uint16_t keptParagraphs;   // 01Dh the block while the child runs: the
                                //      prefix up to the first saved byte
-    uint16_t residentSegment;  // 028h where the routine runs: its block
-    FarPtr moveEntry;          // 02Ah what moves the whole region, called far
+    uint16_t residentSegment;  // 01Fh where the routine runs: its block
+    FarPtr moveEntry;          // 021h what moves the whole region, called far
                                //      with DS:SI a move: the XMS driver, or
                                //      the routine's EMS move (57h) where it
                                //      runs; 0:0 when it moves in blocks
-    WholeMove moves[2];        // 02Eh out and back
-    uint8_t swapEntry[9];      // 052h the swap file's attribute, time, date and size
+    WholeMove moves[2];        // 025h out and back
+    uint8_t swapEntry[9];      // 049h the swap file's attribute, time, date and size
                                //      as the directory search found them after its
                                //      last write
-    uint8_t fileLost;          // 05Bh 1 when after the child the swap file's name no
+    uint8_t fileLost;          // 052h 1 when after the child the swap file's name no
                                //      longer held this file: its handle is abandoned
-    FarPtr stagedExec;         // 05Ch where execWithSwap built EXEC's texts
+    FarPtr stagedExec;         // 053h where execWithSwap built EXEC's texts
+    FarPtr systemBreak;        // 057h the system's Ctrl-C and critical-error handlers,
+    FarPtr systemCritical;     // 05Bh which the routine's own pass everything on to
+                               //      that is not the program's (see breakFilter)
+    uint8_t breakChecks;       // 05Fh DOS's Ctrl-C checking as the user had it (33h)
     ExecTexts exec;            // 060h EXEC's texts for this run
     uint8_t privateStack[128]; // 12Eh its top is the end of the area
 };

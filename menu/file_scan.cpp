@@ -153,10 +153,12 @@ void buildFileList() {
 void reportListCut(uint8_t attr) {
     if (filesFound <= maxEntries) return;
     setTextAttr(attr);
+    bool wait = reportWaitsForKey();
     NumberText count;
     formatNumber(filesFound, count);
     writeText(count.ch, count.len);
-    writeZ(" files found; the first 500 are listed [Press any key to continue]");
+    writeZ(" files found; the first 500 are listed");
+    if (wait) writeZ(" [Press any key to continue]");
     writeLineEnd();
-    takeKey();
+    if (wait) takeKey();
 }

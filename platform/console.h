@@ -53,6 +53,12 @@ void discardBreaks();
 // key to continue]"), as readKey does. Where no key can come any more (on
 // the host: standard input at its end) the wait ends at once.
 void waitKeyBeforeEnd();
+// Begins a report that asks for a key before the program goes on or ends:
+// true when the key is to be asked for and waited for. False on the host
+// where standard output is not a terminal (a file, a pipe): nobody sees
+// the question, so the report's line goes to standard error, and nothing
+// is waited for.
+bool reportWaitsForKey();
 
 // Reads one line with echo and the console's line editing (Backspace removes
 // the last character from the line and the screen, also back across the wrap

@@ -68,6 +68,24 @@ int dosCreate(const char* name, uint8_t attr, uint16_t& handle);
 // 5Bh: creates a file that does not exist yet, with the attributes, opened
 // read/write; 80 when a file (or anything else) of that name is there.
 int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle);
+// Makes a new file of the name that holds its first count bytes from the
+// moment it has the name, and opens it in mode: it is written under a name
+// of its own in the same directory and then given the name (DOS: 5Bh, 40h,
+// 3Eh, 56h, which refuses a name that is taken, the attributes, 3Dh; the
+// host machine: a file without a name, held in mode's sharing from the
+// start, linked to the name). 0, 80 when the name is taken, -1 when the
+// bytes could not be written whole (a full disk, a file size limit), or
+// DOS's error; nothing is left under either name on a failure.
+int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t count, uint8_t mode,
+                   uint16_t& handle);
+// Removes the file that the handle has open (as name, whose entry the search
+// found as judged) and closes the handle, only while the name still holds
+// that file: the host machine holds it alone (deny all; refused with 32
+// while another program has it open in a sharing mode) and unlinks it
+// while the name holds the handle's file; DOS closes the handle and
+// deletes the name only while the directory entry is the one judged. 0, or
+// DOS's error.
+int dosRemoveHeld(uint16_t handle, const char* name, const SearchRecord& judged);
 // 3Dh: opens an existing file.
 int dosOpen(const char* name, uint8_t mode, uint16_t& handle);
 // 3Eh.
@@ -89,6 +107,15 @@ int dosDelete(const char* name);
 // the file it replaces and syncing it; a to that is a link has the file it
 // points to replaced. 0, or 2, 3, 5, 17 (another drive).
 int dosReplaceFile(const char* from, const char* to);
+// Whether dosReplaceFile could put a file in the place of to: 0, or the
+// error it would give: 5 for a read-only file or a directory, and on the
+// host machine for a link that leads to no plain file (a dangling one).
+int dosCanReplace(const char* to);
+// Holds the directory of the file name for this program alone (hold), or
+// lets it go: another instance that asks meanwhile waits until this one
+// lets go or ends. The host machine locks the directory (an end signal
+// still ends the wait); DOS runs one program at a time: nothing to hold.
+void holdDirectoryOf(const char* name, bool hold);
 // Whether EXEC (4Bh) finds a file of this name (no wildcards). On DOS that is
 // the directory search's answer; the host machine also runs, for a name
 // ending in .EXE or .COM with no such host file, the host program without it.

@@ -95,13 +95,14 @@ void dosErrorText(int16_t dosError, ErrorText& out) {
 void reportError(int16_t number, int16_t attr) {
     if (number <= 0) return;
     if (attr >= 0) setTextAttr(uint8_t(attr & 0xFF));
+    bool wait = reportWaitsForKey();
     ErrorText text;
     errorText(number, text);
     writeText(text.ch, text.length());
-    writeZ(" [Press any key to continue]");
+    if (wait) writeZ(" [Press any key to continue]");
     writeLineEnd();
     // An extended key leaves its scan code in the buffer: only one read.
-    waitKeyBeforeEnd();
+    if (wait) waitKeyBeforeEnd();
     // DOS keeps the low 8 bits: 901 reaches the shell as 133.
     haltProgram(number);
 }

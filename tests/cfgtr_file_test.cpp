@@ -281,6 +281,8 @@ TEST(CfgtrFile, ADirectoryWhereCONFIGTRCannotBeWrittenIsToldBeforeTheInterview) 
          denied + notMade + oldLeft},
         {"a read-only CONFIG.TR", true,
          [](const std::string& dir) { ::chmod((dir + "/CONFIG.TR").c_str(), 0444); }, noSetUp, denied + oldLeft},
+        {"CONFIG.TR a link that leads nowhere", false,
+         [](const std::string& dir) { ::symlink("GONE/CONFIG.TR", (dir + "/CONFIG.TR").c_str()); }, noSetUp, denied},
         // As a read-only directory or disk refuses it (the tests may run as
         // root, whom a directory's mode does not stop).
         {"no file can be made here", true, none, [] { host::failService("21:5B", 5, 0, -1); },

@@ -3,6 +3,7 @@
 // paths it names land on the host.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -671,6 +672,61 @@ TEST_F(HostDrivesListing, ASearchOfThousandsOfEntriesReportsEveryRecordAsASmallO
     EXPECT_EQ(inA.size(), size_t(count - 1 + 1));  // N00007.TXT hidden, OTHER.DAT
     EXPECT_TRUE(std::is_sorted(inA.begin(), inA.end())) << inA.front();
     fs::permissions(dir_ + "/N00005.TXT", fs::perms::owner_all);
+}
+
+}  // namespace
+
+namespace {
+
+// A directory of thousands of long names, whose stats are taken while it is
+// read (on helpers) or, on one processor, as the search goes: the same
+// aliases in the same order either way, each record with the size of the
+// host file its alias stands for, a pattern applied to the aliases.
+TEST_F(HostDrivesListing, ALargeDirectoryOfLongNamesListsTheSameOnOneProcessorAsOnAll) {
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/Report %04d of the year.txt", (i * 1237) % count);
+        std::ofstream(dir_ + name) << std::string(size_t(i % 5), 'x');
+    }
+    for (int i = 0; i < 20; ++i) std::ofstream(dir_ + "/N" + std::to_string(i) + ".DAT") << "dd";
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    struct Listed {
+        std::vector<std::string> all, reports;
+    };
+    auto list = [this](const cpu_set_t& cpus) {
+        EXPECT_EQ(sched_setaffinity(0, sizeof cpus, &cpus), 0);
+        testing_machine::directMachine({{'C', dir_}}, 'C', {});
+        Listed l;
+        SearchRecord r;
+        for (int e = dosFindFirst("C:\\*.*", 0, r); e == 0; e = dosFindNext(r)) {
+            std::string n = zname(r);
+            l.all.push_back(n);
+            EXPECT_EQ(r.size, int32_t(fs::file_size(host::hostPath("C:\\" + n)))) << n;
+        }
+        for (int e = dosFindFirst("C:\\REP*.TXT", 0, r); e == 0; e = dosFindNext(r)) l.reports.push_back(zname(r));
+        return l;
+    };
+    Listed onAll = list(all), onOne = list(one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(onAll.all, onOne.all);
+    EXPECT_EQ(onAll.reports, onOne.reports);
+    EXPECT_EQ(onAll.all.size(), size_t(count + 20));
+    EXPECT_EQ(onAll.reports.size(), size_t(count));
+    EXPECT_TRUE(std::is_sorted(onAll.all.begin(), onAll.all.end()));
+    // In byte order of the host names: the first nine get one digit, the
+    // next ninety two, and so on.
+    EXPECT_EQ(host::hostPath("C:\\REPORT~1.TXT"), dir_ + "/Report 0000 of the year.txt");
+    EXPECT_EQ(host::hostPath("C:\\REPOR~10.TXT"), dir_ + "/Report 0009 of the year.txt");
+    EXPECT_EQ(host::hostPath("C:\\REP~3000.TXT"), dir_ + "/Report 2999 of the year.txt");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // never closed or deleted through, removal by identity, and free space
 // beyond 2 GB.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,9 +90,11 @@ TEST(LaunchOwner, CrashesDuringAChildLeaveNothingThatBlocksTheNextStart) {
 
 TEST(LaunchOwner, EachNameIsTakenBackLeftAloneOrPassedOver) {
     // What holds a name of the family decides: a stale swap file is removed
-    // and its name used; a live one, a file without a record, a read-only
-    // stale one and a directory stay as they were and the next name is
-    // used. All ten taken: a second line names them.
+    // and its name used, and so is one cut off before its record was whole
+    // (empty, or the record's beginning) that no instance holds; a live one,
+    // a file without a record, a held short one, a read-only stale one and
+    // a directory stay as they were and the next name is used. All ten
+    // taken: a second line names them.
     struct Case {
         const char* name;
         std::vector<std::string> kinds;  // of SWAP.$$$, SWAP1.$$$, ...
@@ -102,6 +106,10 @@ TEST(LaunchOwner, EachNameIsTakenBackLeftAloneOrPassedOver) {
         {"ten stale files", std::vector<std::string>(10, "stale"), "SWAP.$$$", {}},
         {"a live file", {"live"}, "SWAP1.$$$", {"SWAP.$$$"}},
         {"a file without a record", {"foreign"}, "SWAP1.$$$", {"SWAP.$$$"}},
+        {"an empty file", {"empty"}, "SWAP.$$$", {}},
+        {"a record cut short", {"cut"}, "SWAP.$$$", {}},
+        {"an empty file its owner holds", {"held"}, "SWAP1.$$$", {"SWAP.$$$"}},
+        {"ten empty files", std::vector<std::string>(10, "empty"), "SWAP.$$$", {}},
         {"a read-only stale file", {"readonly"}, "SWAP1.$$$", {"SWAP.$$$"}},
         {"a directory", {"directory"}, "SWAP1.$$$", {"SWAP.$$$"}},
         {"live, stale, directory", {"live", "stale", "directory", "stale"}, "SWAP1.$$$", {"SWAP.$$$", "SWAP2.$$$"}},
@@ -112,6 +120,7 @@ TEST(LaunchOwner, EachNameIsTakenBackLeftAloneOrPassedOver) {
         SCOPED_TRACE(c.name);
         LaunchMachine lm;
         std::map<std::string, std::string> contents;
+        std::vector<int> held;
         for (size_t i = 0; i < c.kinds.size(); ++i) {
             std::string path = lm.c + "/" + swapNames[i];
             const std::string& kind = c.kinds[i];
@@ -119,9 +128,17 @@ TEST(LaunchOwner, EachNameIsTakenBackLeftAloneOrPassedOver) {
                 mkdir(path.c_str(), 0755);
                 continue;
             }
-            contents[swapNames[i]] = kind == "foreign" ? "not ours" : ownerRecord(kind == "live");
+            contents[swapNames[i]] = kind == "foreign"                  ? "not ours"
+                                     : kind == "empty" || kind == "held" ? ""
+                                     : kind == "cut"                     ? ownerRecord(false).substr(0, 9)
+                                                                         : ownerRecord(kind == "live");
             lm.m.writeFile('C', swapNames[i], contents[swapNames[i]]);
             if (kind == "readonly") chmod(path.c_str(), 0444);
+            if (kind == "held") {
+                // The instance that made it holds it alone until its record is written.
+                held.push_back(open(path.c_str(), O_RDWR | O_CLOEXEC));
+                ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
+            }
         }
         const char* used = c.used ? c.used : "SWAP.$$$";
         lm.m.config.alsoSetUp([used] { setenv("TARVELLO_CHILD_SWAP", used, 1); });
@@ -139,6 +156,7 @@ TEST(LaunchOwner, EachNameIsTakenBackLeftAloneOrPassedOver) {
                       "No EMS or XMS driver; all of SWAP.$$$ to SWAP9.$$$ in C:\\ are taken; a left-over one may be "
                       "deleted\r\n");
         }
+        for (int fd : held) close(fd);
         EXPECT_EQ(swapFilesIn(lm), c.left);
         for (auto& kept : contents)
             if (lm.m.exists('C', kept.first)) EXPECT_EQ(lm.m.readFile('C', kept.first), kept.second) << kept.first;
@@ -147,8 +165,10 @@ TEST(LaunchOwner, EachNameIsTakenBackLeftAloneOrPassedOver) {
 
 TEST(LaunchOwner, NoSwapFileIsEverListedOtherHiddenFilesAre) {
     // A live one (another instance's, started from this one's shell, say),
-    // a stale one and this instance's own are left out; a file without a
-    // record of the same name, and other hidden files, are listed.
+    // a stale one, one cut off before its record was whole (also under the
+    // name a DOS instance makes it under) and this instance's own are left
+    // out; a file without a record of the same name, and other hidden
+    // files, are listed.
     struct Case {
         const char* name;
         std::string other;  // what SWAP.$$$ holds before the start
@@ -158,6 +178,8 @@ TEST(LaunchOwner, NoSwapFileIsEverListedOtherHiddenFilesAre) {
         {"another instance's live file", ownerRecord(true), {"A.TXT", "HIDDEN.SYS"}},
         {"a stale file", ownerRecord(false), {"A.TXT", "HIDDEN.SYS"}},
         {"a file without a record", "plain", {"A.TXT", "HIDDEN.SYS", "SWAP.$$$"}},
+        {"an empty file", "", {"A.TXT", "HIDDEN.SYS"}},
+        {"a record cut short", "TRXSW", {"A.TXT", "HIDDEN.SYS"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +187,8 @@ TEST(LaunchOwner, NoSwapFileIsEverListedOtherHiddenFilesAre) {
         lm.m.writeFile('C', "A.TXT", "a");
         lm.m.writeFile('C', "HIDDEN.SYS", "h");
         lm.m.writeFile('C', "SWAP.$$$", c.other);
+        // What a DOS instance cut off while it made its swap file leaves.
+        lm.m.writeFile('C', "TRX1A2F.$$$", "");
         lm.m.config.alsoSetUp([] { dosSetAttributes("C:\\HIDDEN.SYS", attrHidden | attrSystem); });
         RunResult r = lm.m.run(listAndEnd, "");
         ASSERT_TRUE(r.ok()) << r.failure;

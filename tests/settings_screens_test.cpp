@@ -289,8 +289,7 @@ TEST(SettingsErrors, AFailedReadOrCloseStopsWithTheErrorNumber) {
     const Case cases[] = {
         {"first read", "21:3F", 5, 0, "Runtime error 5 while reading CONFIG.TR: File access denied"},
         {"a later read", "21:3F", 6, 2, "Runtime error 6 while reading CONFIG.TR: Invalid file handle"},
-        // The first close is the swap file's, after its owner record.
-        {"close", "21:3E", 6, 1, "Runtime error 6 while closing CONFIG.TR: Invalid file handle"},
+        {"close", "21:3E", 6, 0, "Runtime error 6 while closing CONFIG.TR: Invalid file handle"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -127,7 +127,10 @@ TEST_F(TerminalBinary, UsageAndVersionScreensOnStandardOutput) {
     }
 }
 
-TEST_F(TerminalBinary, FatalReportsWaitForAKeyAndSetTheExitCode) {
+// Standard output a file: nobody sees a question there, so the report's
+// line (without it) goes to standard error, nothing is waited for, and the
+// exit code is the report's.
+TEST_F(TerminalBinary, FatalReportsToAFileGoToStandardErrorAndSetTheExitCode) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -136,24 +139,22 @@ TEST_F(TerminalBinary, FatalReportsWaitForAKeyAndSetTheExitCode) {
         int exitCode;
     };
     const Case cases[] = {
-        {"no command", {"/FX"}, false, "Command Not specified [Press any key to continue]\n", 133},
-        {"nothing matches", {"/CX.EXE", "/FNOSUCH.*"}, false, "No files found [Press any key to continue]\n", 18},
-        {"CONFIG.TR is a directory", {}, true, "File access denied [Press any key to continue]\n", 5},
+        {"no command", {"/FX"}, false, "Command Not specified\n", 133},
+        {"nothing matches", {"/CX.EXE", "/FNOSUCH.*"}, false, "No files found\n", 18},
+        {"CONFIG.TR is a directory", {}, true, "File access denied\n", 5},
         // Arguments are joined by blanks into one tail and split again into words.
-        {"arguments holding blanks", {"/CX.EXE /FNOSUCH.*"}, false, "No files found [Press any key to continue]\n", 18},
+        {"arguments holding blanks", {"/CX.EXE /FNOSUCH.*"}, false, "No files found\n", 18},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir_ + "/CONFIG.TR");
         if (c.configDirectory) fs::create_directory(dir_ + "/CONFIG.TR");
-        Spawned r = runTrx(dir_, c.args, "x");
-        EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_EQ(r.out, c.out);
-        // With the input at its end the report's wait ends at once, with
-        // the report's code.
-        r = runTrx(dir_, c.args, "");
-        EXPECT_EQ(r.exitCode, c.exitCode) << "input at its end";
-        EXPECT_EQ(r.out, c.out);
+        for (const char* input : {"x", ""}) {
+            Spawned r = runTrx(dir_, c.args, input);
+            EXPECT_EQ(r.exitCode, c.exitCode);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, c.out);
+        }
     }
 }
 
@@ -191,7 +192,7 @@ TEST_F(TerminalBinary, AConfigurationFileThatIsNoFileIsReportedAndNeverBlocks) {
         c.make(dir_ + "/" + c.name);
         Spawned r = runTrx(dir_, c.args, "x");
         EXPECT_EQ(r.exitCode, 5);
-        EXPECT_EQ(r.out, "File access denied [Press any key to continue]\n");
+        EXPECT_EQ(r.err, "File access denied\n");
         EXPECT_FALSE(fs::exists(dir_ + "/SWAP.$$$"));
         if (sock >= 0) close(sock);
         sock = -1;
@@ -233,13 +234,16 @@ struct ClosedRun {
 ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& args, const std::vector<int>& closed) {
     ClosedRun result;
     auto isClosed = [&closed](int fd) { return std::find(closed.begin(), closed.end(), fd) != closed.end(); };
-    char outName[] = "/tmp/trx-out-XXXXXX";
-    int outFd = mkstemp(outName);
+    // Standard output, when open, is a terminal: the report waits for its
+    // key there, and meanwhile the swap file is read.
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     int in[2];
-    if (outFd < 0 || pipe(in) != 0) return result;
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || pipe(in) != 0) return result;
+    std::string slave = ptsname(master);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
+        int outFd = open(slave.c_str(), O_RDWR | O_NOCTTY);
         dup2(in[0], 0);
         dup2(outFd, 1);
         close(in[0]);
@@ -254,7 +258,7 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
     close(in[0]);
     std::string swap = dir + "/SWAP.$$$";
     int seen = -1;
-    if (!isClosed(0)) {
+    if (!isClosed(0) && !isClosed(1)) {
         // The key can wait until the swap file is open here too: its content
         // stays readable after the program deleted it. (A second name would
         // make the program refuse the file as one it does not own alone.)
@@ -268,15 +272,16 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
     }
     waitForExit(pid, result.exitCode);
     close(in[1]);
-    close(outFd);
-    result.out = readWhole(outName);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char text[4096];
+    for (ssize_t n; (n = read(master, text, sizeof text)) > 0;) result.out.append(text, size_t(n));
+    close(master);
     if (seen >= 0) {
         char buffer[4096];
         for (ssize_t n; (n = pread(seen, buffer, sizeof buffer, off_t(result.swapBytes.size()))) > 0;)
             result.swapBytes.append(buffer, size_t(n));
         close(seen);
     }
-    unlink(outName);
     return result;
 }
 
@@ -284,7 +289,10 @@ ClosedRun runTrxClosed(const std::string& dir, const std::vector<std::string>& a
 // files in their place: its messages never go into its swap file, and its
 // keyboard is never the swap file either.
 TEST_F(TerminalBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
-    const std::string report = "No files found [Press any key to continue]\n";
+    // The report waits for its key only on a terminal; with standard output
+    // closed it waits for none (its line goes to standard error), so the
+    // swap file is read only where standard input and output are open.
+    const std::string report = "No files found [Press any key to continue]";
     struct Case {
         const char* what;
         std::vector<int> closed;
@@ -303,8 +311,9 @@ TEST_F(TerminalBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
         SCOPED_TRACE(c.what);
         ClosedRun run = runTrxClosed(dir_, {"/CX.EXE", "/FNOSUCH.*"}, c.closed);
         EXPECT_EQ(run.exitCode, c.exitCode);
-        if (std::find(c.closed.begin(), c.closed.end(), 1) == c.closed.end()) EXPECT_EQ(run.out, c.out);
-        if (std::find(c.closed.begin(), c.closed.end(), 0) == c.closed.end()) {
+        bool outOpen = std::find(c.closed.begin(), c.closed.end(), 1) == c.closed.end();
+        if (outOpen) EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        if (outOpen && std::find(c.closed.begin(), c.closed.end(), 0) == c.closed.end()) {
             EXPECT_TRUE(run.swapSeen);
             // The owner record (16 bytes) and nothing else.
             EXPECT_EQ(run.swapBytes.size(), 16u) << "nothing written into the swap file";

@@ -193,6 +193,8 @@ void setCursorHidden(bool hidden) {
 
 void waitKeyBeforeEnd() { readKey(); }
 
+bool reportWaitsForKey() { return true; }
+
 // INT 15h 86h waits CX:DX microseconds; where the BIOS lacks it, the timer
 // tick count at 0040:006Ch (18.2 a second) is watched instead.
 void delayMs(uint16_t ms) {

@@ -92,21 +92,21 @@ residentSegmentWord:
         .word   0
 
 # The far step into the resident section: TRX's calls of residentRun come
-# here (the linker's --wrap), go on in the resident section's segment
-# through residentEnter and return here.
+# here (the linker's --wrap), go on in the resident section's segment and
+# return here: the routine's near return reaches residentFarReturn, whose
+# far return comes back to 1.
         .section .text.wrapResidentRun,"ax",@progbits
         .globl __wrap_residentRun
+        .weak __real_residentRun
+        .weak residentFarReturn
 __wrap_residentRun:
-        popl    %cs:.LnearReturn
         pushw   %cs
         pushw   $1f
+        pushl   $residentFarReturn
         pushw   %cs:residentSegmentWord
-        pushw   $residentEnter
+        pushw   $__real_residentRun
         lretw
-1:      pushl   %cs:.LnearReturn
-        retl
-.LnearReturn:
-        .long   0
+1:      retl
 
         .text
 # dosInt(number, Regs*): loads AX BX CX DX SI DI DS ES from the record, issues

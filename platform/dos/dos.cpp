@@ -157,15 +157,92 @@ int dosDelete(const char* name) {
     return dosCall(r);
 }
 
-int dosReplaceFile(const char* from, const char* to) {
-    int e = dosDelete(to);
-    if (e != 0 && e != 2) return e;
-    // 56h: DS:DX the old name, ES:DI the new one.
+namespace {
+// 56h: DS:DX the old name, ES:DI the new one; refused (5) while the new
+// name holds a file. An open file is not renamed.
+int dosRename(const char* from, const char* to) {
     Regs r = regs(0x5600);
     r.dx = offsetOf(from);
     r.di = offsetOf(to);
     return dosCall(r);
 }
+
+void removeFile(const char* name) {
+    dosSetAttributes(name, 0);
+    dosDelete(name);
+}
+}  // namespace
+
+int dosReplaceFile(const char* from, const char* to) {
+    int e = dosDelete(to);
+    if (e != 0 && e != 2) return e;
+    return dosRename(from, to);
+}
+
+int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t count, uint8_t mode,
+                   uint16_t& handle) {
+    // The name of this program's own in the name's directory: "TRX", its
+    // segment prefix in hex digits, ".$$$". What it holds is a left-over of
+    // an earlier program at the same prefix (cut off by a reset).
+    char temp[80];
+    int cut = 0, n = 0;
+    for (; name[n]; ++n)
+        if (name[n] == '\\' || name[n] == ':') cut = n + 1;
+    if (cut + 12 >= int(sizeof temp)) return 3;
+    for (int i = 0; i < cut; ++i) temp[i] = name[i];
+    const char prefix[] = "TRX", digits[] = "0123456789ABCDEF", extension[] = ".$$$";
+    char* t = temp + cut;
+    for (const char* c = prefix; *c; ++c) *t++ = *c;
+    for (int shift = 12; shift >= 0; shift -= 4) *t++ = digits[(pspSegmentWord >> shift) & 15];
+    for (const char* c = extension; *c; ++c) *t++ = *c;
+    *t = 0;
+    removeFile(temp);
+    uint16_t h;
+    int e = dosCreateNew(temp, 0, h);
+    if (e != 0) return e;
+    uint16_t done;
+    e = dosWrite(h, head, count, done);
+    int closed = dosClose(h);
+    if (e == 0 && done != count) e = -1;
+    if (e == 0) e = closed;
+    if (e != 0) {
+        removeFile(temp);
+        return e;
+    }
+    e = dosRename(temp, name);
+    if (e != 0) {
+        removeFile(temp);
+        SearchRecord found;
+        return e == 5 && dosFindFirst(name, attrHidden | attrSystem | attrDirectory, found) == 0 ? 80 : e;
+    }
+    // The attributes once it has its name: a hidden or system file is not
+    // renamed by every DOS.
+    if (attr) dosSetAttributes(name, attr);
+    e = dosOpen(name, mode, handle);
+    if (e != 0) removeFile(name);
+    return e;
+}
+
+int dosRemoveHeld(uint16_t handle, const char* name, const SearchRecord& judged) {
+    // The entry is compared while the file is still open: DOSBox-X gives a
+    // file the time of its close.
+    SearchRecord now;
+    int found = dosFindFirst(name, attrHidden | attrSystem, now);
+    dosClose(handle);
+    if (found != 0) return 2;
+    if (now.attr != judged.attr || now.time != judged.time || now.size != judged.size) return 5;
+    if (now.attr & attrReadOnly) return 5;
+    removeFile(name);
+    return 0;
+}
+
+int dosCanReplace(const char* to) {
+    SearchRecord old;
+    if (dosFindFirst(to, attrAny, old) == 0 && (old.attr & (attrReadOnly | attrDirectory))) return 5;
+    return 0;
+}
+
+void holdDirectoryOf(const char*, bool) {}
 
 bool execFindsProgram(const char* name) {
     SearchRecord record;

@@ -11,6 +11,12 @@ uint16_t pspSegmentWord;
 void divideHandler();
 void breakHandler();
 void criticalHandler();
+// The vectors as the program found them (offset in the low word), and DOS's
+// Ctrl-C checking as the user had it (33h): TRX's swap routine passes the
+// child's breaks and critical errors on to these handlers and sets the
+// checking back for the child (platform_swap.h).
+uint32_t systemVectors[4];
+uint8_t systemBreakChecks;
 }
 
 namespace {
@@ -20,48 +26,42 @@ ExitProc head;
 // becomes run-time error 200; Ctrl-Break and Ctrl-C reach the program as a
 // key, so that the menu and the configurator end in order on it; a critical
 // error fails the DOS call so that the caller sees its error number instead
-// of Abort, Retry, Fail.
+// of Abort, Retry, Fail. From the start to the last instruction DOS makes no
+// Ctrl-C check of its own (33h 01h, DL 0): it would show "^C" on the
+// program's screen, and at the end, with the system's handler, end the
+// program half-way.
 enum { vectorCount = 4 };
 const uint8_t vectorNumbers[vectorCount] = {0x00, 0x1B, 0x23, 0x24};
-uint16_t savedOff[vectorCount], savedSeg[vectorCount];
+uint32_t ownVectors[vectorCount];
+// Given back around a child: 00h and 1Bh, whose handlers lie in the saved
+// region. INT 23h and 24h stay the program's until the swap routine's own
+// take them over (residentTakeOver), and are the program's again after it.
+const int givenBack = 2;
 bool vectorsOurs;
-// The system's INT 23h: after a child the swap routine leaves its own
-// handler there (see residentIgnoreBreaks), which is not the one to give back.
-uint16_t systemBreakOff, systemBreakSeg;
-bool systemBreakKnown;
-const int breakVector = 2;
 
-void getVector(uint8_t n, uint16_t& off, uint16_t& seg) {
+uint32_t getVector(uint8_t n) {
     Regs r = regs(0x3500 | n);
     dosInt(0x21, &r);
-    off = r.bx;
-    seg = r.es;
+    return uint32_t(r.es) << 16 | r.bx;
 }
 
-void setVector(uint8_t n, uint16_t off, uint16_t seg) {
+void setVector(uint8_t n, uint32_t v) {
     Regs r = regs(0x2500 | n);
-    r.dx = off;
-    r.ds = seg;
+    r.dx = uint16_t(v);
+    r.ds = uint16_t(v >> 16);
     dosInt(0x21, &r);
 }
 
-void exchangeVectors() {
-    for (int i = 0; i < vectorCount; ++i) {
-        uint16_t off, seg;
-        getVector(vectorNumbers[i], off, seg);
-        setVector(vectorNumbers[i], savedOff[i], savedSeg[i]);
-        savedOff[i] = off;
-        savedSeg[i] = seg;
-    }
-    vectorsOurs = !vectorsOurs;
-    if (!vectorsOurs) return;
-    if (!systemBreakKnown) {
-        systemBreakOff = savedOff[breakVector];
-        systemBreakSeg = savedSeg[breakVector];
-        systemBreakKnown = true;
-    }
-    savedOff[breakVector] = systemBreakOff;
-    savedSeg[breakVector] = systemBreakSeg;
+void setBreakChecks(uint8_t on) {
+    Regs r = regs(0x3301);
+    r.dx = on;
+    dosInt(0x21, &r);
+}
+
+void takeVectors(bool ours) {
+    for (int i = 0; i < (ours ? vectorCount : givenBack); ++i)
+        setVector(vectorNumbers[i], ours ? ownVectors[i] : systemVectors[i]);
+    vectorsOurs = ours;
 }
 
 uint16_t codeSegment() {
@@ -70,11 +70,32 @@ uint16_t codeSegment() {
     return s;
 }
 
+// A Ctrl-C or Ctrl-Break still waiting at the end was meant for the program
+// (a second one while it ends): taken from the head of the BIOS's keyboard
+// buffer (0040:001A, the next word; 0040:001C, the free one; the buffer from
+// 0040:0080 to 0040:0082), DOS does not find it at 4Ch once its checking is
+// back on. The keyboard interrupt waits meanwhile.
+void dropWaitingBreaks() {
+    asm volatile("cli" ::: "memory");
+    setFarByte(0x40, 0x71, uint8_t(farByte(0x40, 0x71) & 0x7F));
+    uint16_t head = farWord(0x40, 0x1A);
+    while (head != farWord(0x40, 0x1C)) {
+        uint16_t k = farWord(0x40, head);
+        if (k != 0 && uint8_t(k) != 3) break;
+        head = uint16_t(head + 2);
+        if (head >= farWord(0x40, 0x82)) head = farWord(0x40, 0x80);
+    }
+    setFarWord(0x40, 0x1A, head);
+    asm volatile("sti" ::: "memory");
+}
+
 [[noreturn]] void dosExit(uint8_t code) {
     setCursorHidden(false);
     // DOS puts back 22h to 24h from the segment prefix; 00h and 1Bh are ours
     // to restore.
-    if (vectorsOurs) exchangeVectors();
+    if (vectorsOurs) takeVectors(false);
+    dropWaitingBreaks();
+    setBreakChecks(systemBreakChecks);
     for (;;) {
         Regs r = regs(0x4C00 | code);
         dosInt(0x21, &r);
@@ -83,14 +104,17 @@ uint16_t codeSegment() {
 }  // namespace
 
 void runtimeStart() {
-    uint16_t cs = codeSegment();
-    savedOff[0] = offsetOf(reinterpret_cast<void*>(divideHandler));
-    savedOff[1] = offsetOf(reinterpret_cast<void*>(breakHandler));
-    savedOff[2] = offsetOf(reinterpret_cast<void*>(breakHandler));
-    savedOff[3] = offsetOf(reinterpret_cast<void*>(criticalHandler));
-    for (int i = 0; i < vectorCount; ++i) savedSeg[i] = cs;
-    vectorsOurs = false;
-    exchangeVectors();
+    uint32_t cs = uint32_t(codeSegment()) << 16;
+    ownVectors[0] = cs | offsetOf(reinterpret_cast<void*>(divideHandler));
+    ownVectors[1] = cs | offsetOf(reinterpret_cast<void*>(breakHandler));
+    ownVectors[2] = cs | offsetOf(reinterpret_cast<void*>(breakHandler));
+    ownVectors[3] = cs | offsetOf(reinterpret_cast<void*>(criticalHandler));
+    for (int i = 0; i < vectorCount; ++i) systemVectors[i] = getVector(vectorNumbers[i]);
+    takeVectors(true);
+    Regs r = regs(0x3300);
+    dosInt(0x21, &r);
+    systemBreakChecks = uint8_t(r.dx & 1);
+    setBreakChecks(0);
 }
 
 ExitProc exitProc() { return head; }
@@ -142,7 +166,7 @@ int programFileName(char* dosPath, int max) {
     return n;
 }
 
-void swapVectors() { exchangeVectors(); }
+void swapVectors() { takeVectors(!vectorsOurs); }
 
 void programIdentity(uint32_t& tag, uint8_t (&id)[programIdBytes]) {
     // The BIOS tick count of the start: another start at the same segment

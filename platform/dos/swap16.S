@@ -7,20 +7,21 @@
         .code16
         .section .resident.text,"ax",@progbits
 
-# residentSwapEntry (platform_swap.h), called near with AL check, the
-# segment prefix in the high word of EAX and DX the nine bytes kept. The
-# search's result area is D0h of the segment prefix, the name at 80h before
-# it. Returns AL 1 when the name is found and, with check, shows the nine
-# bytes kept; without check they are kept now.
+# residentSwapEntry (platform_swap.h), called near with AL check. The
+# segment prefix is the working area's pspSegment and the nine bytes are
+# its swapEntry. The search's result area is D0h of the segment prefix, the
+# name at 80h before it. Returns AL 1 when the name is found and, with
+# check, shows the nine bytes kept; without check they are kept now.
+        .equ    pspSegment, residentSwapArea + 0x0B
+        .equ    swapEntry, residentSwapArea + 0x49
         .globl residentSwapEntry
 residentSwapEntry:
         pushw   %si
         pushw   %di
         pushw   %ds
-        movw    %dx, %di
-        xchgl   %eax, %ecx
-        movl    %ecx, %eax
-        shrl    $16, %eax
+        movw    $swapEntry, %di
+        xchgw   %ax, %cx
+        movw    pspSegment, %ax
         movw    %ax, %ds
         movw    $0xD0, %dx
         movb    $0x1A, %ah
@@ -66,15 +67,15 @@ residentSwapEntry:
 # with TRX_SWAP_CHECK 0 it takes no check value (TRXNC.EXE, for dos_bench
 # alone).
 # Working-area fields (launch/swap.h; platform_swap.h asserts the offsets):
-        .equ    medium, residentSwapArea + 0x09
-        .equ    bytesToSwap, residentSwapArea + 0x0A
-        .equ    emsHandle, residentSwapArea + 0x0E
-        .equ    emsFrame, residentSwapArea + 0x10
-        .equ    fileHandle, residentSwapArea + 0x12
-        .equ    checkValue, residentSwapArea + 0x1E
-        .equ    regionOff, residentSwapArea + 0x22
-        .equ    regionSeg, residentSwapArea + 0x24
-        .equ    moveSeg, residentSwapArea + 0x2C
+        .equ    medium, residentSwapArea + 0x00
+        .equ    bytesToSwap, residentSwapArea + 0x01
+        .equ    emsHandle, residentSwapArea + 0x05
+        .equ    emsFrame, residentSwapArea + 0x07
+        .equ    fileHandle, residentSwapArea + 0x09
+        .equ    checkValue, residentSwapArea + 0x15
+        .equ    regionOff, residentSwapArea + 0x19
+        .equ    regionSeg, residentSwapArea + 0x1B
+        .equ    moveSeg, residentSwapArea + 0x23
         .equ    mediumEms, 1
 # Its frame: 0(%bp) out, 2(%bp) the sum (32 bits), 6(%bp) the block,
 # 8(%bp) the block's segment, 10(%bp) the block size, 12(%bp) the bytes
@@ -241,5 +242,43 @@ residentEmsMove:
         testb   %ah, %ah
         sete    %al
         lretw
+
+# Working-area fields (launch/swap.h; platform_swap.h asserts the offsets).
+        .equ    systemBreak, residentSwapArea + 0x57
+        .equ    systemCritical, residentSwapArea + 0x5B
+
+# INT 23h and INT 24h from just before the swap-out to the program's own
+# handlers' return (residentTakeOver): a Ctrl-C that DOS finds at one of the
+# program's own calls is ignored (the call starts again) and a critical error
+# in one fails the call, EXEC's load of the child included (where the
+# system's handler would end the program, swapped out). Anything that
+# happens while another program is DOS's current one (the child, or one it
+# runs) goes on to the system's handler, as if it were still in place.
+        .globl breakFilter
+breakFilter:
+        callw   ownCall
+        jne     1f
+        iret
+1:      ljmpw   *%cs:systemBreak
+
+        .globl criticalFilter
+criticalFilter:
+        callw   ownCall
+        jne     2f
+        movb    $3, %al
+        iret
+2:      ljmpw   *%cs:systemCritical
+
+# ZF set when DOS's current program is this one (62h, which DOS 3 and later
+# answer at any time, from a critical-error handler too).
+ownCall:
+        pushw   %ax
+        pushw   %bx
+        movb    $0x62, %ah
+        int     $0x21
+        cmpw    %cs:pspSegment, %bx
+        popw    %bx
+        popw    %ax
+        retw
 
         .section .note.GNU-stack,"",@progbits

@@ -1,6 +1,7 @@
 // The console of the simulated machine: an 80 x 25 array of cells, the
 // current attribute and cursor, the BIOS keyboard buffer and the delay.
 #include <deque>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/host/dos_names.h"
@@ -17,6 +18,10 @@ bool full = false;
 std::deque<uint16_t> keys;
 int pendingScan = -1;  // scan code of an extended key whose 0 was read
 bool keyBeforeEnd = false;
+// Text written in full-screen mode since the last clear or cursor move.
+std::string textSincePlaced;
+
+void placed() { textSincePlaced.clear(); }
 
 void changed() {
     if (frontend()) frontend()->screenChanged();
@@ -47,6 +52,7 @@ void resetConsole() {
     keys.clear();
     pendingScan = -1;
     keyBeforeEnd = false;
+    placed();
 }
 
 Screen& screen() { return theScreen; }
@@ -61,6 +67,11 @@ bool pushKey(uint16_t biosKey) {
 int keysWaiting() { return int(keys.size()) + (pendingScan >= 0 ? 1 : 0); }
 
 bool waitingForKeyBeforeEnd() { return keyBeforeEnd; }
+
+std::string reportLines() {
+    size_t end = textSincePlaced.rfind('\n');
+    return end == std::string::npos ? std::string() : textSincePlaced.substr(0, end + 1);
+}
 
 }  // namespace host
 
@@ -79,6 +90,7 @@ void clearScreen() {
         for (auto& c : row) c = makeCell(' ', attr);
     theScreen.cursorColumn = 1;
     theScreen.cursorRow = 1;
+    placed();
     changed();
 }
 
@@ -87,6 +99,7 @@ void gotoXY(int column, int row) {
     toFullScreen();
     theScreen.cursorColumn = column;
     theScreen.cursorRow = row;
+    placed();
     changed();
 }
 
@@ -106,6 +119,8 @@ void consoleScrollUp(uint8_t a) {
 void writeText(const char* s, int n) {
     if (n <= 0) return;
     if (!full && frontend()) frontend()->lineText(s, n, attr);
+    // A screenful of text at most: what a report can show.
+    if (full && textSincePlaced.size() < 2000) textSincePlaced.append(s, size_t(n));
     teletypeColumn = theScreen.cursorColumn;
     teletypeRow = theScreen.cursorRow;
     teletypeWrite(s, n, attr);
@@ -148,7 +163,13 @@ uint8_t readKey() {
 // Breaks reach the machine only as keys: nothing else notes them.
 void discardBreaks() {}
 
-void setCursorHidden(bool hidden) { theScreen.cursorHidden = hidden; }
+void setCursorHidden(bool hidden) {
+    if (theScreen.cursorHidden == hidden) return;
+    theScreen.cursorHidden = hidden;
+    changed();
+}
+
+bool reportWaitsForKey() { return !frontend() || frontend()->keyReportWaits(); }
 
 void waitKeyBeforeEnd() {
     keyBeforeEnd = true;

@@ -3,6 +3,7 @@
 // rules and error numbers over host files.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -169,6 +171,7 @@ void syncDirectoryOf(const std::string& p) {
 }  // namespace
 
 void resetFiles() {
+    holdDirectoryOf("", false);
     for (auto& h : handles) close(h.second);
     handles.clear();
     for (auto& n : openNames) close(n.second.dirFd);
@@ -197,6 +200,13 @@ using namespace host;
 
 namespace {
 bool isEmsDevice(const char* name) { return lastElement(name) == "EMMXXXX0"; }
+
+// Takes the sharing lock of an open mode on a descriptor: 0 or 32.
+int takeSharing(int fd, uint8_t mode) {
+    uint8_t sharing = mode & 0x70;
+    if (sharing && flock(fd, (sharing == 0x10 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return 32;
+    return 0;
+}
 }  // namespace
 
 int dosOpen(const char* name, uint8_t mode, uint16_t& handle) {
@@ -239,8 +249,7 @@ int dosOpen(const char* name, uint8_t mode, uint16_t& handle) {
     // host: deny all holds the file alone, deny write, deny read and deny
     // none share it, and each fails with 32 while the other kind holds it.
     // Compatibility mode takes part in no sharing.
-    uint8_t sharing = mode & 0x70;
-    if (sharing && flock(fd, (sharing == 0x10 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if (takeSharing(fd, mode) != 0) {
         close(fd);
         return 32;
     }
@@ -345,6 +354,73 @@ int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle) {
     return handOut(fd, name, p, handle);
 }
 
+namespace {
+// Writes the bytes whole: 0, -1 when the disk is full (or a file size
+// limit reached), else DOS's error.
+int writeWhole(int fd, const void* head, uint16_t count) {
+    const char* b = static_cast<const char*>(head);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = write(fd, b + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))) return -1;
+        if (n < 0) return 5;
+        done += size_t(n);
+    }
+    return 0;
+}
+
+// Gives the unnamed file of fd the name p: refused with EEXIST while the name
+// holds anything.
+int linkUnnamed(int fd, const std::string& p) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT) return -1;
+    // Without /proc: the descriptor itself, where this user may.
+    return linkat(fd, "", AT_FDCWD, p.c_str(), AT_EMPTY_PATH);
+}
+}  // namespace
+
+int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t count, uint8_t mode,
+                   uint16_t& handle) {
+    int injected;
+    if (injectedFailure("21:5B", injected)) return injected;
+    if ((mode & 7) > openReadWrite || (mode & 0x70) > 0x40) return 12;
+    std::string p;
+    mode_t perm;
+    if (int e = creation(name, attr, p, perm)) return e;
+    size_t cut = p.find_last_of('/');
+    std::string dir = cut == std::string::npos || cut == 0 ? "/" : p.substr(0, cut);
+    // The file is made without a name, so that nothing else can open it
+    // before it is whole and held in its sharing; a file system that has no
+    // unnamed files gets a name of this process's own beside it.
+    std::string temp;
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, perm);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        temp = dir + "/.trx-" + std::to_string(getpid()) + "-" + p.substr(cut + 1);
+        unlink(temp.c_str());
+        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
+    }
+    if (fd < 0) return dosError(errno);
+    auto fail = [&](int e) {
+        if (!temp.empty()) unlink(temp.c_str());
+        close(fd);
+        return e;
+    };
+    fchmod(fd, perm);
+    if (takeSharing(fd, mode) != 0) return fail(32);
+    if (int e = writeWhole(fd, head, count)) return fail(e);
+    DirChange change = beginChange(p);
+    int linked = temp.empty() ? linkUnnamed(fd, p) : link(temp.c_str(), p.c_str());
+    if (linked != 0) return fail(errno == EEXIST ? 80 : dosError(errno));
+    endChange(change, true);
+    if (!temp.empty()) unlink(temp.c_str());
+    struct stat st;
+    if (fstat(fd, &st) == 0) remember(st, attr);
+    return handOut(fd, name, p, handle);
+}
+
 int dosClose(uint16_t handle) {
     int injected;
     if (injectedFailure("21:3E", injected)) return injected;
@@ -401,6 +477,20 @@ void removeOpenFile(uint16_t handle) {
 }
 
 }  // namespace host
+
+int dosRemoveHeld(uint16_t handle, const char* name, const SearchRecord&) {
+    (void)name;
+    int fd = fdOf(handle);
+    if (fd < 0) return 6;
+    // Held alone while it is removed: another program that looks at it or
+    // takes it back meanwhile is refused, and so is one that holds it now.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        dosClose(handle);
+        return 32;
+    }
+    removeOpenFile(handle);
+    return 0;
+}
 
 int dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
     done = 0;
@@ -522,6 +612,45 @@ int dosReplaceFile(const char* from, const char* to) {
     return 0;
 }
 
+int dosCanReplace(const char* to) {
+    std::string t = hostPath(to);
+    if (t.empty()) return 3;
+    struct stat st;
+    if (lstat(t.c_str(), &st) != 0) return parentExists(t) ? 0 : 3;
+    // Through a link the file it points to is what is replaced.
+    if (S_ISLNK(st.st_mode)) {
+        char target[PATH_MAX];
+        if (!realpath(t.c_str(), target) || lstat(target, &st) != 0) return 5;
+    }
+    return !S_ISREG(st.st_mode) || readOnly(st) ? 5 : 0;
+}
+
+namespace {
+int heldDirectory = -1;
+}  // namespace
+
+void holdDirectoryOf(const char* name, bool hold) {
+    if (!hold) {
+        if (heldDirectory >= 0) close(heldDirectory);
+        heldDirectory = -1;
+        return;
+    }
+    if (heldDirectory >= 0) return;
+    std::string p = hostPath(name);
+    size_t cut = p.find_last_of('/');
+    std::string dir = cut == std::string::npos || cut == 0 ? "/" : p.substr(0, cut);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // nothing to hold: what follows reports the directory
+    // Another instance holds it only while it puts its file in place and
+    // tells how that went: a short wait, in steps an end signal can end.
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        workStep();
+        usleep(5000);
+    }
+    heldDirectory = fd;
+}
+
 int dosDuplicate(uint16_t handle, uint16_t& duplicate) {
     int injected;
     if (injectedFailure("21:45", injected)) return injected;
@@ -566,6 +695,13 @@ bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClus
         // (DOSBox reports more than 2 GB on a large mount).
         uint64_t perCluster = spc * bps;
         if (perCluster && perCluster * clusters > 0x7FFFFFFFull) clusters = 0x7FFFFFFFull / perCluster;
+    }
+    // A file size limit is as much room as any file can take: past it a
+    // write is refused as on a full disk.
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && spc * bps) {
+        uint64_t fit = uint64_t(limit.rlim_cur) / (spc * bps);
+        if (fit < clusters) clusters = fit;
     }
     sectorsPerCluster = uint16_t(spc);
     freeClusters = uint16_t(clusters);

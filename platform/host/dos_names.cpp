@@ -4,8 +4,12 @@
 #include "platform/host/dos_names.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -64,31 +68,31 @@ bool fits83(const std::string& name, FcbName& out) { return fits83(name.data(), 
 // Name and extension of the alias of a host name: letters upper-cased, leading
 // dots, blanks and inner dots dropped, every other character that DOS does not
 // allow (one UTF-8 sequence counting as one) replaced by "_"; the extension is
-// what follows the last dot.
-void aliasParts(const std::string& name, std::string& base, std::string& ext) {
-    size_t start = name.find_first_not_of('.');
-    if (start == std::string::npos) start = name.size();
-    size_t lastDot = name.rfind('.');
-    if (lastDot != std::string::npos && lastDot < start) lastDot = std::string::npos;
-    auto clean = [](const std::string& s, size_t from, size_t to, size_t max) {
-        std::string r;
-        for (size_t i = from; i < to && r.size() < max; ++i) {
-            unsigned char c = static_cast<unsigned char>(s[i]);
+// what follows the last dot. base gets up to 8 characters (at least "_"),
+// ext up to 3; their lengths are returned in baseLen and extLen.
+void aliasParts(const char* name, char* base, int& baseLen, char* ext, int& extLen) {
+    size_t len = std::strlen(name);
+    size_t start = 0;
+    while (start < len && name[start] == '.') ++start;
+    const char* last = static_cast<const char*>(::memrchr(name, '.', len));
+    size_t lastDot = last && size_t(last - name) >= start ? size_t(last - name) : len;
+    auto clean = [name](size_t from, size_t to, char* out, int max) {
+        int n = 0;
+        for (size_t i = from; i < to && n < max; ++i) {
+            unsigned char c = static_cast<unsigned char>(name[i]);
             if (c == ' ' || c == '.') continue;
             if (c >= 0x80 && c < 0xC0) continue;  // UTF-8 continuation byte
             char u = upper(char(c));
-            r += validChar(u) ? u : '_';
+            out[n++] = validChar(u) ? u : '_';
         }
-        return r;
+        return n;
     };
-    if (lastDot == std::string::npos) {
-        base = clean(name, start, name.size(), 8);
-        ext.clear();
-    } else {
-        base = clean(name, start, lastDot, 8);
-        ext = clean(name, lastDot + 1, name.size(), 3);
+    baseLen = clean(start, lastDot, base, 8);
+    extLen = lastDot < len ? clean(lastDot + 1, len, ext, 3) : 0;
+    if (baseLen == 0) {
+        base[0] = '_';
+        baseLen = 1;
     }
-    if (base.empty()) base = "_";
 }
 
 int fcbCompare(const FcbName& a, const FcbName& b) { return std::memcmp(a.ch, b.ch, 11); }
@@ -113,24 +117,10 @@ bool fcbLess(const FcbName& a, const FcbName& b) { return fcbOrder(a, b) < 0; }
 // a volume does), so a file that appears or goes in the same directory never
 // moves an alias that the menu has already shown onto another file. Only the
 // names that still exist are remembered: the alias of a gone name is free.
-struct AliasMemory {
-    struct Item {
-        FcbName fcb;
-        uint8_t unused;
-        uint32_t name;  // offset in names
-    };
-    std::vector<Item> items;  // sorted by host name
-    std::vector<char> names;
-
-    const FcbName* find(const char* hostName) const {
-        auto it = std::lower_bound(items.begin(), items.end(), hostName, [this](const Item& i, const char* n) {
-            return std::strcmp(names.data() + i.name, n) < 0;
-        });
-        if (it == items.end() || std::strcmp(names.data() + it->name, hostName) != 0) return nullptr;
-        return &it->fcb;
-    }
-};
-std::unordered_map<std::string, AliasMemory> remembered;
+// What is remembered is the directory's last listing with aliases (the one
+// kept, when it is kept: the program's own changes, which give no new
+// aliases, keep it current).
+std::unordered_map<std::string, std::shared_ptr<const DirListing>> remembered;
 
 // A set of FCB names by open addressing: no allocation per name.
 class FcbSet {
@@ -149,6 +139,12 @@ public:
                 return true;
             }
             if (fcbCompare(slots_[i], f) == 0) return false;
+        }
+    }
+    bool contains(const FcbName& f) const {
+        for (size_t i = hash(f) & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i].ch[0] == 0) return false;
+            if (fcbCompare(slots_[i], f) == 0) return true;
         }
     }
 
@@ -244,7 +240,79 @@ void sortWorking(It first, It last, Less less) {
     });
 }
 
+// Counters of alias numbers by digit count, name prefix and extension, by
+// open addressing: no allocation per name.
+class AliasNumbers {
+public:
+    // The counter of this key (11 bytes: digits, prefix, extension); a new
+    // one starts at first.
+    uint32_t& at(const FcbName& key, uint32_t first) {
+        if (used_ * 2 >= slots_.size()) grow();
+        Slot* s = find(key);
+        if (!s->used) {
+            s->key = key;
+            s->used = 1;
+            s->next = first;
+            ++used_;
+        }
+        return s->next;
+    }
+
+private:
+    struct Slot {
+        FcbName key;
+        uint8_t used;
+        uint32_t next;
+    };
+    Slot* find(const FcbName& key) {
+        size_t mask = slots_.size() - 1;
+        for (size_t i = hash(key) & mask;; i = (i + 1) & mask)
+            if (!slots_[i].used || fcbCompare(slots_[i].key, key) == 0) return &slots_[i];
+    }
+    static size_t hash(const FcbName& f) {
+        uint64_t h = 14695981039346656037ull;
+        for (char c : f.ch) h = (h ^ uint8_t(c)) * 1099511628211ull;
+        return size_t(h ^ (h >> 29));
+    }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{{{0}}, 0, 0});
+        for (const Slot& s : old)
+            if (s.used) *find(s.key) = s;
+    }
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+};
+
+// The first 11 bytes of a host name (zero-padded), in an FCB name's place:
+// ordered as the names' bytes are, as far as they go.
+FcbName nameHead(const char* n) {
+    FcbName f;
+    size_t i = 0;
+    for (; i < 11 && n[i]; ++i) f.ch[i] = n[i];
+    for (; i < 11; ++i) f.ch[i] = 0;
+    return f;
+}
+
 }  // namespace
+
+bool NameStore::add(const char* s, size_t len, uint32_t& offset) {
+    uint64_t block = used_ >> blockBits;
+    if ((used_ & blockMask) + len + 1 > blockMask + 1) {
+        ++block;
+        used_ = block << blockBits;
+    }
+    if (block >= sizeof blocks_ / sizeof blocks_[0]) return false;
+    // Pages of a block never written cost no memory.
+    if (!blocks_[block]) blocks_[block].reset(new char[blockMask + 1]);
+    char* at = blocks_[block].get() + (used_ & blockMask);
+    std::memcpy(at, s, len);
+    at[len] = 0;
+    offset = uint32_t(used_);
+    used_ += len + 1;
+    return true;
+}
 
 // Builds the DOS listing from the host names. Names that fit 8.3 claim their
 // upper-case form (of several that differ only in case, the first in byte
@@ -253,122 +321,174 @@ void sortWorking(It first, It last, Less less) {
 // order of the host names, so a directory first seen with the same names
 // always yields the same aliases; a number that an existing 8.3 name or an
 // alias of an existing name holds is passed over. Every number is tried at
-// most once: linear in the entries, besides the one sort.
+// most once: linear in the entries, besides the sorts of the entries' records
+// (no string is made for a name).
 struct ListingBuilder {
     // sizeHint: the directory's size in bytes. File systems report at least
-    // a dozen bytes per entry and the names within it, so room for that is
-    // reserved up front: pages never written cost no memory, and the block
-    // is not copied as it grows.
-    static bool read(const std::string& hostDir, off_t sizeHint, DirListing& l) {
-        DIR* d = opendir(hostDir.c_str());
-        if (!d) return false;
+    // a dozen bytes per entry, so room for that many records is reserved up
+    // front: pages never written cost no memory, and the records are not
+    // copied as they grow.
+    static bool read(const std::string& hostDir, off_t sizeHint, DirListing& l, ReadWatcher* watcher) {
+        int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            if (watcher) watcher->readEnded(false);
+            return false;
+        }
         size_t hint = sizeHint > 0 && sizeHint < (off_t(1) << 32) ? size_t(sizeHint) : 0;
         l.entries_.reserve(hint / 12 + 64);
-        l.names_.reserve(hint + 1024);
-        while (dirent* e = readdir(d)) {
-            workStep();
-            const char* n = e->d_name;
-            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-            size_t len = std::strlen(n);
-            uint32_t at = uint32_t(l.names_.size());
-            l.names_.insert(l.names_.end(), n, n + len + 1);
-            FcbName f;
-            bool plain = fits83(n, len, f);
-            if (!plain) std::memset(f.ch, 0, 11);  // sorts first, named below
-            l.entries_.push_back(DirListing::Entry{f, uint8_t(plain ? 0 : 1), at});
+        l.nameAt_.reserve(hint / 12 + 64);
+        // The directory in large reads: a few system calls for a large one.
+        const size_t bufferBytes = 256 * 1024;
+        std::unique_ptr<char[]> buffer(new char[bufferBytes]);
+        bool complete = true;
+        for (;;) {
+            long n = ::syscall(SYS_getdents64, fd, buffer.get(), bufferBytes);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                complete = n == 0;
+                break;
+            }
+            for (long at = 0; at < n;) {
+                const dirent64* e = reinterpret_cast<const dirent64*>(buffer.get() + at);
+                at += e->d_reclen;
+                workStep();
+                const char* name = e->d_name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+                size_t len = std::strlen(name);
+                uint32_t offset;
+                if (!l.names_->add(name, len, offset)) {
+                    complete = false;
+                    break;
+                }
+                FcbName f;
+                bool plain = fits83(name, len, f);
+                if (!plain) std::memset(f.ch, 0, 11);  // named below
+                uint32_t index = uint32_t(l.nameAt_.size());
+                l.nameAt_.push_back(offset);
+                l.entries_.push_back(DirListing::Entry{f, uint8_t(plain ? 0 : 2), index});
+                if (watcher) watcher->entryRead(index, l.names_->at(offset), plain ? &f : nullptr);
+            }
+            if (!complete) break;
         }
-        closedir(d);
-        return true;
+        ::close(fd);
+        if (watcher) watcher->readEnded(complete);
+        return complete;
     }
 
     // One sort of the names that fit 8.3, by FCB name and, of names that
-    // differ only in case, by host name; then the few names that need an
-    // alias are named, sorted among themselves and merged in.
-    static void name(DirListing& l, AliasMemory& mem) {
+    // differ only in case, by host name; then the names that need an alias,
+    // sorted by host name, are named and merged in. old: the listing whose
+    // aliases are remembered, or null.
+    static void name(DirListing& l, const DirListing* old) {
         auto& es = l.entries_;
-        const char* names = l.names_.data();
-        std::vector<uint32_t> needAlias;
-        size_t w = 0;
-        for (size_t i = 0; i < es.size(); ++i) {
-            if (es[i].alias)
-                needAlias.push_back(es[i].name);
-            else
-                es[w++] = es[i];
-        }
-        es.resize(w);
-        sortWorking(es.begin(), es.end(), [names](const DirListing::Entry& a, const DirListing::Entry& b) {
+        auto plainEnd = std::partition(es.begin(), es.end(), [](const DirListing::Entry& e) { return e.alias == 0; });
+        sortWorking(es.begin(), plainEnd, [&l](const DirListing::Entry& a, const DirListing::Entry& b) {
             int c = fcbOrder(a.fcb, b.fcb);
-            return c != 0 ? c < 0 : std::strcmp(names + a.name, names + b.name) < 0;
+            return c != 0 ? c < 0 : std::strcmp(l.names_->at(l.nameAt_[a.read]), l.names_->at(l.nameAt_[b.read])) < 0;
         });
         // Of names that differ only in case the first in byte order keeps the
-        // 8.3 name; the others need an alias.
-        w = 0;
-        for (size_t i = 0; i < es.size(); ++i) {
+        // 8.3 name; the others need an alias. They go just after the names
+        // that keep theirs.
+        size_t plain = size_t(plainEnd - es.begin());
+        std::vector<DirListing::Entry> variants;
+        size_t w = 0;
+        for (size_t i = 0; i < plain; ++i) {
             if (w > 0 && fcbCompare(es[w - 1].fcb, es[i].fcb) == 0)
-                needAlias.push_back(es[i].name);
+                variants.push_back(DirListing::Entry{es[i].fcb, 2, es[i].read});
             else
                 es[w++] = es[i];
         }
-        es.resize(w);
-        const size_t plain = w;
-        if (needAlias.empty()) {
-            mem.items.clear();
-            mem.names.clear();
-            return;
-        }
-        FcbSet taken(es.size() + needAlias.size());
-        for (const auto& e : es) taken.insert(e.fcb);
-        sortWorking(needAlias.begin(), needAlias.end(),
-                    [names](uint32_t a, uint32_t b) { return std::strcmp(names + a, names + b) < 0; });
-        std::vector<uint32_t> fresh;
-        for (uint32_t n : needAlias) {
-            const FcbName* r = mem.find(names + n);
-            if (r && taken.insert(*r))
-                es.push_back(DirListing::Entry{*r, 1, n});
-            else
-                fresh.push_back(n);
-        }
-        std::unordered_map<std::string, unsigned> nextNumber;
-        std::string base, ext, prefix, key, candidate;
-        for (uint32_t n : fresh) {
-            workStep();
-            aliasParts(names + n, base, ext);
-            unsigned limit = 10;
-            for (int digits = 1; digits <= 6; ++digits, limit *= 10) {
-                prefix.assign(base, 0, size_t(7 - digits));
-                key = std::to_string(digits) + prefix + "." + ext;
-                auto it = nextNumber.emplace(key, limit / 10).first;
-                bool named = false;
-                while (it->second < limit) {
-                    candidate = prefix + "~" + std::to_string(it->second++);
-                    if (!ext.empty()) candidate += "." + ext;
-                    FcbName f = fcbForm(candidate);
-                    if (taken.insert(f)) {
-                        es.push_back(DirListing::Entry{f, 1, n});
-                        named = true;
-                        break;
-                    }
-                }
-                if (named) break;
-            }
-            // A name past the last possible alias stays out of sight, as it
-            // would on a DOS volume that cannot hold it.
-        }
-        // What is remembered from now on: the aliases of the names there are.
-        AliasMemory now;
-        for (const auto& e : es) {
-            if (!e.alias) continue;
-            const char* n = names + e.name;
-            now.items.push_back(AliasMemory::Item{e.fcb, 0, uint32_t(now.names.size())});
-            now.names.insert(now.names.end(), n, n + std::strlen(n) + 1);
-        }
-        sortWorking(now.items.begin(), now.items.end(), [&now](const AliasMemory::Item& a, const AliasMemory::Item& b) {
-            return std::strcmp(now.names.data() + a.name, now.names.data() + b.name) < 0;
+        std::copy(variants.begin(), variants.end(), es.begin() + ptrdiff_t(w));
+        plain = w;
+        if (plain == es.size()) return;
+        auto hostOf = [&l](const DirListing::Entry& e) { return l.names_->at(l.nameAt_[e.read]); };
+        // The names that need an alias in byte order of their host names: by
+        // their first 11 bytes, and the rest only where those are the same.
+        for (size_t i = plain; i < es.size(); ++i) es[i].fcb = nameHead(hostOf(es[i]));
+        sortWorking(es.begin() + ptrdiff_t(plain), es.end(), [&hostOf](const DirListing::Entry& a, const DirListing::Entry& b) {
+            int c = fcbOrder(a.fcb, b.fcb);
+            return c != 0 ? c < 0 : std::strcmp(hostOf(a), hostOf(b)) < 0;
         });
-        mem = std::move(now);
+        auto heldByPlain = [&es, plain](const FcbName& f) {
+            auto it = std::lower_bound(es.begin(), es.begin() + ptrdiff_t(plain), f,
+                                       [](const DirListing::Entry& e, const FcbName& v) { return fcbLess(e.fcb, v); });
+            return it != es.begin() + ptrdiff_t(plain) && fcbCompare(it->fcb, f) == 0;
+        };
+        // Remembered aliases first: each keeps its alias unless an 8.3 name
+        // or another remembered alias holds it now.
+        std::vector<uint32_t> oldAliases;  // old's alias entries, by host name
+        if (old) {
+            for (uint32_t i = 0; i < old->size(); ++i)
+                if (old->entries_[i].alias == 1) oldAliases.push_back(i);
+            sortWorking(oldAliases.begin(), oldAliases.end(), [old](uint32_t a, uint32_t b) {
+                return std::strcmp(old->hostName(a), old->hostName(b)) < 0;
+            });
+        }
+        FcbSet kept(oldAliases.size());
+        size_t o = 0;
+        for (size_t i = plain; i < es.size() && !oldAliases.empty(); ++i) {
+            const char* n = hostOf(es[i]);
+            int c = 1;
+            while (o < oldAliases.size() && (c = std::strcmp(old->hostName(oldAliases[o]), n)) < 0) ++o;
+            if (o == oldAliases.size()) break;
+            if (c != 0) continue;
+            const FcbName& r = old->fcb(oldAliases[o]);
+            if (!heldByPlain(r) && kept.insert(r)) {
+                es[i].fcb = r;
+                es[i].alias = 1;
+            }
+        }
+        // The rest get new numbers. Counters of different keys never give
+        // the same name (the digits after the last "~" tell the key), and
+        // a counter gives each number once: only the 8.3 names and the
+        // remembered aliases can hold a number already.
+        AliasNumbers numbers;
+        for (size_t i = plain; i < es.size(); ++i) {
+            l.prefetch(uint32_t(i));
+            if (es[i].alias != 2) continue;
+            workStep();
+            char base[8], ext[3];
+            int baseLen, extLen;
+            aliasParts(hostOf(es[i]), base, baseLen, ext, extLen);
+            FcbName key;
+            std::memset(key.ch, ' ', 11);
+            std::memcpy(key.ch + 8, ext, size_t(extLen));
+            uint32_t limit = 10;
+            for (int digits = 1; digits <= 6 && es[i].alias == 2; ++digits, limit *= 10) {
+                int prefixLen = baseLen < 7 - digits ? baseLen : 7 - digits;
+                key.ch[0] = char('0' + digits);
+                std::memset(key.ch + 1, ' ', 7);
+                std::memcpy(key.ch + 1, base, size_t(prefixLen));
+                uint32_t& next = numbers.at(key, limit / 10);
+                while (next < limit) {
+                    FcbName f;
+                    std::memset(f.ch, ' ', 11);
+                    std::memcpy(f.ch, base, size_t(prefixLen));
+                    f.ch[prefixLen] = '~';
+                    uint32_t v = next++;
+                    for (int d = digits; d > 0; --d, v /= 10) f.ch[prefixLen + d] = char('0' + v % 10);
+                    std::memcpy(f.ch + 8, ext, size_t(extLen));
+                    if (heldByPlain(f) || kept.contains(f)) continue;
+                    es[i].fcb = f;
+                    es[i].alias = 1;
+                    break;
+                }
+            }
+        }
+        // A name past the last possible alias stays out of sight, as it
+        // would on a DOS volume that cannot hold it.
+        es.erase(std::remove_if(es.begin() + ptrdiff_t(plain), es.end(),
+                                [](const DirListing::Entry& e) { return e.alias == 2; }),
+                 es.end());
         auto byFcb = [](const DirListing::Entry& a, const DirListing::Entry& b) { return fcbLess(a.fcb, b.fcb); };
         sortWorking(es.begin() + ptrdiff_t(plain), es.end(), byFcb);
         std::inplace_merge(es.begin(), es.begin() + ptrdiff_t(plain), es.end(), byFcb);
+    }
+
+    static bool hasAliases(const DirListing& l) {
+        for (const auto& e : l.entries_)
+            if (e.alias) return true;
+        return false;
     }
 
     static size_t lowerBound(const DirListing& l, const FcbName& f) {
@@ -384,9 +504,10 @@ struct ListingBuilder {
         if (!fits83(hostName, f)) return false;
         size_t at = lowerBound(l, f);
         if (at < l.entries_.size() && fcbCompare(l.entries_[at].fcb, f) == 0) return false;
-        uint32_t offset = uint32_t(l.names_.size());
-        l.names_.insert(l.names_.end(), hostName.c_str(), hostName.c_str() + hostName.size() + 1);
-        l.entries_.insert(l.entries_.begin() + ptrdiff_t(at), DirListing::Entry{f, 0, offset});
+        uint32_t offset;
+        if (!l.names_->add(hostName.c_str(), hostName.size(), offset)) return false;
+        l.nameAt_.push_back(offset);
+        l.entries_.insert(l.entries_.begin() + ptrdiff_t(at), DirListing::Entry{f, 0, uint32_t(l.nameAt_.size() - 1)});
         return true;
     }
 
@@ -394,16 +515,21 @@ struct ListingBuilder {
         int i = l.findHost(hostName);
         if (i < 0) return;
         l.entries_.erase(l.entries_.begin() + i);
-        l.unused_ += uint32_t(hostName.size() + 1);
-        if (l.unused_ > l.names_.size() / 2) {
-            std::vector<char> names;
-            names.reserve(l.names_.size() - l.unused_);
+        l.unused_ += hostName.size() + 1;
+        if (l.unused_ > l.names_->bytes() / 2) {
+            // Into a store of its own: copies of the listing keep the old one.
+            auto names = std::make_shared<NameStore>();
+            std::vector<uint32_t> nameAt;
+            nameAt.reserve(l.entries_.size());
             for (auto& e : l.entries_) {
-                const char* n = l.names_.data() + e.name;
-                e.name = uint32_t(names.size());
-                names.insert(names.end(), n, n + std::strlen(n) + 1);
+                const char* n = l.names_->at(l.nameAt_[e.read]);
+                uint32_t offset;
+                names->add(n, std::strlen(n), offset);  // never more than before
+                e.read = uint32_t(nameAt.size());
+                nameAt.push_back(offset);
             }
-            l.names_.swap(names);
+            l.names_ = std::move(names);
+            l.nameAt_.swap(nameAt);
             l.unused_ = 0;
         }
     }
@@ -453,12 +579,12 @@ int DirListing::findHost(const std::string& name) const {
         if (at < entries_.size() && fcbCompare(entries_[at].fcb, f) == 0 && name == hostName(uint32_t(at)))
             return int(at);
     }
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (name == names_.data() + entries_[i].name) return int(i);
+    for (uint32_t i = 0; i < size(); ++i)
+        if (name == hostName(i)) return int(i);
     return -1;
 }
 
-std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
+std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir, ReadWatcher* watcher) {
     struct stat st;
     if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
     if (Kept* k = currentKept(hostDir, st)) {
@@ -468,14 +594,16 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir) {
     int64_t listedAt = nowNs();
     ++listingsTaken;
     auto l = std::make_shared<DirListing>();
-    if (!ListingBuilder::read(hostDir, st.st_size, *l)) return nullptr;
+    if (!ListingBuilder::read(hostDir, st.st_size, *l, watcher)) return nullptr;
     // Keyed by path and inode, so that a directory made anew under an old
     // name (or an inode used again) starts with no aliases.
     std::string memKey = hostDir + "\n" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
     auto mem = remembered.find(memKey);
-    if (mem == remembered.end()) mem = remembered.emplace(memKey, AliasMemory()).first;
-    ListingBuilder::name(*l, mem->second);
-    if (mem->second.items.empty()) remembered.erase(mem);
+    ListingBuilder::name(*l, mem == remembered.end() ? nullptr : mem->second.get());
+    if (ListingBuilder::hasAliases(*l))
+        remembered[memKey] = l;
+    else if (mem != remembered.end())
+        remembered.erase(mem);
     // A change of the entries moves both times on; the change time also
     // moves when the modification time is set back by hand.
     int64_t settle = (st.st_mtim.tv_nsec || st.st_ctim.tv_nsec) ? settleFine : settleCoarse;
@@ -549,6 +677,8 @@ void endChange(const DirChange& c, bool created) {
     long holders = k.listing.use_count() - 1;
     for (const auto& l : listed)
         if (l.second == k.listing) --holders;
+    for (const auto& r : remembered)
+        if (r.second == k.listing) --holders;
     if (holders > 0) k.listing = std::make_shared<DirListing>(*k.listing);
     if (created) {
         if (!ListingBuilder::add(*k.listing, c.name)) {

@@ -29,19 +29,58 @@ std::string dosName(const FcbName& f);
 // Whether the name matches the pattern: every position equal or "?".
 bool fcbMatches(const FcbName& pattern, const FcbName& name);
 
+// Host names one after another, each ending in a zero, in blocks that never
+// move: a name stays where it was put while more are added, so that other
+// threads may read the names given out before. Names are only added; a
+// name's offset stands for it.
+class NameStore {
+public:
+    // The offset of a copy of the len bytes at s (and a zero); false when
+    // the store is full (4 GB).
+    bool add(const char* s, size_t len, uint32_t& offset);
+    const char* at(uint32_t offset) const { return blocks_[offset >> blockBits].get() + (offset & blockMask); }
+    uint64_t bytes() const { return used_; }
+
+private:
+    static const unsigned blockBits = 20;
+    static const uint32_t blockMask = (1u << blockBits) - 1;
+    std::unique_ptr<char[]> blocks_[4096];
+    uint64_t used_ = 0;  // offset of the next free byte
+};
+
 // One host directory as DOS sees it: each entry under its 8.3 name. Host names
 // that fit 8.3 keep their upper-case form; the rest get a short alias
 // (LONGFI~1.TXT). Entries stand in the order of their FCB names, the same for
 // the same directory on every run (the host's own order is arbitrary).
 //
-// Stored compactly: the host names one after another in one block, and one
-// 16-byte record per entry, sorted by FCB name once, so that a name is found
-// by binary search.
+// Stored compactly: the host names in a name store (shared by the copies of
+// a listing), the offset of each by the order the entries were read in, and
+// one 16-byte record per entry, sorted by FCB name once, so that a name is
+// found by binary search.
+// Asks for the cache line at p ahead of its use (an instruction the
+// compiler keeps as written).
+inline void prefetchLine(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 class DirListing {
 public:
     uint32_t size() const { return uint32_t(entries_.size()); }
     const FcbName& fcb(uint32_t i) const { return entries_[i].fcb; }
-    const char* hostName(uint32_t i) const { return names_.data() + entries_[i].name; }
+    const char* hostName(uint32_t i) const { return names_->at(nameAt_[entries_[i].read]); }
+    // Where the entry came in the directory's reading (see ReadWatcher).
+    uint32_t readIndex(uint32_t i) const { return entries_[i].read; }
+    // A walk in FCB order reads the host names out of the order they are
+    // stored in: this brings those of the entries some way after i toward
+    // the cache ahead of their use.
+    void prefetch(uint32_t i) const {
+        if (i + 16 < size()) prefetchLine(&nameAt_[entries_[i + 16].read]);
+        if (i + 8 < size()) prefetchLine(hostName(i + 8));
+    }
     // Index of an entry by its DOS name ("NAME.EXT"); -1 when there is none.
     int find(const std::string& dosName) const;
     // Index of the entry with this host name; -1 when there is none.
@@ -51,13 +90,30 @@ private:
     friend struct ListingBuilder;
     struct Entry {
         FcbName fcb;
-        uint8_t alias;  // 1 when the FCB name is a short alias
-        uint32_t name;  // offset of the host name in names_
+        uint8_t alias;  // 0: an 8.3 name; 1: a short alias; 2: an alias still to be given
+        uint32_t read;  // index in nameAt_
     };
     static_assert(sizeof(Entry) == 16, "one entry, 16 bytes");
     std::vector<Entry> entries_;
-    std::vector<char> names_;  // host names, each ending in a zero
-    uint32_t unused_ = 0;      // bytes of names_ that no entry uses any more
+    std::vector<uint32_t> nameAt_;  // offset of each host name in names_, in the order read
+    std::shared_ptr<NameStore> names_ = std::make_shared<NameStore>();
+    uint64_t unused_ = 0;  // bytes of names_ that no entry uses any more
+};
+
+// Told of the entries of a directory as they are read, on the reading
+// thread, before the listing is named and sorted: so that the work for each
+// entry can start while the directory is still read.
+class ReadWatcher {
+public:
+    // The entry read as the index-th: its host name, which stays in place
+    // for the listing's life, and its FCB name when it fits 8.3 (else null:
+    // it gets an alias, or is left out).
+    virtual void entryRead(uint32_t index, const char* hostName, const FcbName* plain) = 0;
+    // The reading has ended (complete: the whole directory was read).
+    virtual void readEnded(bool complete) = 0;
+
+protected:
+    ~ReadWatcher() = default;
 };
 
 // The DOS listing of a host directory, or null when it cannot be read. A
@@ -65,7 +121,9 @@ private:
 // modification and change times stay the same, and only when those times lie
 // safely before the moment it was taken (a change within the file system's
 // clock granularity could otherwise go unseen).
-std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir);
+// A watcher is told of the entries when the directory is read anew, not when
+// a kept listing is given.
+std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir, ReadWatcher* watcher = nullptr);
 // The host name of the entry of hostDir whose DOS name is element (any case,
 // aliases included), or false. A host entry spelt exactly as the upper-case
 // 8.3 name always holds that name, so it is found without a listing; an

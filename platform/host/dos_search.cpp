@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,9 +40,22 @@ struct Taken {
     int32_t size;
     uint8_t attr;
     uint8_t found;  // 0: gone, a dangling link, or not matching the pattern
+    uint8_t took;   // stats taken while the directory was read: 0 when this entry's was not
 };
 
 Taken taken(const struct stat& st);
+void* takeAheadHelper(void* job);
+void* earlyHelper(void* job);
+
+// The helpers a large directory's stats are taken on: one for each other
+// processor the program may run on (a program pinned to one has none), at
+// most three.
+unsigned helperCount() {
+    cpu_set_t cpus;
+    unsigned n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? unsigned(CPU_COUNT(&cpus))
+                                                               : std::thread::hardware_concurrency();
+    return n > 4 ? 3 : n > 1 ? n - 1 : 0;
+}
 
 // A search over a large directory takes the stats of its matching entries
 // ahead, on helper threads: most of a scan's time is the system's work for
@@ -101,6 +116,114 @@ struct TakeAhead {
     }
 };
 
+// The stats of a directory listed anew for a search, taken while it is
+// still read: the reading hands on the entries by chunks in the order read,
+// helper threads take the stats of each chunk as it comes (from 2,048
+// entries on), and the search finds an entry's by where it was read. Only
+// the entries that may match are taken: the 8.3 names that match the
+// pattern, and every name that gets an alias. The helpers block every
+// signal; the search's end stops and joins them.
+struct EarlyStats final : ReadWatcher {
+    struct Chunk {
+        uint32_t count = 0;
+        const char* names[takeAheadChunk];
+        uint64_t wanted[takeAheadChunk / 64] = {};
+        Taken out[takeAheadChunk];
+        std::atomic<uint8_t> done{0};
+    };
+    int dirFd = -1;
+    FcbName pattern;
+    unsigned helpers = 0;
+    std::vector<std::unique_ptr<Chunk>> chunks;  // appended by the reading thread, under lock
+    std::mutex lock;
+    std::condition_variable more;
+    uint32_t published = 0;  // chunks handed on (under lock)
+    uint32_t next = 0;       // the next chunk nobody has taken (under lock)
+    bool ended = false;      // under lock
+    bool stop = false;       // under lock
+    bool read = false;       // the directory was read for this search
+    pthread_t threads[3];
+    unsigned started = 0;
+    pid_t owner = 0;  // a child of a fork has none of the threads
+
+    void entryRead(uint32_t index, const char* hostName, const FcbName* plain) override {
+        read = true;
+        if (index % takeAheadChunk == 0) {
+            std::lock_guard<std::mutex> g(lock);
+            chunks.emplace_back(new Chunk);
+        }
+        Chunk& c = *chunks.back();
+        uint32_t j = c.count;
+        c.names[j] = hostName;
+        if (!plain || fcbMatches(pattern, *plain)) c.wanted[j / 64] |= uint64_t(1) << (j % 64);
+        c.count = j + 1;
+        if (c.count == takeAheadChunk) publish(false);
+        if (index + 1 == takeAheadFrom) startHelpers();
+    }
+    void readEnded(bool) override {
+        read = true;
+        publish(true);
+    }
+    void publish(bool last) {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            published = uint32_t(chunks.size());
+            if (last) ended = true;
+        }
+        if (last)
+            more.notify_all();
+        else
+            more.notify_one();
+    }
+    void startHelpers() {
+        owner = getpid();
+        for (; started < helpers; ++started)
+            if (pthread_create(&threads[started], nullptr, earlyHelper, this) != 0) break;
+    }
+    void take(Chunk& c) {
+        for (uint32_t j = 0; j < c.count; ++j) {
+            c.out[j] = Taken{0, 0, 0, 0, 0};
+            if (!(c.wanted[j / 64] >> (j % 64) & 1)) continue;
+            struct stat st;
+            if (::fstatat(dirFd, c.names[j], &st, 0) == 0) c.out[j] = taken(st);
+            c.out[j].took = 1;
+        }
+        c.done.store(1, std::memory_order_release);
+    }
+    // The next chunk handed on that nobody has taken; null when there is
+    // none now (wait: also none to come).
+    Chunk* claim(bool wait) {
+        std::unique_lock<std::mutex> g(lock);
+        if (wait) more.wait(g, [this] { return stop || next < published || ended; });
+        if (stop || next >= published) return nullptr;
+        return chunks[next++].get();
+    }
+    void work() {
+        while (Chunk* c = claim(true)) take(*c);
+    }
+    // Entry r's stats (in the order read), once taken.
+    const Taken& await(uint32_t r) {
+        Chunk& c = *chunks[r / takeAheadChunk];
+        while (!c.done.load(std::memory_order_acquire)) {
+            if (Chunk* other = claim(false))
+                take(*other);
+            else
+                sched_yield();  // the chunk is in a helper's hands
+        }
+        return c.out[r % takeAheadChunk];
+    }
+    void end() {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            stop = true;
+        }
+        more.notify_all();
+        if (owner == getpid())
+            for (unsigned k = 0; k < started; ++k) pthread_join(threads[k], nullptr);
+        started = 0;
+    }
+};
+
 struct LiveSearch {
     uint32_t id = 0;
     std::string dir;     // host directory searched
@@ -111,11 +234,14 @@ struct LiveSearch {
     std::vector<Taken> taken;  // by entry, when taken ahead for takenFor
     FcbName takenFor;
     std::unique_ptr<TakeAhead> ahead;  // while helpers may still work on taken
+    std::unique_ptr<EarlyStats> early;  // the stats taken while the directory was read
 
     void end() {
         id = 0;
         if (ahead) ahead->end();
         ahead.reset();
+        if (early) early->end();
+        early.reset();
         listing.reset();
         std::vector<Taken>().swap(taken);
         if (dirFd >= 0) ::close(dirFd);
@@ -186,7 +312,7 @@ bool admitted(uint8_t attr, uint8_t mask) {
 
 Taken taken(const struct stat& st) {
     int32_t size = S_ISDIR(st.st_mode) ? 0 : int32_t(st.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : st.st_size);
-    return Taken{packedTime(st.st_mtime), size, attributesOf(st), 1};
+    return Taken{packedTime(st.st_mtime), size, attributesOf(st), 1, 0};
 }
 
 void* takeAheadHelper(void* job) {
@@ -197,16 +323,19 @@ void* takeAheadHelper(void* job) {
     return nullptr;
 }
 
+void* earlyHelper(void* job) {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    static_cast<EarlyStats*>(job)->work();
+    return nullptr;
+}
+
 void takeAhead(LiveSearch& s, const FcbName& pattern) {
     if (s.dirFd < 0 || s.listing->size() < takeAheadFrom) return;
-    // As many helpers as there are other processors the program may run on
-    // (a program pinned to one has none), at most three.
-    cpu_set_t cpus;
-    unsigned helpers = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? unsigned(CPU_COUNT(&cpus))
-                                                                     : std::thread::hardware_concurrency();
-    helpers = helpers > 4 ? 3 : helpers > 1 ? helpers - 1 : 0;
+    unsigned helpers = helperCount();
     if (helpers == 0) return;
-    s.taken.assign(s.listing->size(), Taken{0, 0, 0, 0});
+    s.taken.assign(s.listing->size(), Taken{0, 0, 0, 0, 0});
     s.takenFor = pattern;
     auto job = std::make_unique<TakeAhead>();
     job->listing = s.listing.get();
@@ -245,18 +374,25 @@ int advance(const LiveSearch& s, SearchState& state, SearchRecord& record) {
         uint32_t i = state.next;
         const FcbName name = i < offset ? fcbForm(i == 0 ? "." : "..") : s.listing->fcb(i - offset);
         if (!fcbMatches(state.pattern, name)) continue;
-        Taken t;
-        if (i >= offset && !s.taken.empty() && std::memcmp(s.takenFor.ch, state.pattern.ch, 11) == 0) {
+        if (i >= offset) s.listing->prefetch(i - offset);
+        Taken t{0, 0, 0, 0, 0};
+        bool known = false;
+        if (i >= offset && s.early && std::memcmp(s.early->pattern.ch, state.pattern.ch, 11) == 0) {
+            t = s.early->await(s.listing->readIndex(i - offset));
+            known = t.took != 0;
+        } else if (i >= offset && !s.taken.empty() && std::memcmp(s.takenFor.ch, state.pattern.ch, 11) == 0) {
             if (s.ahead) s.ahead->await(i - offset);
             t = s.taken[i - offset];
-        } else {
+            known = true;
+        }
+        if (!known) {
             // One stat per entry gives the record and the attributes.
             struct stat st;
             int r = i == 0 && offset   ? ::stat(s.dir.c_str(), &st)
                     : i == 1 && offset ? ::stat(s.parent.c_str(), &st)
                     : s.dirFd >= 0     ? ::fstatat(s.dirFd, s.listing->hostName(i - offset), &st, 0)
                                        : ::stat(joinHost(s.dir, s.listing->hostName(i - offset)).c_str(), &st);
-            t = r == 0 ? taken(st) : Taken{0, 0, 0, 0};
+            t = r == 0 ? taken(st) : Taken{0, 0, 0, 0, 0};
         }
         if (!t.found) continue;  // gone, or a dangling link
         if (!admitted(t.attr, state.attrMask)) continue;
@@ -299,13 +435,7 @@ int dosFindFirst(const char* path, uint8_t attrMask, SearchRecord& record) {
     s.dir = r.hostDirs.back();
     s.dots = r.hostDirs.size() > 1;
     s.parent = s.dots ? r.hostDirs[r.hostDirs.size() - 2] : std::string();
-    s.listing = listDirectory(s.dir);
-    if (!s.listing) {
-        s.end();
-        return 18;
-    }
     s.dirFd = ::open(s.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::memset(&record, 0, sizeof record);
     SearchState state;
     std::memset(&state, 0, sizeof state);
     state.drive = r.drive;
@@ -314,8 +444,29 @@ int dosFindFirst(const char* path, uint8_t attrMask, SearchRecord& record) {
     state.next = 0;
     state.id = s.id;
     bool wildcards = std::memchr(state.pattern.ch, '?', 11) != nullptr;
+    // A directory read anew for a search with wildcards has its stats taken
+    // as it is read, where helpers can take them.
+    unsigned helpers = wildcards && s.dirFd >= 0 ? helperCount() : 0;
+    if (helpers) {
+        s.early = std::make_unique<EarlyStats>();
+        s.early->dirFd = s.dirFd;
+        s.early->pattern = state.pattern;
+        s.early->helpers = helpers;
+    }
+    s.listing = listDirectory(s.dir, s.early.get());
+    if (!s.listing) {
+        s.end();
+        return 18;
+    }
+    // A kept listing, or one too small for helpers: the stats are taken as
+    // the search goes, or ahead once the listing is there.
+    if (s.early && (!s.early->read || s.early->started == 0)) {
+        s.early->end();
+        s.early.reset();
+    }
+    std::memset(&record, 0, sizeof record);
     noteListed(s.dir, s.listing, wildcards);
-    if (wildcards) takeAhead(s, state.pattern);
+    if (wildcards && !s.early) takeAhead(s, state.pattern);
     int e = advance(s, state, record);
     if (e) s.end();
     return e;

@@ -45,6 +45,9 @@ public:
     virtual void lineText(const char* /*s*/, int /*n*/, uint8_t /*attr*/) {}
     // The first clear or cursor move: from here on the screen is the picture.
     virtual void enterFullScreen() {}
+    // A report that asks for a key begins (reportWaitsForKey): false when
+    // the key is not asked for, and the report's line goes elsewhere.
+    virtual bool keyReportWaits() { return true; }
     // Around a child process: hand the terminal over and take it back.
     virtual void beforeChild() {}
     virtual void afterChild() {}
@@ -111,6 +114,10 @@ int keysWaiting();
 // that can get no more input answers it with Enter (the program then ends
 // with the report's code) instead of ending the program as on a hang-up.
 bool waitingForKeyBeforeEnd();
+// The whole lines the program wrote as text since it last cleared the
+// screen or placed the cursor (in full-screen mode): the report of an end,
+// which a front end that gives the user's screen back shows on it.
+std::string reportLines();
 
 // Mouse driver state.
 struct MouseState {

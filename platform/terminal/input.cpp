@@ -114,11 +114,41 @@ void InputDecoder::take(std::vector<InputEvent>& out, bool flush) {
         if (used == 0) break;
         pending.erase(0, used);
     }
-    // An overlong sequence broken off by a pause: what comes next is typed anew.
-    if (flush) skipping = false;
+    // An overlong sequence or a string broken off by a pause: what comes
+    // next is typed anew.
+    if (flush) {
+        skipping = false;
+        inString = false;
+    }
+}
+
+size_t InputDecoder::skipString(bool flush) {
+    size_t i = 0;
+    for (; i < pending.size(); ++i) {
+        uint8_t c = uint8_t(pending[i]);
+        if (c == 0x07 || c == 0x18 || c == 0x1A) {
+            inString = false;
+            return i + 1;
+        }
+        if (c != 0x1B) continue;
+        if (i + 1 == pending.size()) {
+            if (i > 0) return i;  // the body goes; the Escape waits for its next byte
+            if (!flush) return 0;
+            inString = false;  // a pause: the Escape is the key
+            return 0;
+        }
+        inString = false;
+        return pending[i + 1] == '\\' ? i + 2 : i;
+    }
+    return i;
 }
 
 size_t InputDecoder::decodeOne(std::vector<InputEvent>& out, bool flush) {
+    if (inString) {
+        size_t used = skipString(flush);
+        if (used > 0 || inString) return used;
+        // Ended by an Escape that begins something else: decoded now.
+    }
     uint8_t b = uint8_t(pending[0]);
     if (skipping) {
         size_t i = 0;
@@ -201,6 +231,15 @@ size_t InputDecoder::decodeEscape(std::vector<InputEvent>& out, bool flush) {
     }
     uint8_t c = uint8_t(pending[1]);
     if (c == '[') return decodeCsi(out, flush);
+    // OSC, DCS, APC and PM: a string that is dropped whole. Escape and the
+    // letter alone (Alt-P) is a key.
+    if (c == ']' || c == 'P' || c == '_' || c == '^') {
+        if (n == 2 && !flush) return 0;
+        if (n > 2) {
+            inString = true;
+            return 2;
+        }
+    }
     if (c == 'O') {
         size_t i = 2;
         int mod = 1;

@@ -34,10 +34,11 @@ public:
     // including its final byte, however it arrives.
     void take(std::vector<InputEvent>& out, bool flush);
     // True when the bytes held end in the middle of a sequence.
-    bool incomplete() const { return !pending.empty() || skipping; }
+    bool incomplete() const { return !pending.empty() || skipping || inString; }
     void clear() {
         pending.clear();
         skipping = false;
+        inString = false;
         afterCr = false;
     }
 
@@ -55,6 +56,13 @@ private:
     // Inside an overlong sequence: its parameter and intermediate bytes are
     // dropped up to its final byte.
     bool skipping = false;
+    // Inside a control string (OSC, DCS, APC or PM: a terminal's reply, a
+    // paste's title): its bytes are dropped up to its end, BEL or ST (or CAN
+    // or SUB, which cancel it; another Escape ends it and counts).
+    bool inString = false;
+    // Drops what pending holds of a control string from its front; 0 when
+    // it must wait for the byte after an Escape.
+    size_t skipString(bool flush);
     bool afterCr = false;  // the last byte decoded was a CR
 };
 

@@ -92,9 +92,13 @@ void takeScreen(bool first, bool enterAlternate) {
         out += sequence::cursorAt(999, 1);
         out.append(size_t(screen.rows), '\n');
     }
+    // What a child left set goes first: a scroll region would make the
+    // picture scroll within it.
+    if (!first) out += sequence::childModesReset;
     out += sequence::marginsOff;
     if (tty.can.mouse) out += sequence::mouseReportsOn;
     send(out);
+    screen.cursorShownState = -1;
     screen.taken = true;
     screen.everTaken = true;
     screen.renderer.invalidate();
@@ -106,7 +110,11 @@ void releaseScreen(bool ending) {
     if (tty.can.mouse) out += sequence::mouseReportsOff;
     out += sequence::marginsOn;
     out += sequence::cursorShown;
+    tty.screen.cursorShownState = -1;
     if (ending) {
+        // The shell gets the terminal as it was before the program, also
+        // where the last child changed it and the program never drew again.
+        out += sequence::childModesReset;
         if (tty.can.alternateScreen) {
             out += sequence::alternateLeave;
         } else {

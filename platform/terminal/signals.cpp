@@ -67,6 +67,9 @@ void onResize(int) {
 // A reader that went away (trx /? | head -1) makes the write fail instead of
 // killing the program with the keyboard still in raw mode.
 void onBrokenPipe(int) {}
+// A write past the file size limit fails (a short count, as on a full disk)
+// instead of killing the program; a child starts with the signal's default.
+void onFileTooLarge(int) {}
 void onStop(int) {
     // While a child runs the program stops only when the child does.
     if (childRunning) return;
@@ -140,6 +143,7 @@ void installHandlers() {
     install(SIGQUIT, onEndSignal);
     install(SIGWINCH, onResize);
     install(SIGPIPE, onBrokenPipe);
+    install(SIGXFSZ, onFileTooLarge);
     install(SIGTSTP, onStop);
     install(SIGCONT, onContinue);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, onCrash);

@@ -168,6 +168,7 @@ public:
     void childStopped(int sig) override { stopWithChild(sig); }
 
     void lineText(const char* s, int n, uint8_t attr) override;
+    bool keyReportWaits() override;
     void enterFullScreen() override;
     void beforeChild() override;
     void afterChild() override;
@@ -183,6 +184,7 @@ private:
     KeyFeed input;
     MouseFeed mouse;
     bool workSinceIdle = false;  // the screen changed or a child ran since the last idle poll
+    bool reportToErrors = false;  // the line of a report that waits for no key is under way
 };
 
 void TerminalFrontend::init(const char* program, LastScreen last) {
@@ -227,10 +229,17 @@ void TerminalFrontend::lineText(const char* s, int n, uint8_t attr) {
     ScreenState& screen = tty.screen;
     std::string out;
     if (!tty.can.ttyOut) {
-        // A file or a pipe gets the text itself: no CR, LF as the line end.
+        // A file or a pipe gets the text itself: no CR, LF as the line end;
+        // the line of a report that waits for no key goes to standard error.
         for (int i = 0; i < n; ++i)
             if (s[i] != '\r') out += s[i];
-        send(out);
+        if (!reportToErrors) {
+            send(out);
+            return;
+        }
+        ssize_t r = ::write(2, out.data(), out.size());
+        (void)r;
+        if (out.find('\n') != std::string::npos) reportToErrors = false;
         return;
     }
     for (int i = 0; i < n; ++i) {
@@ -256,6 +265,13 @@ void TerminalFrontend::lineText(const char* s, int n, uint8_t attr) {
         appendCp437(out, c, tty.can.utf8);
     }
     send(out);
+}
+
+bool TerminalFrontend::keyReportWaits() {
+    // Standard output is a file or a pipe: nobody sees a question there.
+    if (tty.can.ttyOut || tty.screen.full) return true;
+    reportToErrors = true;
+    return false;
 }
 
 void TerminalFrontend::enterFullScreen() {
@@ -298,7 +314,15 @@ void TerminalFrontend::paint() {
         mc = m.x / 8 < 80 ? m.x / 8 : 79;
         mr = m.y / 8 < 25 ? m.y / 8 : 24;
     }
-    send(screen.renderer.update(s.cells, mc, mr, s.cursorColumn, s.cursorRow));
+    std::string out = screen.renderer.update(s.cells, mc, mr, s.cursorColumn, s.cursorRow);
+    // The cursor is hidden while the program hides it (the menu, the colour
+    // screen), as the DOS build hides it.
+    int shown = s.cursorHidden ? 0 : 1;
+    if (shown != screen.cursorShownState) {
+        out += shown ? sequence::cursorShown : sequence::cursorHidden;
+        screen.cursorShownState = shown;
+    }
+    send(out);
     screen.dirty = false;
 }
 
@@ -416,6 +440,13 @@ void TerminalFrontend::programEnd(int code) {
         tty.screen.dirty = true;
         paint();
         releaseScreen(true);
+        // The user's screen is back: the lines that tell why the program
+        // ended (a fatal end's report) are written on it, where they stay.
+        std::string report = host::reportLines();
+        if (tty.can.alternateScreen && !report.empty()) {
+            lineText(report.data(), int(report.size()), 0x07);
+            plainLineColours();
+        }
     } else {
         plainLineColours();
     }

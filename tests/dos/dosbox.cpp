@@ -336,7 +336,12 @@ Outcome Session::collect(Outcome& result) {
     result.dry = result.dry || exists("DRY");
 
     std::string rc = readFile("RC.TXT");
-    if (!rc.empty() && rc[0] >= '0' && rc[0] <= '9') result.exitCode = atoi(rc.c_str());
+    if (!rc.empty() && rc[0] >= '0' && rc[0] <= '9') {
+        result.exitCode = atoi(rc.c_str());
+        size_t blank = rc.find(' ');
+        if (blank != std::string::npos && rc[blank + 1] >= '0' && rc[blank + 1] <= '9')
+            result.endType = atoi(rc.c_str() + blank + 1);
+    }
     for (int i = 0; i < 100; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "SCR%02d.BIN", i);

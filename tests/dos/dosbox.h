@@ -71,6 +71,7 @@ enum : uint16_t {
 
 struct Outcome {
     int exitCode = -1;        // -1 when RUN.EXE left no code
+    int endType = 0;          // how it ended (4Dh's AH): 1 Ctrl-C, 2 critical error, 3 resident
     bool dry = false;         // the key script ran out while a program waited
     bool timedOut = false;
     std::vector<Screen> snapshots;
@@ -157,17 +158,36 @@ public:
     std::vector<std::string> after;
 
     // FreeDOS only (freedos.h): steps the QEMU monitor takes in order while
-    // DOS runs, and a disk image attached write-protected as B:.
+    // DOS runs, and a disk image attached as B: (write-protected unless
+    // floppyBWritable).
     struct MonitorStep {
-        enum Kind { waitText, sendKey, snapshot, reset } kind;
+        enum Kind { waitText, sendKey, snapshot, reset, keysInOneGo, waitGuestTicks, ejectB, insertB } kind;
         std::string text;
     };
     std::vector<MonitorStep> monitor;
     void waitFor(const std::string& text) { monitor.push_back({MonitorStep::waitText, text}); }
     void sendKey(const std::string& qemuKey) { monitor.push_back({MonitorStep::sendKey, qemuKey}); }
+    // Keys typed one after the other on the machine's own time: each is
+    // queued behind the last (a hold time after the name, "ret 30", holds
+    // the key 30 emulated milliseconds before it is let go and the next one
+    // comes; QEMU's least is 10; "ret-ctrl-c" presses them together, in that
+    // order). So the gap between two keys is emulated time, however busy
+    // the host is.
+    void typeInOneGo(const std::vector<std::string>& qemuKeys) {
+        std::string text;
+        for (const std::string& k : qemuKeys) text += (text.empty() ? "" : "\n") + k;
+        monitor.push_back({MonitorStep::keysInOneGo, text});
+    }
+    // Waits until the BIOS's timer (0040:006Ch, 18.2 a second) has counted
+    // ticks of the machine's time.
+    void waitGuestTicks(int ticks) { monitor.push_back({MonitorStep::waitGuestTicks, std::to_string(ticks)}); }
     void monitorSnapshot() { monitor.push_back({MonitorStep::snapshot, ""}); }
     void resetMachine() { monitor.push_back({MonitorStep::reset, ""}); }
+    // B: taken out of its drive, and put back (the same image).
+    void ejectB() { monitor.push_back({MonitorStep::ejectB, ""}); }
+    void insertB() { monitor.push_back({MonitorStep::insertB, ""}); }
     std::string floppyB;
+    bool floppyBWritable = false;
     // The run's screens differ by engine as the test expects (a shell that
     // refuses a line, a swap file that does not come back): the engines'
     // comparison leaves them out.

@@ -2,6 +2,7 @@
 // screen, the children it runs and their command tails, the swap file, the
 // exit codes; and the same screens as the host build gives.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include "tests/support/files.h"
 #include "tests/dos/dos_build_test.h"
 #include "tests/dos/dosbox.h"
+#include "tests/dos/freedos.h"
+#include "tests/dos/scenario.h"
 #include "tests/support/screens.h"
 #include "tests/machine/test_machine.h"
 #include "tests/support/cfgtr_machine.h"
@@ -511,31 +514,30 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
     // longer be provably TRX's own (its directory entry differs, unless the
     // change fell in the same two seconds and kept the size): then it is
     // neither closed nor deleted, and the next start takes it back by its
-    // owner record, or leaves it (emptied, it has none).
-    // emsFrame: EMS through the page frame, EMSF.COM in front of the driver
-    // making it one of EMS 3.2.
+    // owner record, or, emptied, as a file that holds less than a record
+    // and that no instance holds. emsFrame: EMS through the page frame,
+    // EMSF.COM in front of the driver making it one of EMS 3.2.
     enum Medium { file, ems, emsFrame, xms, xmsUmb };
     struct Case {
         const char* name;
         Medium medium;
         const char* request;
         int exitCode;
-        const char* left;  // the file that may be left behind, and that
-        const char* leftAfterRestart;  // is left after the next start
+        const char* left;  // the file that may be left behind until the next start
     } cases[] = {
-        {"resident child, EMS", ems, "/TSR", 255, nullptr, nullptr},
-        {"resident child, XMS", xms, "/TSR", 255, nullptr, nullptr},
-        {"resident child, swap file", file, "/TSR", 255, nullptr, nullptr},
-        {"swap file truncated", file, "/TRUNC", 254, "SWAP.$$$", "SWAP.$$$"},
-        {"swap file written over", file, "/OVERWRITE", 254, "SWAP.$$$", nullptr},
-        {"EMS pages written over", ems, "/EMSWRITE", 253, nullptr, nullptr},
-        {"EMS pages freed", ems, "/EMSFREE", 253, nullptr, nullptr},
-        {"EMS pages written over, through the frame", emsFrame, "/EMSWRITE", 253, nullptr, nullptr},
-        {"EMS pages freed, through the frame", emsFrame, "/EMSFREE", 253, nullptr, nullptr},
-        {"XMS block written over", xms, "/XMSWRITE", 253, nullptr, nullptr},
-        {"XMS block freed", xms, "/XMSFREE", 253, nullptr, nullptr},
-        {"XMS block freed, the swap routine in upper memory", xmsUmb, "/XMSFREE", 253, nullptr, nullptr},
-        {"resident child, the swap routine in upper memory", xmsUmb, "/TSR", 255, nullptr, nullptr},
+        {"resident child, EMS", ems, "/TSR", 255, nullptr},
+        {"resident child, XMS", xms, "/TSR", 255, nullptr},
+        {"resident child, swap file", file, "/TSR", 255, nullptr},
+        {"swap file truncated", file, "/TRUNC", 254, "SWAP.$$$"},
+        {"swap file written over", file, "/OVERWRITE", 254, "SWAP.$$$"},
+        {"EMS pages written over", ems, "/EMSWRITE", 253, nullptr},
+        {"EMS pages freed", ems, "/EMSFREE", 253, nullptr},
+        {"EMS pages written over, through the frame", emsFrame, "/EMSWRITE", 253, nullptr},
+        {"EMS pages freed, through the frame", emsFrame, "/EMSFREE", 253, nullptr},
+        {"XMS block written over", xms, "/XMSWRITE", 253, nullptr},
+        {"XMS block freed", xms, "/XMSFREE", 253, nullptr},
+        {"XMS block freed, the swap routine in upper memory", xmsUmb, "/XMSFREE", 253, nullptr},
+        {"resident child, the swap routine in upper memory", xmsUmb, "/TSR", 255, nullptr},
     };
     for (const Case& c : cases) {
         bool withEms = c.medium == ems || c.medium == emsFrame;
@@ -582,7 +584,7 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         s.keys.clear();
         Outcome again = s.run("TRX.EXE", "/ver");
         EXPECT_EQ(again.exitCode, 0);
-        EXPECT_EQ(s.exists("SWAP.$$$"), c.leftAfterRestart != nullptr);
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
         EXPECT_FALSE(s.exists("SWAP1.$$$"));
     }
 }
@@ -1551,5 +1553,242 @@ TEST_F(FreeDos, CtrlCAndCtrlBreakTypedInCfgtr) {
         EXPECT_EQ(r.finalScreen.row(16).substr(0, 47), "Cancelled: the old CONFIG.TR is left as it was.")
             << r.finalScreen.dump();
         EXPECT_EQ(r.diskCheck, "");
+    }
+}
+
+namespace {
+// The host's screens of a menu of A.TXT whose command is CHILD.EXE: the
+// menu (drawn whole: its last row shows), the menu after one run from it (the look for a waiting key after
+// the run passed by), and the end by Escape.
+testing_machine::RunResult hostMenuRunAndEnd(const std::string& line) {
+    testing_machine::Machine host;
+    std::string c = host.mount('C');
+    host.setCurrent('C');
+    // A child that starts and ends, writing nothing, as DOS's CHILD.EXE.
+    host.writeFile('C', "CHILD.EXE", "#!/bin/sh\n");
+    chmod((c + "/CHILD.EXE").c_str(), 0755);
+    host.writeFile('C', "A.TXT", "x");
+    host.script.snapshot().key(13).wait(20).snapshot().key(27);
+    return host.runTrx(line);
+}
+
+// TRX ended by its own Escape (4Dh gives 0000h), on the host's screens: the
+// monitor's copies of the menu before and after the run, and the end; no
+// swap file on C:, and C: consistent.
+void expectEndedInOrder(const Outcome& r, const Session& s, const testing_machine::RunResult& host) {
+    ASSERT_TRUE(host.ok()) << host.failure;
+    ASSERT_EQ(host.snapshots.size(), 2u);
+    EXPECT_FALSE(r.timedOut) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.endType, 0);
+    ASSERT_EQ(r.monitorScreens.size(), 2u) << r.failure;
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i ? "the menu after the run" : "the menu");
+        dos_scenario::expectHostsScreen(r.monitorScreens[i], host.snapshots[i], 0);
+    }
+    {
+        SCOPED_TRACE("the end");
+        dos_scenario::expectHostsScreen(r.finalScreen, host.finalScreen, 0);
+    }
+    EXPECT_FALSE(s.exists("SWAP.$$$"));
+    EXPECT_EQ(r.diskCheck, "");
+}
+
+// The menu is up: its copy; keys; half a second of the machine's time, by
+// which the run has cleared the screen or is over, and the menu back; its
+// copy again.
+void aroundOneRun(Session& s, const std::vector<std::string>& keys) {
+    s.waitFor("[PGDN]");
+    s.monitorSnapshot();
+    s.typeInOneGo(keys);
+    s.waitGuestTicks(9);
+    s.waitFor("[PGDN]");
+    s.monitorSnapshot();
+}
+}  // namespace
+
+// With BREAK ON, Ctrl-C or Ctrl-Break typed at once after Enter (with it, and
+// 10 to 120 emulated ms later: during the swap-out, EXEC, the child, the
+// swap-back): DOS never ends TRX, whose own time takes no break; the child
+// may take it. The menu comes back as the host's, Escape ends it in order.
+TEST_F(FreeDos, ABreakJustAfterEnterNeverEndsTrx) {
+    const std::string line = "/FA.TXT /CCHILD.EXE";
+    testing_machine::RunResult host = hostMenuRunAndEnd(line);
+    for (const char* key : {"ctrl-c", "ctrl-pause"}) {
+        for (int ms : {0, 10, 25, 50, 80}) {
+            SCOPED_TRACE(std::string(key) + " " + std::to_string(ms) + " ms after Enter");
+            Session s;
+            s.cycles = "fixed 3000";
+            s.mouse = Session::Mouse::none;
+            s.before = {"BREAK ON"};
+            s.writeFile("A.TXT", "x");
+            if (ms == 0)
+                aroundOneRun(s, {std::string("ret-") + key});
+            else
+                aroundOneRun(s, {"ret " + std::to_string(ms), key});
+            s.sendKey("esc");
+            Outcome r = s.run("TRX.EXE", line);
+            expectEndedInOrder(r, s, host);
+            EXPECT_LE(childLines(s).size(), 1u) << s.readFile("CHILD.LOG");
+            for (const dosbox::Screen& m : r.monitorScreens) EXPECT_EQ(m.dump().find("^C"), std::string::npos);
+        }
+    }
+}
+
+// Three quick Ctrl-C in the menu, typed while it is busy (the script's
+// feeder holds keys back for a second meanwhile): the first ends it as
+// Escape does; DOS takes none of the others while TRX ends, nor shows "^C"
+// on its last screen.
+TEST_F(FreeDos, ThreeQuickCtrlCInTheMenuEndItInOrder) {
+    const std::string line = "/FA.TXT /CCHILD.EXE";
+    testing_machine::RunResult host = hostMenuRunAndEnd(line);
+    ASSERT_TRUE(host.ok()) << host.failure;
+    Session s;
+    s.cycles = "fixed 3000";
+    s.mouse = Session::Mouse::none;
+    s.before = {"BREAK ON"};
+    s.writeFile("A.TXT", "x");
+    s.waitTicks(18);
+    s.waitFor("[PGDN]");
+    s.typeInOneGo({"ctrl-c 10", "ctrl-c 10", "ctrl-c"});
+    Outcome r = s.run("TRX.EXE", line);
+    EXPECT_FALSE(r.timedOut) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.endType, 0);
+    dos_scenario::expectHostsScreen(r.finalScreen, host.finalScreen, 0);
+    EXPECT_FALSE(s.exists("SWAP.$$$"));
+    EXPECT_EQ(r.diskCheck, "");
+}
+
+// A critical error in TRX's own I/O is answered Fail by TRX: with the swap
+// file on a floppy taken out while the menu is up, the run is skipped; with
+// the command on one, EXEC fails. No "Abort, Retry" prompt: the line that
+// says the command did not start, and after its key the menu as it was;
+// Escape (the floppy back in) ends in order with no swap file left on
+// either drive, both consistent.
+TEST_F(FreeDos, ACriticalErrorInTrxsOwnIoFailsThatStep) {
+    const std::string line = "/FA.TXT /CCHILD.EXE";
+    testing_machine::RunResult host = hostMenuRunAndEnd(line);
+    ASSERT_TRUE(host.ok()) << host.failure;
+    struct Case {
+        const char* what;
+        bool swapFileOnB;
+        const char* notStarted;
+    } cases[] = {
+        {"the swap file is written", true, "Cannot run CHILD.EXE: TRX could not swap itself out [Press any key to continue]"},
+        {"the command is read", false, "Cannot run B:\\CHILD.EXE: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("while ") + c.what);
+        Session s;
+        s.mouse = Session::Mouse::none;
+        const std::string floppy = s.dir() + "/../" + s.dir().substr(s.dir().rfind('/') + 1) + ".b.img";
+        s.writeFile("A.TXT", "x");
+        ASSERT_EQ(freedos::makeFloppy(floppy, {s.dir() + "/A.TXT", std::string(DOS_BIN_DIR) + "/CHILD.EXE"}), "");
+        s.floppyB = floppy;
+        s.floppyBWritable = true;
+        if (c.swapFileOnB) {
+            s.before = {"B:"};
+            s.after = {"C:"};
+        }
+        s.waitFor("[PGDN]");
+        s.monitorSnapshot();
+        s.ejectB();
+        s.sendKey("ret");
+        s.waitFor("[Press any key to continue]");
+        s.monitorSnapshot();
+        s.sendKey("spc");
+        s.waitFor("[PGDN]");
+        s.monitorSnapshot();
+        s.insertB();
+        s.sendKey("esc");
+        Outcome r = s.run(c.swapFileOnB ? "C:\\TRX.EXE" : "TRX.EXE", c.swapFileOnB ? line : "/FA.TXT /CB:\\CHILD.EXE");
+        EXPECT_FALSE(r.timedOut) << r.failure;
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.endType, 0);
+        ASSERT_EQ(r.monitorScreens.size(), 3u) << r.failure;
+        const dosbox::Screen& said = r.monitorScreens[1];
+        EXPECT_EQ(said.row(1).substr(0, std::string(c.notStarted).size()), c.notStarted) << said.dump();
+        for (int row = 2; row <= 25; ++row) EXPECT_EQ(said.row(row), std::string(80, ' ')) << said.dump();
+        EXPECT_EQ(r.monitorScreens[2].cells, r.monitorScreens[0].cells) << r.monitorScreens[2].dump();
+        if (c.swapFileOnB) {
+            SCOPED_TRACE("the host's menu");
+            dos_scenario::expectHostsScreen(r.monitorScreens[0], host.snapshots[0], 0);
+        }
+        dos_scenario::expectHostsScreen(r.finalScreen, host.finalScreen, 0);
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+        EXPECT_EQ(r.diskCheck, "");
+        EXPECT_EQ(childLines(s).size(), 0u) << s.readFile("CHILD.LOG");
+        std::string names = freedos::floppyNames(floppy);
+        EXPECT_EQ(names.find("SWAP"), std::string::npos) << names;
+        EXPECT_EQ(freedos::checkFloppy(floppy), "");
+        unlink(floppy.c_str());
+    }
+}
+
+// CFGTR's save with BREAK ON: Ctrl-C or Ctrl-Break typed with the Escape
+// that saves neither ends it half-way nor shows "^C": the new CONFIG.TR
+// whole (as a run without the key writes it), exit code 0. A floppy taken
+// out before the Escape: the save fails with its error number and a true
+// line, no prompt, the old CONFIG.TR as it was.
+TEST_F(FreeDos, CfgtrsSaveIsWholeOrNotMadeWhateverComes) {
+    const std::string old = "/FOLD.TXT\r\n/CC:\\OLD.EXE\r\n";
+    const char* answers[] = {"*.DOC", "", "N", "", "EDIT.COM", "", "", "", "", "N", "", "N", "N"};
+    std::string expected;
+    {
+        Session s;
+        s.writeFile("CONFIG.TR", old);
+        for (const char* a : answers) s.line(a);
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("CFGTR.EXE", "");
+        ASSERT_EQ(r.exitCode, 0) << r.finalScreen.dump();
+        expected = s.readFile("CONFIG.TR");
+        ASSERT_NE(expected.find("EDIT.COM"), std::string::npos) << expected;
+    }
+    for (const char* key : {"ctrl-c", "ctrl-pause"}) {
+        SCOPED_TRACE(std::string("Escape with ") + key);
+        Session s;
+        s.cycles = "fixed 3000";
+        s.before = {"BREAK ON"};
+        s.writeFile("CONFIG.TR", old);
+        for (const char* a : answers) s.line(a);
+        s.waitFor("Press ESC when you are done.");
+        s.typeInOneGo({std::string("esc-") + key});
+        Outcome r = s.run("CFGTR.EXE", "");
+        EXPECT_FALSE(r.timedOut) << r.failure;
+        EXPECT_EQ(r.exitCode, 0) << r.finalScreen.dump();
+        EXPECT_EQ(r.endType, 0);
+        EXPECT_EQ(s.readFile("CONFIG.TR"), expected);
+        EXPECT_FALSE(s.exists("CONFIG.$$$"));
+        EXPECT_EQ(r.finalScreen.dump().find("^C"), std::string::npos) << r.finalScreen.dump();
+        EXPECT_EQ(r.diskCheck, "");
+    }
+    {
+        SCOPED_TRACE("the floppy taken out");
+        Session s;
+        const std::string floppy = s.dir() + "/../" + s.dir().substr(s.dir().rfind('/') + 1) + ".b.img";
+        s.writeFile("CONFIG.TR", old);
+        ASSERT_EQ(freedos::makeFloppy(floppy, {s.dir() + "/CONFIG.TR"}), "");
+        s.floppyB = floppy;
+        s.floppyBWritable = true;
+        s.before = {"B:"};
+        s.after = {"C:"};
+        for (const char* a : answers) s.line(a);
+        s.waitFor("Press ESC when you are done.");
+        s.ejectB();
+        s.sendKey("esc");
+        Outcome r = s.run("C:\\CFGTR.EXE", "");
+        EXPECT_FALSE(r.timedOut) << r.failure;
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.endType, 0);
+        EXPECT_EQ(r.finalScreen.row(16).substr(0, 32), "CONFIG.TR could not be written: ") << r.finalScreen.dump();
+        EXPECT_EQ(r.finalScreen.dump().find("Abort"), std::string::npos) << r.finalScreen.dump();
+        std::string back = s.dir() + "/BACK.TR";
+        std::string names = freedos::floppyNames(floppy);
+        EXPECT_EQ(names.find("CONFIG.$$$"), std::string::npos) << names;
+        EXPECT_EQ(freedos::checkFloppy(floppy), "");
+        EXPECT_EQ(std::system(("mcopy -n -i " + floppy + " ::/CONFIG.TR " + back + " >/dev/null 2>&1").c_str()), 0);
+        EXPECT_EQ(readWhole(back), old);
+        unlink(floppy.c_str());
     }
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -330,6 +331,39 @@ std::string unavailable() {
     return "";
 }
 
+std::string makeFloppy(const std::string& path, const std::vector<std::string>& hostFiles) {
+    unlink(path.c_str());
+    std::string out;
+    if (runTool({tool("mkfs.fat"), "-C", path, "1440"}, &out) != 0) return "mkfs.fat failed: " + out;
+    if (hostFiles.empty()) return "";
+    std::vector<std::string> args = {tool("mcopy"), "-o", "-i", path};
+    args.insert(args.end(), hostFiles.begin(), hostFiles.end());
+    args.push_back("::/");
+    return runTool(args, &out) == 0 ? "" : "mcopy to the floppy failed: " + out;
+}
+
+std::string floppyNames(const std::string& path) {
+    std::string listing, names;
+    runTool({tool("mdir"), "-b", "-a", "-i", path, "::/"}, &listing);
+    std::istringstream in(listing);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t slash = line.rfind('/');
+        if (slash == std::string::npos || slash + 1 >= line.size()) continue;
+        std::string name = line.substr(slash + 1);
+        while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
+        for (char& c : name) c = char(std::toupper(uint8_t(c)));
+        names += (names.empty() ? "" : " ") + name;
+    }
+    return names;
+}
+
+std::string checkFloppy(const std::string& path) {
+    std::string out;
+    if (runTool({tool("fsck.fat"), "-n", path}, &out) == 0) return "";
+    return out.empty() ? "fsck.fat could not run" : out;
+}
+
 void run(Session& s, Outcome& result) {
     const std::string base = s.dir();
     const std::string disk = base + ".c.img", floppy = base + ".a.img", qmp = base + ".qmp",
@@ -386,7 +420,8 @@ void run(Session& s, Outcome& result) {
                                      "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                                      "-debugcon", "file:" + debug};
     if (!s.floppyB.empty())
-        args.insert(args.end(), {"-drive", "file=" + s.floppyB + ",if=floppy,index=1,format=raw,readonly=on"});
+        args.insert(args.end(), {"-drive", "file=" + s.floppyB + ",if=floppy,index=1,format=raw" +
+                                               (s.floppyBWritable ? "" : ",readonly=on")});
     unlink(qmp.c_str());
     unlink(debug.c_str());
     pid_t pid = start(args, log);
@@ -404,6 +439,7 @@ void run(Session& s, Outcome& result) {
     const long limitTicks = long(s.timeLimitSeconds) * 182 / 10, graceTicks = 28;
     long dryAt = 0;
     size_t step = 0;
+    long stepTicks = -1;  // the guest's clock when a wait for ticks began
     while (status == -1) {
         if (waitpid(pid, &status, WNOHANG) == pid) break;
         status = -1;
@@ -446,8 +482,38 @@ void run(Session& s, Outcome& result) {
                 result.reset = true;
                 ++step;
                 break;
+            case Session::MonitorStep::keysInOneGo: {
+                // QEMU queues a key behind the one still held, on the
+                // machine's clock (a stopped machine would drop them).
+                std::string keys = m.text;
+                for (size_t at = 0; at <= keys.size();) {
+                    size_t nl = keys.find('\n', at);
+                    if (nl == std::string::npos) nl = keys.size();
+                    monitor.human("sendkey " + keys.substr(at, nl - at));
+                    at = nl + 1;
+                }
+                ++step;
+                break;
             }
-            if (step < s.monitor.size() && s.monitor[step].kind != Session::MonitorStep::waitText) continue;
+            case Session::MonitorStep::waitGuestTicks:
+                if (stepTicks < 0) stepTicks = ticks;
+                if (ticks - stepTicks >= std::atol(m.text.c_str())) {
+                    stepTicks = -1;
+                    ++step;
+                }
+                break;
+            case Session::MonitorStep::ejectB:
+                monitor.human("eject -f floppy1");
+                ++step;
+                break;
+            case Session::MonitorStep::insertB:
+                monitor.human("change floppy1 " + s.floppyB + " raw");
+                ++step;
+                break;
+            }
+            if (step < s.monitor.size() && s.monitor[step].kind != Session::MonitorStep::waitText &&
+                s.monitor[step].kind != Session::MonitorStep::waitGuestTicks)
+                continue;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

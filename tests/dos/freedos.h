@@ -24,12 +24,17 @@
 //                            Outcome::reset; C: stays as the reset left it,
 //                            and the next s.run() boots on it again
 //   s.floppyB = "x.img";     an image attached write-protected as B:
+//                            (writable with s.floppyBWritable); s.ejectB()
+//                            and s.insertB() take it out and put it back
+//   s.typeInOneGo({...});    keys queued on the machine's own clock
+//   s.waitGuestTicks(n);     the monitor waits n ticks of the BIOS timer
 // Outcome::diskCheck is "" when fsck found C: consistent. A test of this
 // engine alone skips elsewhere: if (dosbox::engine() != Engine::freedos).
 #ifndef TARVELLO_TESTS_DOS_FREEDOS_H
 #define TARVELLO_TESTS_DOS_FREEDOS_H
 
 #include <string>
+#include <vector>
 
 #include "tests/dos/dosbox.h"
 
@@ -37,6 +42,14 @@ namespace freedos {
 
 // Why FreeDOS cannot run here ("" when it can): no image, no QEMU, no tools.
 std::string unavailable();
+
+// A 1.44 MB FAT12 floppy image at path holding the host files (for
+// Session::floppyB); "" when made, else why not.
+std::string makeFloppy(const std::string& path, const std::vector<std::string>& hostFiles);
+// The names in the image's root, blank-separated, upper case.
+std::string floppyNames(const std::string& path);
+// fsck.fat -n on the image: "" when consistent, else its words.
+std::string checkFloppy(const std::string& path);
 
 // Boots the machine on the session's directory (T.BAT written there), runs
 // the monitor steps, waits for the end, copies the files back and checks C:.

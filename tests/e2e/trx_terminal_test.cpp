@@ -70,6 +70,19 @@ TEST(TrxTerminal, FatalReportWaitsForAKeyOnTheTerminal) {
     expectTerminalGivenBack(t);
 }
 
+// In a terminal with standard output sent to a file: the report is on the
+// terminal (standard error), without a question, the file gets nothing, and
+// the program ends at once with the report's code.
+TEST(TrxTerminal, AReportWaitsForNoKeyWhenOutputGoesToAFile) {
+    Dir d;
+    PtyTerminal t;
+    t.start({"/bin/sh", "-c", "'" + trx() + "' '/F*.XYZ' '/CC:\\BIN\\CAT' > log.txt; echo EXIT=$?; sleep 5"}, d.path);
+    EXPECT_TRUE(t.waitForText("EXIT=18")) << t.text();
+    EXPECT_EQ(t.row(1).substr(0, 15), "No files found ");
+    EXPECT_FALSE(t.contains("Press any key"));
+    EXPECT_EQ(d.read("log.txt"), "");
+}
+
 // A command line longer than DOS's 126 characters: one line before anything
 // else says where it was cut, and TRX goes on with what DOS would have read.
 TEST(TrxTerminal, ACutCommandLineIsToldInOneLineFirst) {
@@ -403,6 +416,120 @@ TEST(TrxTerminal, SignalsEndTheMenuInOrderAndRemoveTheSwapFile) {
     }
 }
 
+// A fatal end's report is on the user's screen once the alternate screen is
+// left: a child that damages the swap file's image (254), and one that
+// removes the working directory with the swap file in it (no new swap file
+// can be made: 1). A signal's end leaves no line of the menu behind.
+TEST(TrxTerminal, AFatalEndsLastLineStaysOnTheUsersScreen) {
+    struct Case {
+        const char* name;
+        std::string child;  // the script the menu runs
+        int code;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"the swap file damaged",
+         "#!/bin/sh\nprintf 'XXXXXXXXXXXXXXXX' | dd of='SWAP.$$$' bs=1 seek=1000 conv=notrunc 2>/dev/null\n", 254,
+         screens::lines("trx-memory-ends")[1]},
+        {"the directory removed", "#!/bin/sh\nrm -rf \"$PWD\"\n", 1, "Unable to allocate swap space"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dir d;
+        menuDir(d);
+        d.write("REC", c.child);
+        PtyTerminal t;
+        startMenu(t, d, {noEms});
+        t.send("\r");
+        EXPECT_EQ(t.waitExit(), c.code);
+        EXPECT_FALSE(t.altScreen);
+        EXPECT_TRUE(t.contains(c.line)) << t.text();
+        EXPECT_FALSE(t.contains("My Menu")) << "the menu went with the alternate screen";
+        expectTerminalGivenBack(t);
+    }
+    Dir d;
+    menuDir(d);
+    PtyTerminal t;
+    startMenu(t, d, {noEms});
+    t.signal(SIGTERM);
+    EXPECT_EQ(t.waitExit(), 128 + SIGTERM);
+    EXPECT_EQ(t.text().find_first_not_of(" \n"), std::string::npos) << t.text();
+}
+
+// The same in tmux, as a user's session shows it: the shell's next line
+// comes under the report.
+TEST(TrxTerminal, AFatalEndsLastLineIsReadableInTmux) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    Dir d;
+    menuDir(d);
+    d.write("REC", "#!/bin/sh\nprintf 'XXXXXXXXXXXXXXXX' | dd of='SWAP.$$$' bs=1 seek=1000 conv=notrunc 2>/dev/null\n");
+    std::string tmux = "tmux -f /dev/null -S '" + d.path + "/.tmux'";
+    std::string shell = "cd '" + d.path + "' && TARVELLO_EMS=0 '" + trx() + "'; echo EXIT=\\$?; sleep 60";
+    ASSERT_EQ(std::system((tmux + " new-session -d -x 80 -y 25 \"" + shell + "\"").c_str()), 0);
+    auto pane = [&] {
+        std::string text;
+        if (FILE* f = ::popen((tmux + " capture-pane -p 2>/dev/null").c_str(), "r")) {
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+            ::pclose(f);
+        }
+        return text;
+    };
+    auto waitPane = [&](const std::string& want) {
+        for (int i = 0; i < 500; ++i) {
+            if (pane().find(want) != std::string::npos) return true;
+            ::usleep(20000);
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitPane("Left button runs")) << pane();
+    std::system((tmux + " send-keys Enter").c_str());
+    EXPECT_TRUE(waitPane("EXIT=254")) << pane();
+    std::string shown = pane();
+    std::system((tmux + " kill-server 2>/dev/null").c_str());
+    size_t line = shown.find(screens::lines("trx-memory-ends")[1]);
+    EXPECT_NE(line, std::string::npos) << shown;
+    EXPECT_LT(line, shown.find("EXIT=254")) << shown;
+}
+
+// The menu waits without the terminal's cursor, as on DOS; every end and
+// every child gets it back.
+TEST(TrxTerminal, TheCursorIsHiddenWhileTheMenuWaits) {
+    Dir d;
+    menuDir(d);
+    d.write("REC", "#!/bin/sh\nprintf 'RAN\\n'; sleep 0.3\n");
+    PtyTerminal t;
+    startMenu(t, d);
+    EXPECT_FALSE(t.cursorVisible);
+    t.send("\r");
+    EXPECT_TRUE(t.waitForText("RAN"));
+    EXPECT_TRUE(t.cursorVisible) << "the child has the cursor";
+    EXPECT_TRUE(t.waitFor([&] { return t.contains("My Menu") && !t.cursorVisible; }));
+    t.send("\x1b");
+    EXPECT_EQ(t.waitExit(), 0);
+    expectTerminalGivenBack(t);
+}
+
+// A child that leaves a scroll region set (rows 5 to 10): the menu and,
+// after the end, the shell scroll the whole screen.
+TEST(TrxTerminal, AScrollRegionAChildLeavesIsReset) {
+    Dir d;
+    menuDir(d);
+    d.write("REC", "#!/bin/sh\nprintf '\\033[5;10r'\necho ran > RAN.LOG\n");
+    PtyTerminal t;
+    t.start({"/bin/sh", "-c", "'" + trx() + "'; i=0; while [ $i -lt 40 ]; do echo L$i; i=$((i+1)); done; sleep 5"},
+            d.path);
+    ASSERT_TRUE(t.waitForText("My Menu"));
+    t.send("a\r");
+    EXPECT_TRUE(t.waitFor([&] { return d.has("RAN.LOG"); }));
+    EXPECT_TRUE(t.waitFor([&] { return t.contains("My Menu") && t.row(24).substr(0, 16) == "Left button runs"; }));
+    t.settle(300);
+    t.send("\x1b");
+    EXPECT_TRUE(t.waitFor([&] { return t.row(24).substr(0, 3) == "L39"; })) << t.text();
+    EXPECT_EQ(t.row(1).substr(0, 3), "L16");
+}
+
 TEST(TrxTerminal, HelpScreenAndBack) {
     Dir d;
     menuDir(d);
@@ -425,7 +552,10 @@ TEST(TrxTerminal, HelpScreenAndBack) {
 
 // Answers CFGTR's interview as a user would, with the title typed as given,
 // up to the end of the colour set-up screen.
-void answerInterview(PtyTerminal& t, const std::string& title) {
+// Without finish the colour screen is left waiting for its last keys
+// (colourScreenKeys).
+const char* const colourScreenKeys = "\x1b[C\x1b[6~\x1b";
+void answerInterview(PtyTerminal& t, const std::string& title, bool finish = true) {
     struct Step { const char* prompt; std::string typed; } steps[] = {
         {"Enter the full path/file specification", "*.TXT\r"},
         {"Do you wish to enter another file specification?", "n\r"},
@@ -438,11 +568,15 @@ void answerInterview(PtyTerminal& t, const std::string& title) {
         {"AFTER the file spec", "/X\r"},
         {"Do you wish to enter another parameter?", "n\r"},
         {"screen saver options? (Y or N)", "n\r"},
-        {"Press ESC when you are done.", "\x1b[C\x1b[6~\x1b"},
+        {"Press ESC when you are done.", colourScreenKeys},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.prompt);
         ASSERT_TRUE(t.waitForText(s.prompt)) << t.text();
+        if (s.typed == colourScreenKeys) {
+            EXPECT_TRUE(t.waitFor([&] { return !t.cursorVisible; })) << "no cursor while the colour screen waits";
+            if (!finish) return;
+        }
         t.send(s.typed);
         t.settle(30);
     }
@@ -468,6 +602,59 @@ TEST(CfgtrTerminal, AnswersTypedAsAUserWouldWriteTheConfigFile) {
     EXPECT_EQ(t.fore(1, 10), 0) << "Menu Choices in its new colours";
     EXPECT_EQ(t.back(1, 10), 1);
     expectTerminalGivenBack(t);
+}
+
+// Two CFGTRs in one directory saving at the same moment: the second waits
+// until the first has put its CONFIG.TR in place, so both succeed, and
+// CONFIG.TR is whole, one of the two.
+TEST(CfgtrTerminal, TwoSavingAtOnceBothSucceedWithAWholeFile) {
+    std::string other = interviewFile;
+    other.replace(other.find("/TMy_Menu"), 9, "/TOther");
+    for (int trial = 0; trial < 3; ++trial) {
+        SCOPED_TRACE(trial);
+        Dir d;
+        d.write("A.TXT", "a");
+        d.write("REC.EXE", "");
+        PtyTerminal first(80, 30), second(80, 30);
+        first.start({cfgtr()}, d.path);
+        second.start({cfgtr()}, d.path);
+        answerInterview(first, "My Menu", false);
+        answerInterview(second, "Other", false);
+        first.send(colourScreenKeys);
+        second.send(colourScreenKeys);
+        EXPECT_EQ(first.waitExit(), 0) << first.text();
+        EXPECT_EQ(second.waitExit(), 0) << second.text();
+        std::string written = d.read("CONFIG.TR");
+        EXPECT_TRUE(written == interviewFile || written == other) << written;
+        EXPECT_FALSE(d.has("CONFIG.$$$"));
+    }
+}
+
+// Under a file size limit nothing is killed: CFGTR's write past it is a
+// full disk (101), the old CONFIG.TR stays and no CONFIG.$$$ is left; TRX
+// finds no room for its swap file and leaves none.
+TEST(CfgtrTerminal, AFileSizeLimitIsAFullDisk) {
+    Dir d;
+    d.write("A.TXT", "a");
+    d.write("REC.EXE", "");
+    d.write("CONFIG.TR", "/F*.OLD\r\n/CC:\\OLD.EXE\r\n");
+    PtyTerminal t(80, 30);
+    t.start({"/bin/sh", "-c", "ulimit -f 0; exec '" + cfgtr() + "'"}, d.path);
+    answerInterview(t, "My Menu");
+    EXPECT_EQ(t.waitExit(), 101);
+    EXPECT_TRUE(t.contains("CONFIG.TR could not be written: Disk write error")) << t.text();
+    EXPECT_TRUE(t.contains("The old CONFIG.TR is left as it was."));
+    EXPECT_EQ(d.read("CONFIG.TR"), "/F*.OLD\r\n/CC:\\OLD.EXE\r\n");
+    EXPECT_FALSE(d.has("CONFIG.$$$"));
+    for (int blocks : {0, 1}) {
+        SCOPED_TRACE(blocks);
+        PtyTerminal trxRun;
+        trxRun.start({"/bin/sh", "-c", "ulimit -f " + std::to_string(blocks) + "; exec '" + trx() + "' /ver"}, d.path,
+                     {noEms});
+        EXPECT_EQ(trxRun.waitExit(), 1);
+        EXPECT_TRUE(trxRun.contains("Unable to allocate swap space")) << trxRun.text();
+        EXPECT_FALSE(d.has("SWAP.$$$"));
+    }
 }
 
 // In an interactive shell on a terminal of the picture's own height, the

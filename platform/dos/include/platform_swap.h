@@ -100,11 +100,14 @@ extern "C" __attribute__((regparm(3))) bool residentMoveRegionAsm(bool out);
 template <uint16_t imageOffset, class Area>
 RESIDENT_INLINE bool residentMoveRegion(Area&, bool out) {
     static_assert(imageOffset == 512, "swap16.S seeks the image at 512");
-    static_assert(offsetof(Area, medium) == 0x09 && offsetof(Area, bytesToSwap) == 0x0A &&
-                      offsetof(Area, handle) == 0x0E && offsetof(Area, emsFrame) == 0x10 &&
-                      offsetof(Area, fileHandle) == 0x12 && offsetof(Area, checkValue) == 0x1E &&
-                      offsetof(Area, regionStart) == 0x22 && offsetof(Area, moveEntry) == 0x2A,
+    static_assert(offsetof(Area, medium) == 0x00 && offsetof(Area, bytesToSwap) == 0x01 &&
+                      offsetof(Area, handle) == 0x05 && offsetof(Area, emsFrame) == 0x07 &&
+                      offsetof(Area, fileHandle) == 0x09 && offsetof(Area, checkValue) == 0x15 &&
+                      offsetof(Area, regionStart) == 0x19 && offsetof(Area, moveEntry) == 0x21,
                   "swap16.S reads the working area at these offsets");
+    static_assert(offsetof(Area, pspSegment) == 0x0B && offsetof(Area, swapEntry) == 0x49 &&
+                      offsetof(Area, systemBreak) == 0x57 && offsetof(Area, systemCritical) == 0x5B,
+                  "swap16.S and resident16.S read the working area at these offsets");
     return residentMoveRegionAsm(out);
 }
 
@@ -152,14 +155,15 @@ RESIDENT_INLINE void residentRemoveSwapFile(uint16_t handle, FarPtr name) {
 // date and size, the nine bytes from 15h of the result area (1Ah with the
 // area at D0h of the segment prefix, after the name; then 4Eh on the name
 // kept at 80h, hidden and system files admitted). After every write the
-// nine bytes are kept (check false); after the child (check true) a name
-// that no longer shows the same nine bytes no longer holds this file: the
-// child deleted it, or put another in its place. False when no file has the
-// name. The prefix's segment is the name's: where the routine runs need not
-// be right above it. In swap16.S.
-extern "C" __attribute__((regparm(3))) bool residentSwapEntry(uint32_t checkAndPsp, uint8_t* keep);
-RESIDENT_INLINE bool residentSwapFileEntry(bool check, uint16_t, FarPtr name, uint8_t (&keep)[9]) {
-    return residentSwapEntry(uint32_t(name.seg) << 16 | check, keep);
+// nine bytes are kept in the working area's swapEntry (check false); after
+// the child (check true) a name that no longer shows the same nine bytes no
+// longer holds this file: the child deleted it, or put another in its place.
+// False when no file has the name. The prefix is the working area's
+// pspSegment: where the routine runs need not be right above it. In
+// swap16.S.
+extern "C" __attribute__((regparm(3))) bool residentSwapEntry(bool check);
+RESIDENT_INLINE bool residentSwapFileEntry(bool check, uint16_t, FarPtr, uint8_t (&)[9]) {
+    return residentSwapEntry(check);
 }
 
 // Frees the handle's slot in the program's handle table (the far pointer at
@@ -210,16 +214,11 @@ RESIDENT_INLINE int residentExec(FarPtr path, FarPtr paramBlock) {
     return ax;
 }
 
-extern "C" void residentIgnoreBreak();
-
-// 25h 23h: from the child's end on, a Ctrl-C that DOS finds while the
-// memory comes back is ignored (resident16.S); the program's own handler
-// comes back with its vectors.
-RESIDENT_INLINE void residentIgnoreBreaks() {
-    asm volatile("movw $0x2523, %%ax\n\tint $0x21"
-                 :
-                 : "d"(uint16_t(uintptr_t(residentIgnoreBreak)))
-                 : "ax", "memory", "cc");
+// 33h 01h: DOS's Ctrl-C checking at every call on (the user's BREAK ON, for
+// the child) or off (the program's own time, so that DOS neither shows "^C"
+// on the program's screens nor acts on a break).
+RESIDENT_INLINE void residentBreakChecks(uint8_t on) {
+    asm volatile("movw $0x3301, %%ax\n\tint $0x21" : : "d"(on) : "ax", "memory", "cc");
 }
 
 // 4Ch at once: no exit procedure runs.
@@ -227,32 +226,64 @@ RESIDENT_INLINE void residentIgnoreBreaks() {
     for (;;) asm volatile("int $0x21" : : "a"(uint16_t(0x4C00 | code)) : "memory");
 }
 
-// SS:SP, kept as SP in the low word and SS in the high word of at. Loading
-// them disables interrupts for the two moves; DS = SS, so loading the
-// caller's stack also reloads the program's DS and ES. result is read
-// before the switch (where the routine ran) and returned after it.
+// SS:SP, kept as SP in the low word and SS in the high word of at, in the
+// segment the routine runs in (CS: the data segment, or the upper memory
+// block). Loading them disables interrupts for the two moves; DS = SS, so
+// loading the caller's stack also reloads the program's DS and ES. result
+// is read before the switch (where the routine ran) and returned after it.
 RESIDENT_INLINE void residentSaveStack(void* at) {
     uint16_t* w = static_cast<uint16_t*>(at);
-    asm volatile("movw %%sp, %0\n\tmovw %%ss, %1" : "=m"(w[0]), "=m"(w[1]));
+    asm volatile("movw %%sp, %%cs:%c0\n\tmovw %%ss, %%cs:%c1" : : "i"(w), "i"(w + 1) : "memory");
 }
 RESIDENT_INLINE uint16_t residentLoadStack(const void* at, uint16_t result) {
     const uint16_t* w = static_cast<const uint16_t*>(at);
-    asm volatile("movw %2, %%ax\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %1, %%sp\n\tsti\n\tmovw %%ax, %%ds\n\tmovw %%ax, %%es"
-                 : "+b"(result) : "m"(w[0]), "m"(w[1]) : "ax", "memory");
+    asm volatile("movw %2, %%dx\n\tcli\n\tmovw %%dx, %%ss\n\tmovw %1, %%sp\n\tsti\n\tmovw %%dx, %%ds\n\tmovw %%dx, %%es"
+                 : "+a"(result) : "m"(w[0]), "m"(w[1]) : "dx", "memory");
     return result;
 }
-// The stack whose top is top, in the data segment (SS = DS); with a
-// segment, the resident section (code and area as they are now) is first
-// copied to offset 0 there, and DS, ES and SS become that segment.
-RESIDENT_INLINE void residentUseStack(void* top, uint16_t segment) {
-    asm volatile(
-        "movw %%ds, %%ax\n\ttestw %1, %1\n\tjz 1f\n\t"
-        "movw %1, %%es\n\txorw %%si, %%si\n\txorw %%di, %%di\n\tmovw $__resident_end, %%cx\n\tcld\n\trep movsb\n\t"
-        "movw %1, %%ax\n\tmovw %%ax, %%ds\n"
-        "1:\tmovw %%ax, %%es\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %0, %%sp\n\tsti"
-        :
-        : "i"(top), "r"(segment)
-        : "ax", "cx", "si", "di", "memory");
+// The stack whose top is top, in the segment the routine runs in: DS, ES
+// and SS become CS (execWithSwap has put the section's copy into the upper
+// memory block, when there is one: residentTakeOver).
+RESIDENT_INLINE void residentUseStack(void* top, uint16_t) {
+    asm volatile("movw %%cs, %%ax\n\tmovw %%ax, %%ds\n\tmovw %%ax, %%es\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %0, %%sp\n\tsti"
+                 :
+                 : "i"(top)
+                 : "ax", "memory");
+}
+
+// Ordinary code, run by execWithSwap just before the routine: the resident
+// section (code and area as they are now) is copied to offset 0 of the upper
+// memory block, when the routine runs there, and the routine's own
+// Ctrl-C and critical-error handlers (resident16.S) take INT 23h and 24h
+// over from the program's, with the system's handlers and the user's Ctrl-C
+// checking noted in the area: from here to the end of the swap-back a break
+// or a critical error of the program's own calls (EXEC's load of the child
+// among them) is the program's (ignored, or the call fails); the child's go
+// on to the system's handlers. The program's own handlers come back with its
+// vectors (swapVectors).
+extern "C" void breakFilter();
+extern "C" void criticalFilter();
+extern "C" uint32_t systemVectors[4];
+extern "C" uint8_t systemBreakChecks;
+template <class Area>
+inline void residentTakeOver(Area& a) {
+    a.systemBreak = FarPtr{uint16_t(systemVectors[2]), uint16_t(systemVectors[2] >> 16)};
+    a.systemCritical = FarPtr{uint16_t(systemVectors[3]), uint16_t(systemVectors[3] >> 16)};
+    a.breakChecks = systemBreakChecks;
+    uint16_t seg = residentDataSegment();
+    if (a.residentSegment) {
+        uint16_t count = uint16_t(uintptr_t(__resident_end)), si = 0, di = 0;
+        asm volatile("pushw %%es\n\tmovw %3, %%es\n\tcld\n\trep movsb\n\tpopw %%es"
+                     : "+S"(si), "+D"(di), "+c"(count)
+                     : "r"(a.residentSegment)
+                     : "memory");
+        seg = a.residentSegment;
+    }
+    asm volatile("pushw %%ds\n\tmovw %0, %%ds\n\tmovw $0x2523, %%ax\n\tmovw $breakFilter, %%dx\n\tint $0x21\n\t"
+                 "movw $0x2524, %%ax\n\tmovw $criticalFilter, %%dx\n\tint $0x21\n\tpopw %%ds"
+                 :
+                 : "r"(seg)
+                 : "ax", "dx", "memory", "cc");
 }
 
 #endif

@@ -118,8 +118,11 @@ inline bool residentMoveRegion(Area& a, bool out) {
 }
 
 inline int residentDuplicate(uint16_t handle, uint16_t& duplicate) { return dosDuplicate(handle, duplicate); }
-// The simulated machine has no Ctrl-C check inside DOS calls.
-inline void residentIgnoreBreaks() {}
+// The simulated machine has no Ctrl-C check inside DOS calls, no critical
+// error handler and no upper memory: nothing to switch or to copy.
+inline void residentBreakChecks(uint8_t) {}
+template <class Area>
+inline void residentTakeOver(Area&) {}
 inline void residentClose(uint16_t handle) { dosClose(handle); }
 
 // The swap file's identity on the simulated machine: the host file that the

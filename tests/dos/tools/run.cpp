@@ -1,6 +1,7 @@
 // RUN.EXE rcfile program [tail]: runs program through DOS EXEC with the rest
 // of the command line as its tail and writes its exit code (INT 21h 4Dh) as a
-// decimal line to rcfile, or "exec N" when EXEC fails with error N.
+// decimal line to rcfile, followed by a blank and the way it ended when that
+// was not 4Ch (4Dh's AH), or "exec N" when EXEC fails with error N.
 #include "platform/dos/regs.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
@@ -55,6 +56,11 @@ extern "C" [[noreturn]] void dosProgramStart() {
         Regs r = regs(0x4D00);
         dosInt(0x21, &r);
         k += decimal(r.al(), line + k);
+        // How it ended, when not by 4Ch: 1 Ctrl-C, 2 critical error, 3 resident.
+        if (r.ax >> 8) {
+            line[k++] = ' ';
+            k += decimal(uint32_t(r.ax >> 8), line + k);
+        }
     }
     line[k++] = 13;
     line[k++] = 10;
