@@ -220,6 +220,13 @@ RESIDENT_INLINE int residentExec(FarPtr path, FarPtr paramBlock) {
 RESIDENT_INLINE void residentBreakChecks(uint8_t on) {
     asm volatile("movw $0x3301, %%ax\n\tint $0x21" : : "d"(on) : "ax", "memory", "cc");
 }
+// 33h 00h: the checking as it is now (a child may have set it: BREAK in a
+// shell run from the menu).
+RESIDENT_INLINE uint8_t residentBreakChecksNow() {
+    uint16_t dx;
+    asm volatile("movw $0x3300, %%ax\n\tint $0x21" : "=d"(dx) : : "ax", "memory", "cc");
+    return uint8_t(dx);
+}
 
 // 4Ch at once: no exit procedure runs.
 [[noreturn]] RESIDENT_INLINE void residentTerminate(uint8_t code) {
@@ -284,6 +291,12 @@ inline void residentTakeOver(Area& a) {
                  :
                  : "r"(seg)
                  : "ax", "dx", "memory", "cc");
+}
+// After the routine: the checking the user has now is the one to give back
+// at the end.
+template <class Area>
+inline void residentHandBack(const Area& a) {
+    systemBreakChecks = a.breakChecks;
 }
 
 #endif
