@@ -1844,3 +1844,34 @@ TEST_F(FreeDos, BreakIsGivenBackAsTheUserLeftIt) {
         EXPECT_NE(screen.find(c.atEnd), std::string::npos) << r.finalScreen.dump();
     }
 }
+
+// The swap file on a floppy taken out while the child runs: the swap-back
+// cannot read it, TRX's own handler fails the read (no prompt) and TRX ends
+// with 254 and its line, as when the file is short.
+TEST_F(FreeDos, ASwapBackThatCannotBeReadEndsWith254AndNoPrompt) {
+    Session s;
+    s.mouse = Session::Mouse::none;
+    const std::string floppy = s.dir() + "/../" + s.dir().substr(s.dir().rfind('/') + 1) + ".b.img";
+    s.writeFile("A.TXT", "x");
+    ASSERT_EQ(freedos::makeFloppy(floppy, {s.dir() + "/A.TXT"}), "");
+    s.floppyB = floppy;
+    s.floppyBWritable = true;
+    s.before = {"B:"};
+    s.after = {"C:"};
+    s.waitFor("[PGDN]");
+    s.sendKey("ret");
+    s.sendKey("q");
+    s.waitFor("q");  // the child's line input has it
+    s.ejectB();
+    s.sendKey("ctrl-c");
+    Outcome r = s.run("C:\\TRX.EXE", "/FA.TXT /CC:\\CHILD.EXE /1/KEYS");
+    EXPECT_FALSE(r.timedOut) << r.failure;
+    EXPECT_EQ(r.exitCode, 254);
+    EXPECT_EQ(r.endType, 0);
+    std::string screen = r.finalScreen.dump();
+    EXPECT_NE(screen.find("TRX: memory could not be restored from the swap file (254)"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Abort"), std::string::npos) << screen;
+    EXPECT_EQ(freedos::checkFloppy(floppy), "");
+    EXPECT_EQ(r.diskCheck, "");
+    unlink(floppy.c_str());
+}

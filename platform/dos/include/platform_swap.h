@@ -107,7 +107,7 @@ RESIDENT_INLINE bool residentMoveRegion(Area&, bool out) {
                   "swap16.S reads the working area at these offsets");
     static_assert(offsetof(Area, pspSegment) == 0x0B && offsetof(Area, swapEntry) == 0x49 &&
                       offsetof(Area, systemBreak) == 0x57 && offsetof(Area, systemCritical) == 0x5B,
-                  "swap16.S and resident16.S read the working area at these offsets");
+                  "swap16.S reads the working area at these offsets too");
     return residentMoveRegionAsm(out);
 }
 
@@ -261,7 +261,7 @@ RESIDENT_INLINE void residentUseStack(void* top, uint16_t) {
 // Ordinary code, run by execWithSwap just before the routine: the resident
 // section (code and area as they are now) is copied to offset 0 of the upper
 // memory block, when the routine runs there, and the routine's own
-// Ctrl-C and critical-error handlers (resident16.S) take INT 23h and 24h
+// Ctrl-C and critical-error handlers (swap16.S) take INT 23h and 24h
 // over from the program's, with the system's handlers and the user's Ctrl-C
 // checking noted in the area: from here to the end of the swap-back a break
 // or a critical error of the program's own calls (EXEC's load of the child
