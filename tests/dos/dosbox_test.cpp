@@ -478,7 +478,7 @@ TEST_F(DosBuild, ScreenSaverRunsTheCommandWhenTheKeyboardRests) {
     Session s;
     // Fixed cycles put the machine's clock and the feeder's ticks on the
     // same emulated time, however busy the host is.
-    s.cycles = "fixed 20000";
+    s.cycles = "fixed 5000";
     s.writeFile("A.TXT", "x");
     s.waitTicks(55);  // three seconds without a key
     // The look that ends the wait takes the first pause; the second is for
@@ -658,6 +658,7 @@ TEST_F(DosBuild, EmsMovesTheRegionByItsDriverOrThroughTheFrame) {
 TEST_F(DosBuild, WithXmsTrxStartsInAReadOnlyDirectory) {
     // The current directory is on DOSBox's own drive Z:, where no file can
     // be made: with XMS TRX starts and runs the child, without it cannot.
+    if (dosbox::engine() == dosbox::Engine::freedos) GTEST_SKIP() << "DOSBox's drive Z: only";
     if (!dosbox::hasXms()) GTEST_SKIP() << "no XMS driver on " << dosbox::engineName();
     for (bool xms : {true, false}) {
         SCOPED_TRACE(xms ? "XMS" : "no XMS");
@@ -1290,6 +1291,7 @@ TEST_F(FreeDos, AResetWhileAChildRunsLeavesTheDiskToTheNextRun) {
     // swap file stays behind on C:, the disk consistent, and the next boot's
     // TRX runs on it.
     Session s;
+    s.ems = false;
     menuOfThree(s);
     s.key(dosbox::keyEnter);
     s.type("qz");
@@ -1312,6 +1314,52 @@ TEST_F(FreeDos, AResetWhileAChildRunsLeavesTheDiskToTheNextRun) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.finalScreen.row(1), padded("Tarvello  v 1.40"));
     EXPECT_EQ(r.diskCheck, "");
+}
+
+TEST_F(FreeDos, TheShellComesBackAfterTrxOnEveryMemoryMachine) {
+    // FreeCOM on the floppy with memory managers keeps its own image in XMS
+    // while a program runs. On each machine TRX swaps to what is there, runs
+    // its child and ends; the shell comes back and runs the batch's next
+    // line.
+    if (!freedos::hasMemoryManagers()) GTEST_SKIP() << "no floppy with memory managers";
+    struct Case {
+        const char* name;
+        bool ems, umb;
+        const char* emsField;  // "-": no EMS device (NOEMS leaves INT 67h
+        bool umbThere;         // answering, but names no EMMXXXX0)
+    } cases[] = {
+        {"HimemX and Jemm386", true, true, nullptr, true},
+        {"JEMM386 NOEMS", false, true, "-", true},
+        {"JEMM386 NORAM", true, false, nullptr, false},
+        {"HimemX alone", false, false, "-", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.ems = c.ems;
+        s.xms = true;
+        s.umb = c.umb;
+        menuOfThree(s);
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        s.after.push_back("CHILD /NOFILL after");
+        Outcome r = s.run("TRX.EXE", threeFiles);
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y ");
+        EXPECT_FALSE(sawSwapFile(lines[0])) << lines[0];
+        EXPECT_EQ(tailOf(lines[1]), " /NOFILL after");
+        if (c.emsField)
+            EXPECT_EQ(fieldOf(lines[1], "ems"), c.emsField) << lines[1];
+        else
+            EXPECT_NE(fieldOf(lines[1], "ems"), "-") << lines[1];
+        EXPECT_NE(fieldOf(lines[1], "xms"), "-") << lines[1];
+        EXPECT_EQ(fieldOf(lines[1], "umb") != "-", c.umbThere) << lines[1];
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+    }
 }
 
 // What only DOSBox-X can set up: other processors, another DOS version, XMS
@@ -1701,6 +1749,7 @@ TEST_F(FreeDos, ACriticalErrorInTrxsOwnIoFailsThatStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("while ") + c.what);
         Session s;
+        s.ems = false;  // the swap file
         s.mouse = Session::Mouse::none;
         const std::string floppy = s.dir() + "/../" + s.dir().substr(s.dir().rfind('/') + 1) + ".b.img";
         s.writeFile("A.TXT", "x");
@@ -1850,6 +1899,7 @@ TEST_F(FreeDos, BreakIsGivenBackAsTheUserLeftIt) {
 // with 254 and its line, as when the file is short.
 TEST_F(FreeDos, ASwapBackThatCannotBeReadEndsWith254AndNoPrompt) {
     Session s;
+    s.ems = false;  // the swap file, on B:
     s.mouse = Session::Mouse::none;
     const std::string floppy = s.dir() + "/../" + s.dir().substr(s.dir().rfind('/') + 1) + ".b.img";
     s.writeFile("A.TXT", "x");

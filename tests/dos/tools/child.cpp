@@ -21,8 +21,8 @@
 // 40,000 bytes of the pattern 0, 1, ... 250, 0, 1, ... (the clusters the
 // swap file gave up are the first free ones); "/EMSFREE" frees the EMS pages
 // of its parent, "/EMSWRITE" writes 512 zero bytes over their first page;
-// "/XMSFREE" frees the XMS block of its parent, "/XMSWRITE" writes 512 zero
-// bytes over its start;
+// "/XMSFREE" frees the XMS block of its parent (the one given out last),
+// "/XMSWRITE" writes 512 zero bytes over its start;
 // "/CD" makes SUB the current directory; "/TSR" makes it stay resident with
 // its whole block (INT 21h 31h). With EMSF.COM in front of the EMS driver
 // the line also gives the moves (57h) and maps (44h) it counted ("moves=N
@@ -217,17 +217,18 @@ extern "C" [[noreturn]] void dosProgramStart() {
     // largest block (0Eh on every handle DOSBox can give out: 1 to 255).
     FarPtr xmsEntry;
     bool xms = xmsDriver(xmsEntry);
-    uint16_t xmsFreeKb = 0, xmsHandle = 0, xmsLargest = 0;
+    uint16_t xmsFreeKb = 0, xmsHandle = 0;
     if (xms) {
         uint16_t total = 0;
         xmsQuery(xmsEntry, 0x0800, total);
         xmsFreeKb = total;
-        for (uint16_t h = 1; h < 256; ++h) {
+        // The parent's block is the one given out last: the highest handle
+        // that answers. DOSBox numbers its handles from 1; HimemX's are
+        // addresses in its table, taken from its start, and the blocks of
+        // the memory manager and of FreeCOM's swapping come before.
+        for (uint16_t h = 0xFFFF; h > 0 && !xmsHandle; --h) {
             uint16_t size = h;
-            if (xmsQuery(xmsEntry, 0x0E00, size) == 1 && size > xmsLargest) {
-                xmsLargest = size;
-                xmsHandle = h;
-            }
+            if (xmsQuery(xmsEntry, 0x0E00, size) == 1) xmsHandle = h;
         }
     }
     // Upper memory: the link state and strategy as found (5802h, 5800h),
