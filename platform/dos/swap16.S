@@ -52,32 +52,35 @@ residentSwapEntry:
         retl
 
 # residentMoveRegionAsm (platform_swap.h), called near with AL 1 (out) or 0
-# (back) and DX the swap file's offset of the image. Moves the saved region
-# (from the area's regionStart on) to the medium of the working area or
-# back, in blocks of one EMS page (16,384 bytes, mapped into physical page
-# 0) or one DOS read or write (32,768 bytes), each block with the region's
-# offset and a segment 400h or 800h on from the last; EMS pages are copied
-# by 32-bit words. With XMS (moved as a whole by the routine) nothing moves
-# here: the region is only walked, in blocks of 32,768 bytes, for its check
-# value. The check value is taken as the blocks go, in pieces of 64 bytes:
-# each piece's sixteen 32-bit words added to the sum, which is then turned
-# left by one bit; the bytes of a block after its last whole piece one by
-# one, each added and the sum turned (about 1.2 instructions a 32-bit word,
-# so that the check costs little at a slow machine's speed).
-# Out it becomes checkValue; back it must equal it. Returns AL 1 when every
-# block moved and the check value holds. Assembled with TRX_SWAP_CHECK 0 it
-# takes no check value (TRXNC.EXE, for dos_bench alone).
+# (back). Moves the saved region (from the area's regionStart on) to the
+# medium of the working area or back, in blocks of one EMS page (16,384
+# bytes, mapped into physical page 0) or one DOS read or write (32,768
+# bytes, the swap file's image at 512), each block with the region's offset
+# and a segment 400h or 800h on from the last; EMS pages are copied by
+# 32-bit words. When the region moves whole (moveEntry set: XMS, or EMS by
+# 57h, moved by the routine) nothing moves here, in blocks of 32,768 bytes
+# (16,384 with EMS). It takes the check value as it goes: in blocks of 64
+# bytes, each block's sixteen 32-bit words added to the sum, which is then
+# turned left by one bit; the bytes of a block of the medium after its last
+# whole 64 one by one, each added and the sum turned (about 1.2
+# instructions a 32-bit word, so that the check costs little at a slow
+# machine's speed). Out it becomes checkValue; back it must equal it.
+# Returns AL 1 when every block moved and the check value holds. Assembled
+# with TRX_SWAP_CHECK 0 it takes no check value (TRXNC.EXE, for dos_bench
+# alone).
 # Working-area fields (platform/swap_layout.h):
         .equ    medium, residentSwapArea + SWAP_AREA_MEDIUM
+        .equ    bytesToSwap, residentSwapArea + SWAP_AREA_BYTES_TO_SWAP
         .equ    emsHandle, residentSwapArea + SWAP_AREA_HANDLE
         .equ    emsFrame, residentSwapArea + SWAP_AREA_EMS_FRAME
         .equ    fileHandle, residentSwapArea + SWAP_AREA_FILE_HANDLE
-        .equ    bytesLeft, residentSwapArea + SWAP_AREA_BYTES_LEFT
         .equ    checkValue, residentSwapArea + SWAP_AREA_CHECK_VALUE
         .equ    regionOff, residentSwapArea + SWAP_AREA_REGION_OFF
         .equ    regionSeg, residentSwapArea + SWAP_AREA_REGION_SEG
+        .equ    moveSeg, residentSwapArea + SWAP_AREA_MOVE_SEG
 # Its frame: 0(%bp) out, 2(%bp) the sum (32 bits), 6(%bp) the block,
-# 8(%bp) the block's segment, 10(%bp) the block size.
+# 8(%bp) the block's segment, 10(%bp) the block size, 12(%bp) the bytes
+# still to move (32 bits).
 #ifndef TRX_SWAP_CHECK
 #define TRX_SWAP_CHECK 1
 #endif
@@ -87,6 +90,7 @@ residentMoveRegionAsm:
         pushw   %si
         pushw   %di
         pushw   %bx
+        pushl   bytesToSwap
         movw    $0x4000, %bx
         cmpb    $SWAP_MEDIUM_EMS, medium
         je      1f
@@ -105,15 +109,16 @@ residentMoveRegionAsm:
         movw    $0x4700, %ax
         int     $0x67
         jmp     .Lblock
-2:      cmpb    $SWAP_MEDIUM_XMS, medium
-        je      .Lblock
+2:      cmpw    $0, moveSeg
+        jne     .Lblock
         movw    $0x4200, %ax
         movw    fileHandle, %bx
         xorw    %cx, %cx
+        movw    $SWAP_IMAGE_OFFSET, %dx
         int     $0x21
         jc      .Lfail
 .Lblock:
-        movl    bytesLeft, %eax
+        movl    12(%bp), %eax
         testl   %eax, %eax
         jz      .Lmoved
         movw    10(%bp), %cx
@@ -121,7 +126,9 @@ residentMoveRegionAsm:
         cmpl    %edx, %eax
         jae     3f
         movw    %ax, %cx
-3:      cmpb    $SWAP_MEDIUM_EMS, medium
+3:      cmpw    $0, moveSeg
+        jne     .Lsum
+        cmpb    $SWAP_MEDIUM_EMS, medium
         jne     .Lfile
         movw    emsHandle, %dx
         movw    6(%bp), %bx
@@ -155,8 +162,6 @@ residentMoveRegionAsm:
         popw    %cx
         jmp     .Lsum
 .Lfile:
-        cmpb    $SWAP_MEDIUM_XMS, medium
-        je      .Lsum
         movb    0(%bp), %ah
         addb    $0x3F, %ah
         movw    fileHandle, %bx
@@ -199,7 +204,7 @@ residentMoveRegionAsm:
 #endif
         popw    %cx
         movzwl  %cx, %ecx
-        subl    %ecx, bytesLeft
+        subl    %ecx, 12(%bp)
         incw    6(%bp)
         movw    10(%bp), %ax
         shrw    $4, %ax
@@ -222,12 +227,22 @@ residentMoveRegionAsm:
         cmpl    checkValue, %edx
         jne     12f
         movb    %bl, %al
-12:     addw    $12, %sp
+12:     addw    $16, %sp
         popw    %bx
         popw    %di
         popw    %si
         popw    %bp
         retl
+
+# residentEmsMove (platform_swap.h): called far in the XMS driver's place,
+# DS:SI the move. 57h 00h; AL 1 when the region moved.
+        .globl residentEmsMove
+residentEmsMove:
+        movw    $0x5700, %ax
+        int     $0x67
+        testb   %ah, %ah
+        sete    %al
+        lretw
 
 # Working-area fields (platform/swap_layout.h).
         .equ    systemBreak, residentSwapArea + SWAP_AREA_SYSTEM_BREAK

@@ -24,7 +24,7 @@ namespace dosbox {
 
 namespace {
 
-const char* programs[] = {"TRX.EXE", "CFGTR.EXE", "CHILD.EXE", "RUN.EXE", "FEED.EXE", "SCREEN.COM"};
+const char* programs[] = {"TRX.EXE", "CFGTR.EXE", "CHILD.EXE", "RUN.EXE", "FEED.EXE", "SCREEN.COM", "EMSF.COM"};
 
 using test_support::readWhole;
 using test_support::writeWhole;

@@ -296,6 +296,50 @@ void addChildScenarios(const std::function<void(Scenario)>& add) {
         }
     }
     {
+        // A driver of EMS 4.0 moves the whole region by 57h: no page is
+        // mapped. One of 3.2, or one whose 57h fails (TRX's probe at the
+        // start finds it), gets the region through the page frame. Either
+        // way the children (which fill the memory TRX gave away) come back
+        // to the menu as it was: the check value found the image whole.
+        // EMSF.COM counts the calls that pass it; at the first child: the
+        // probe's two moves and the way out; at the second the way back and
+        // out again.
+        struct Case {
+            const char* name;
+            const char* filter;  // EMSF's tail
+            const char* moves[2];
+            bool frame;
+        } cases[] = {
+            {"EmsFourMovesTheRegionByItsDriver", "", {"3", "5"}, false},
+            {"EmsThreeTwoMovesTheRegionThroughTheFrame", "3", {"0", "0"}, true},
+            {"EmsFourWithoutMovesMovesTheRegionThroughTheFrame", "N", {"1", "1"}, true},
+        };
+        for (const Case& c : cases) {
+            Scenario s = childrenOfTheMarkedFiles();
+            s.name = c.name;
+            s.needsEms = true;
+            std::string filter = c.filter;
+            s.setUp = [filter](Session& d) { d.before.push_back("EMSF " + filter); };
+            Case k = c;
+            s.dosShows = also(s.dosShows, [k](Session& d, const Outcome&) {
+                Lines lines = childLines(d);
+                ASSERT_EQ(lines.size(), 2u);
+                for (int i = 0; i < 2; ++i)
+                    EXPECT_EQ(dosField(lines[size_t(i)], "moves"), k.moves[i]) << lines[size_t(i)];
+                long maps = std::atol(dosField(lines[0], "maps").c_str());
+                if (k.frame) {
+                    // The region's pages mapped out, then back and out again.
+                    EXPECT_GE(maps, 4) << lines[0];
+                    EXPECT_EQ(dosField(lines[1], "maps"), std::to_string(3 * maps)) << lines[1];
+                } else {
+                    EXPECT_EQ(dosField(lines[0], "maps"), "0") << lines[0];
+                    EXPECT_EQ(dosField(lines[1], "maps"), "0") << lines[1];
+                }
+            });
+            add(s);
+        }
+    }
+    {
         // With the swap routine in upper memory, and with EMS, XMS and upper
         // memory together (on FreeDOS: Jemm386 NOEMS, Jemm386 with EMS).
         Scenario s = childrenOfTheMarkedFiles();
@@ -597,9 +641,11 @@ void addSwapSpaceScenarios(const std::function<void(Scenario)>& add) {
 // TRX's own (its directory entry differs, unless the change fell in the same
 // two seconds and kept the size): then it is neither closed nor deleted,
 // and the next start takes it back by its owner record, or, emptied, as a
-// file that holds less than a record and that no instance holds.
+// file that holds less than a record and that no instance holds. emsFrame:
+// EMS through the page frame, EMSF.COM in front of the driver making it one
+// of EMS 3.2.
 void addFatalEndScenarios(const std::function<void(Scenario)>& add) {
-    enum Medium { file, ems, xms, xmsUmb };
+    enum Medium { file, ems, emsFrame, xms, xmsUmb };
     struct Case {
         const char* name;
         Medium medium;
@@ -614,6 +660,8 @@ void addFatalEndScenarios(const std::function<void(Scenario)>& add) {
         {"FatalEndOfASwapFileWrittenOver", file, "/OVERWRITE", 254, "SWAP.$$$"},
         {"FatalEndOfEmsPagesWrittenOver", ems, "/EMSWRITE", 253, nullptr},
         {"FatalEndOfEmsPagesFreed", ems, "/EMSFREE", 253, nullptr},
+        {"FatalEndOfEmsPagesWrittenOverThroughTheFrame", emsFrame, "/EMSWRITE", 253, nullptr},
+        {"FatalEndOfEmsPagesFreedThroughTheFrame", emsFrame, "/EMSFREE", 253, nullptr},
         {"FatalEndOfAnXmsBlockWrittenOver", xms, "/XMSWRITE", 253, nullptr},
         {"FatalEndOfAnXmsBlockFreed", xms, "/XMSFREE", 253, nullptr},
         {"FatalEndOfAnXmsBlockFreedWithTheRoutineInUpperMemory", xmsUmb, "/XMSFREE", 253, nullptr},
@@ -624,8 +672,9 @@ void addFatalEndScenarios(const std::function<void(Scenario)>& add) {
         s.name = c.name;
         s.line = std::string(threeFilesLine) + " /2" + c.request;
         s.files = threeFiles;
-        s.ems = c.medium == ems;
-        s.needsEms = c.medium == ems;
+        bool withEms = c.medium == ems || c.medium == emsFrame;
+        s.ems = withEms;
+        s.needsEms = withEms;
         s.needsXms = c.medium >= xms;
         s.host = false;
         s.mayFail = true;
@@ -635,6 +684,7 @@ void addFatalEndScenarios(const std::function<void(Scenario)>& add) {
         s.setUp = [k](Session& d) {
             d.xms = k.medium == xms || k.medium == xmsUmb;
             d.umb = k.medium == xmsUmb;
+            if (k.medium == emsFrame) d.before.push_back("EMSF 3");
             d.before.push_back("CHILD /NOFILL before");
             d.after.push_back("CHILD /NOFILL after");
             d.key(dosbox::keyEnter);
@@ -650,7 +700,8 @@ void addFatalEndScenarios(const std::function<void(Scenario)>& add) {
             EXPECT_EQ(dosTail(lines[2]), " /NOFILL after");
             for (const char* field : {"ems", "xms", "umb"})
                 EXPECT_EQ(dosField(lines[2], field), dosField(lines[0], field)) << field;
-            if (k.medium == ems) EXPECT_NE(dosField(lines[0], "ems"), "-");
+            if (k.medium == ems || k.medium == emsFrame) EXPECT_NE(dosField(lines[0], "ems"), "-");
+            if (k.medium == emsFrame) EXPECT_EQ(dosField(lines[1], "moves"), "0") << lines[1];
             if (k.medium == xms) EXPECT_NE(dosField(lines[0], "xms"), "-");
             if (k.medium == xmsUmb) EXPECT_NE(dosField(lines[0], "umb"), "-");
             EXPECT_EQ(dosField(lines[2], "chain").find("bad"), std::string::npos) << lines[2];
