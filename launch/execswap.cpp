@@ -100,10 +100,11 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
 
     // DOS checks for Ctrl-C as the user set it while the child runs, and
     // not from the child's end on: a break during the swap-back is neither
-    // shown nor acted on.
+    // shown nor acted on. The user's setting is the one the child left.
     residentBreakChecks(a.breakChecks);
     a.resultCode =
         static_cast<uint16_t>(residentExec(residentFar(a.exec.programPath), residentFar(&a.exec.execBlock)));
+    a.breakChecks = residentBreakChecksNow();
     residentBreakChecks(0);
 
     // A child that deleted the swap file (and perhaps gave its clusters to a

@@ -499,7 +499,9 @@ uint16_t execWithSwap(const Text255& programText, const Text255& parametersText)
     e.execBlock.fcb2 = fcb2;
     a.stagedExec = farAddress(&e);
     residentTakeOver(a);
-    return residentRun();
+    uint16_t result = residentRun();
+    residentHandBack(a);
+    return result;
 }
 
 void keepSwapFileName() {

@@ -48,7 +48,9 @@ int programFileName(char* dosPath, int max);
 // Exchanges the interrupt vectors that the run time took over at start-up with
 // the values they had before: around a child, which must find DOS's own. The
 // DOS build takes over 00h (divide error), 1Bh (Ctrl-Break), 23h (Ctrl-C) and
-// 24h (critical error); the host machine takes none: it records which side is in force (so
+// 24h (critical error) and gives back 00h and 1Bh here; 23h and 24h go to the
+// swap routine's own handlers for the run (which pass the child's on to
+// DOS's) and come back here; the host machine takes none: it records which side is in force (so
 // tests see the exchange on both sides of a run), and taking them over again
 // after a child is where it checks the program's memory image.
 void swapVectors();

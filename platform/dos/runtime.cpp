@@ -38,6 +38,7 @@ uint32_t ownVectors[vectorCount];
 // take them over (residentTakeOver), and are the program's again after it.
 const int givenBack = 2;
 bool vectorsOurs;
+bool breakChecksOff;  // runtimeStart turned DOS's checking off
 
 uint32_t getVector(uint8_t n) {
     Regs r = regs(0x3500 | n);
@@ -94,8 +95,10 @@ void dropWaitingBreaks() {
     // DOS puts back 22h to 24h from the segment prefix; 00h and 1Bh are ours
     // to restore.
     if (vectorsOurs) takeVectors(false);
-    dropWaitingBreaks();
-    setBreakChecks(systemBreakChecks);
+    if (breakChecksOff) {
+        dropWaitingBreaks();
+        setBreakChecks(systemBreakChecks);
+    }
     for (;;) {
         Regs r = regs(0x4C00 | code);
         dosInt(0x21, &r);
@@ -115,6 +118,7 @@ void runtimeStart() {
     dosInt(0x21, &r);
     systemBreakChecks = uint8_t(r.dx & 1);
     setBreakChecks(0);
+    breakChecksOff = true;
 }
 
 ExitProc exitProc() { return head; }

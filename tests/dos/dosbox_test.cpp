@@ -660,15 +660,29 @@ TEST_F(DosBuild, WithUpperMemoryTheChildGetsAlmostAllOfIt) {
     // keeps only its segment prefix: the child's largest block is within 512
     // bytes of what it gets alone; without, as before. Either way the child
     // finds TRX's environment as DOS gave it to TRX (its size from its
-    // control block), and the chain of memory control blocks whole.
+    // control block), and the chain of memory control blocks whole. With
+    // EMS too (FreeDOS: HimemX and Jemm386 as they load by default, else
+    // JEMM386 NOEMS or HimemX alone).
     if (!dosbox::hasXms()) GTEST_SKIP() << "no XMS driver or upper memory on " << dosbox::engineName();
-    std::string envBytes[2];
-    for (bool umb : {true, false}) {
-        SCOPED_TRACE(umb ? "upper memory" : "no upper memory");
+    struct Case {
+        const char* name;
+        bool umb, ems;
+    } cases[] = {
+        {"no upper memory", false, false},
+        {"upper memory", true, false},
+        {"upper memory and EMS", true, true},
+    };
+    std::string ownEnvBytes;
+    for (const Case& c : cases) {
+        if (c.ems && !dosbox::hasEms()) {
+            dosbox::skipRun();
+            continue;
+        }
+        SCOPED_TRACE(c.name);
         Session s;
-        s.ems = false;
+        s.ems = c.ems;
         s.xms = true;
-        s.umb = umb;
+        s.umb = c.umb;
         menuOfThree(s);
         // Started the way TRX is, through RUN.EXE.
         s.before.push_back("RUN C:\\RC0.TXT CHILD.EXE /NOFILL alone");
@@ -684,25 +698,31 @@ TEST_F(DosBuild, WithUpperMemoryTheChildGetsAlmostAllOfIt) {
         std::vector<std::string> lines = childLines(s);
         ASSERT_EQ(lines.size(), 3u) << s.readFile("CHILD.LOG");
         long alone = std::stol(fieldOf(lines[0], "free")), under = std::stol(fieldOf(lines[1], "free"));
-        if (umb) {
+        if (c.umb) {
             EXPECT_LE(alone - under, 512) << lines[0] << "\n" << lines[1];
             EXPECT_EQ(fieldOf(lines[1], "parent"), "256");
         } else {
             EXPECT_GT(alone - under, 512) << lines[0] << "\n" << lines[1];
         }
-        // TRX gave its memory back, the upper memory block too, and left
+        // TRX gave its memory back, the upper memory blocks too, and left
         // the link state and the strategy as it found them.
         for (const char* field : {"free", "umb", "link", "strategy"})
             EXPECT_EQ(fieldOf(lines[2], field), fieldOf(lines[0], field)) << field;
-        if (umb) EXPECT_LT(std::stol(fieldOf(lines[1], "umb")), std::stol(fieldOf(lines[0], "umb")));
+        if (c.umb) EXPECT_LT(std::stol(fieldOf(lines[1], "umb")), std::stol(fieldOf(lines[0], "umb")));
         for (const std::string& line : lines) expectWholeChain(line);
+        // TRX's environment: DOS's own block without upper memory; in upper
+        // memory, a block of the same size.
         std::string env = fieldOf(lines[1], "parentenv");
-        envBytes[umb] = env.substr(0, env.find('@'));
-        if (umb) EXPECT_GE(std::stol(env.substr(env.find('@') + 1)), 0xA000) << lines[1];
+        std::string bytes = env.substr(0, env.find('@'));
+        if (c.umb) {
+            EXPECT_GE(std::stol(env.substr(env.find('@') + 1)), 0xA000) << lines[1];
+            EXPECT_EQ(bytes, ownEnvBytes) << lines[1];
+        } else {
+            ownEnvBytes = bytes;
+        }
         ASSERT_EQ(r.snapshots.size(), 2u);
         EXPECT_EQ(r.snapshots[1].cells, r.snapshots[0].cells) << r.snapshots[1].dump();
     }
-    EXPECT_EQ(envBytes[true], envBytes[false]) << "TRX's environment in upper memory and in its own place";
 }
 
 TEST_F(DosBuild, ADeletedSwapFileStillComesBackThroughItsHandle) {
@@ -1746,4 +1766,67 @@ TEST_F(FreeDos, CfgtrsSaveIsWholeOrNotMadeWhateverComes) {
         EXPECT_EQ(readWhole(back), old);
         unlink(floppy.c_str());
     }
+}
+
+// DOS's Ctrl-C checking comes back as the user left it: as at TRX's start,
+// or as a shell run from the menu set it (BREAK there).
+TEST_F(FreeDos, BreakIsGivenBackAsTheUserLeftIt) {
+    struct Case {
+        const char* atStart;
+        const char* inTheChild;  // "" no run
+        const char* atEnd;
+    } cases[] = {{"BREAK ON", "", "break is on"},
+                 {"BREAK OFF", "", "break is off"},
+                 {"BREAK OFF", "@BREAK ON\r\n", "break is on"},
+                 {"BREAK ON", "@BREAK OFF\r\n", "break is off"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.atStart) + ", then " + (*c.inTheChild ? c.inTheChild : "no run"));
+        Session s;
+        s.mouse = Session::Mouse::none;
+        s.before = {c.atStart};
+        s.after = {"BREAK"};
+        s.writeFile("A.TXT", "x");
+        s.writeFile("SETB.BAT", c.inTheChild);
+        if (*c.inTheChild) {
+            s.key(dosbox::keyEnter);
+            s.key(dosbox::pauseMark);
+        }
+        s.key(dosbox::keyEscape);
+        Outcome r = s.run("TRX.EXE", "/FA.TXT /C" + dosbox::shellPath() + " /1/C /1SETB.BAT");
+        EXPECT_EQ(r.exitCode, 0) << r.failure;
+        std::string screen = r.finalScreen.dump();
+        for (char& ch : screen) ch = char(std::tolower(uint8_t(ch)));
+        EXPECT_NE(screen.find(c.atEnd), std::string::npos) << r.finalScreen.dump();
+    }
+}
+
+// The swap file on a floppy taken out while the child runs: the swap-back
+// cannot read it, TRX's own handler fails the read (no prompt) and TRX ends
+// with 254 and its line, as when the file is short.
+TEST_F(FreeDos, ASwapBackThatCannotBeReadEndsWith254AndNoPrompt) {
+    Session s;
+    s.mouse = Session::Mouse::none;
+    const std::string floppy = s.dir() + "/../" + s.dir().substr(s.dir().rfind('/') + 1) + ".b.img";
+    s.writeFile("A.TXT", "x");
+    ASSERT_EQ(freedos::makeFloppy(floppy, {s.dir() + "/A.TXT"}), "");
+    s.floppyB = floppy;
+    s.floppyBWritable = true;
+    s.before = {"B:"};
+    s.after = {"C:"};
+    s.waitFor("[PGDN]");
+    s.sendKey("ret");
+    s.sendKey("q");
+    s.waitFor("q");  // the child's line input has it
+    s.ejectB();
+    s.sendKey("ctrl-c");
+    Outcome r = s.run("C:\\TRX.EXE", "/FA.TXT /CC:\\CHILD.EXE /1/KEYS");
+    EXPECT_FALSE(r.timedOut) << r.failure;
+    EXPECT_EQ(r.exitCode, 254);
+    EXPECT_EQ(r.endType, 0);
+    std::string screen = r.finalScreen.dump();
+    EXPECT_NE(screen.find("TRX: memory could not be restored from the swap file (254)"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Abort"), std::string::npos) << screen;
+    EXPECT_EQ(freedos::checkFloppy(floppy), "");
+    EXPECT_EQ(r.diskCheck, "");
+    unlink(floppy.c_str());
 }

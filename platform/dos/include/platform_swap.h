@@ -97,7 +97,7 @@ RESIDENT_INLINE bool residentMoveRegion(Area&, bool out, uint16_t imageOffset) {
                   "swap16.S reads the working area at these offsets");
     static_assert(offsetof(Area, pspSegment) == 0x0B && offsetof(Area, swapEntry) == 0x4D &&
                       offsetof(Area, systemBreak) == 0x5B && offsetof(Area, systemCritical) == 0x5F,
-                  "swap16.S and resident16.S read the working area at these offsets");
+                  "swap16.S reads the working area at these offsets too");
     return residentMoveRegionAsm(out, imageOffset);
 }
 
@@ -210,6 +210,13 @@ RESIDENT_INLINE int residentExec(FarPtr path, FarPtr paramBlock) {
 RESIDENT_INLINE void residentBreakChecks(uint8_t on) {
     asm volatile("movw $0x3301, %%ax\n\tint $0x21" : : "d"(on) : "ax", "memory", "cc");
 }
+// 33h 00h: the checking as it is now (a child may have set it: BREAK in a
+// shell run from the menu).
+RESIDENT_INLINE uint8_t residentBreakChecksNow() {
+    uint16_t dx;
+    asm volatile("movw $0x3300, %%ax\n\tint $0x21" : "=d"(dx) : : "ax", "memory", "cc");
+    return uint8_t(dx);
+}
 
 // 4Ch at once: no exit procedure runs.
 [[noreturn]] RESIDENT_INLINE void residentTerminate(uint8_t code) {
@@ -244,7 +251,7 @@ RESIDENT_INLINE void residentUseStack(void* top, uint16_t) {
 // Ordinary code, run by execWithSwap just before the routine: the resident
 // section (code and area as they are now) is copied to offset 0 of the upper
 // memory block, when the routine runs there, and the routine's own
-// Ctrl-C and critical-error handlers (resident16.S) take INT 23h and 24h
+// Ctrl-C and critical-error handlers (swap16.S) take INT 23h and 24h
 // over from the program's, with the system's handlers and the user's Ctrl-C
 // checking noted in the area: from here to the end of the swap-back a break
 // or a critical error of the program's own calls (EXEC's load of the child
@@ -274,6 +281,12 @@ inline void residentTakeOver(Area& a) {
                  :
                  : "r"(seg)
                  : "ax", "dx", "memory", "cc");
+}
+// After the routine: the checking the user has now is the one to give back
+// at the end.
+template <class Area>
+inline void residentHandBack(const Area& a) {
+    systemBreakChecks = a.breakChecks;
 }
 
 #endif

@@ -111,8 +111,11 @@ inline int residentDuplicate(uint16_t handle, uint16_t& duplicate) { return dosD
 // The simulated machine has no Ctrl-C check inside DOS calls, no critical
 // error handler and no upper memory: nothing to switch or to copy.
 inline void residentBreakChecks(uint8_t) {}
+inline uint8_t residentBreakChecksNow() { return 0; }
 template <class Area>
 inline void residentTakeOver(Area&) {}
+template <class Area>
+inline void residentHandBack(const Area&) {}
 inline void residentClose(uint16_t handle) { dosClose(handle); }
 
 // The swap file's identity on the simulated machine: the host file that the
