@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "tests/support/cfgtr_machine.h"
@@ -43,14 +42,18 @@ void expectExact(const dosbox::Screen& screen, const ExactScreen& e) {
         for (; r <= 25; ++r) EXPECT_EQ(screen.row(r), std::string(80, ' ')) << "row " << r;
 }
 
-std::string engineNames(const std::vector<dosbox::Engine>& engines) {
-    std::string names;
-    for (dosbox::Engine e : engines) names += std::string(names.empty() ? "" : " and ") + dosbox::engineName(e);
-    return names;
-}
-
-bool runsOn(const Scenario& sc, dosbox::Engine e) {
-    return sc.engines.empty() || std::find(sc.engines.begin(), sc.engines.end(), e) != sc.engines.end();
+std::vector<std::string> childTails(const dosbox::Session& s) {
+    std::vector<std::string> tails;
+    std::string log = s.readFile("CHILD.LOG");
+    size_t p = 0;
+    while (p < log.size()) {
+        size_t e = log.find("\r\n", p);
+        if (e == std::string::npos) e = log.size();
+        std::string line = log.substr(p, e - p);
+        tails.push_back(line.substr(1, line.find(']') - 1));
+        p = e + 2;
+    }
+    return tails;
 }
 
 }  // namespace
@@ -58,9 +61,6 @@ bool runsOn(const Scenario& sc, dosbox::Engine e) {
 void run(const Scenario& sc) {
     using dosbox::Session;
     bool trx = sc.program == "TRX.EXE";
-    if (!runsOn(sc, dosbox::engine())) GTEST_SKIP() << "on " << engineNames(sc.engines) << " only";
-    if (sc.needsEms && !dosbox::hasEms()) GTEST_SKIP() << "no EMS driver on " << dosbox::engineName();
-    if (sc.needsXms && !dosbox::hasXms()) GTEST_SKIP() << "no XMS driver or upper memory on " << dosbox::engineName();
     if (sc.mouse == Session::Mouse::engine && !dosbox::hasOwnMouseDriver())
         GTEST_SKIP() << "no mouse driver of the engine's own";
     Session s;
@@ -70,7 +70,7 @@ void run(const Scenario& sc) {
     s.mouse = sc.mouse;
     s.cycles = sc.cycles;
     std::unique_ptr<testing_machine::Machine> host;
-    if (sc.host && trx) {
+    if (trx) {
         host.reset(new testing_machine::Machine);
         std::string c = host->mount('C');
         host->setCurrent('C');
@@ -78,23 +78,20 @@ void run(const Scenario& sc) {
         // as DOS's CHILD.EXE writes nothing on the screen.
         host->writeFile('C', "CHILD.EXE", "#!/bin/sh\n");
         chmod((c + "/CHILD.EXE").c_str(), 0755);
-    } else if (sc.host) {
+    } else {
         host.reset(new cfgtr_test::CfgtrMachine);
     }
-    if (host) host->config.mouse = sc.mouse == Session::Mouse::scripted || sc.mouse == Session::Mouse::engine;
+    host->config.mouse = sc.mouse == Session::Mouse::scripted || sc.mouse == Session::Mouse::engine;
     for (const auto& f : sc.files) {
         s.writeFile(f.first, f.second);
-        if (host) host->writeFile('C', f.first, f.second);
+        host->writeFile('C', f.first, f.second);
     }
-    if (sc.setUp) sc.setUp(s);
-    if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
-    testing_machine::Script noHost;
-    Both both(s, host ? host->script : noHost);
+    Both both(s, host->script);
     sc.input(both);
 
     dosbox::Outcome r = s.run(sc.program, sc.line);
-    if (!sc.mayFail) ASSERT_EQ(r.failure, "");
-    if (sc.exitCode != anyExitCode) EXPECT_EQ(r.exitCode, sc.exitCode);
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exitCode, sc.exitCode);
     for (const ExactScreen& e : sc.screens) {
         if (e.shot < 0) {
             expectExact(r.finalScreen, e);
@@ -103,12 +100,10 @@ void run(const Scenario& sc) {
             expectExact(r.snapshots[size_t(e.shot)], e);
         }
     }
-    if (sc.tailsChecked)
-        EXPECT_EQ(child_log::dosTails(s.readFile("CHILD.LOG")), sc.childTails) << s.readFile("CHILD.LOG");
+    EXPECT_EQ(childTails(s), sc.childTails) << s.readFile("CHILD.LOG");
     for (const std::string& name : sc.absent) EXPECT_FALSE(s.exists(name)) << name;
-    if (sc.dosShows) sc.dosShows(s, r);
 
-    if (!host) return;
+    if (!sc.host) return;
     testing_machine::RunResult h = trx ? host->runTrx(sc.line) : host->runCfgtr(sc.line);
     ASSERT_TRUE(h.ok()) << h.failure;
     EXPECT_EQ(r.exitCode, h.exitCode);
@@ -116,31 +111,13 @@ void run(const Scenario& sc) {
     ASSERT_EQ(h.probes.size(), h.snapshots.size());
     for (size_t i = 0; i < r.snapshots.size(); ++i) {
         SCOPED_TRACE("the host's snapshot " + std::to_string(i));
-        dos_screens::expectHostsScreen(r.snapshots[i], h.snapshots[i], h.probes[i]);
+        expectHostsScreen(r.snapshots[i], h.snapshots[i], h.probes[i]);
     }
     {
         SCOPED_TRACE("the host's final screen");
-        dos_screens::expectHostsScreen(r.finalScreen, h.finalScreen, 0);
+        expectHostsScreen(r.finalScreen, h.finalScreen, 0);
     }
     if (sc.hostShows) sc.hostShows(h);
 }
 
 }  // namespace dos_scenario
-
-// A row's runs are named after it, and a row of one engine after that
-// engine as well, so that the engines' comparison knows it for one engine's
-// own; a test of its own after itself.
-void DosBuild::SetUp() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (info->value_param()) {
-        const dos_scenario::Scenario& sc = GetParam();
-        const char* suite = "DosBuild.";
-        if (sc.engines.size() == 1 && sc.engines[0] == dosbox::Engine::freedos) suite = "FreeDos.";
-        if (sc.engines.size() == 1 && sc.engines[0] == dosbox::Engine::dosboxX) suite = "DosBoxX.";
-        dosbox::scenario = suite + sc.name;
-    } else {
-        dosbox::scenario = std::string(info->test_suite_name()) + "." + info->name();
-    }
-    std::string why = dosbox::unavailable();
-    if (!why.empty()) GTEST_SKIP() << "DOS engine unavailable: " << dosbox::engineName() << ": " << why;
-}
