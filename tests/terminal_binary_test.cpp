@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -320,6 +321,63 @@ TEST_F(TerminalBinary, ClosedStandardDescriptorsAreNeverTheSwapFile) {
             EXPECT_EQ(run.swapBytes.substr(0, 8), "TRXSWAPH");
         }
         EXPECT_FALSE(fs::exists(dir_ + "/SWAP.$$$"));
+    }
+}
+
+// Instances started together in one directory, with the swap space a file:
+// every start gets a swap file of its own (none fails while a name is free)
+// and removes it at its end, also when they start over a stale one.
+TEST_F(TerminalBinary, InstancesStartedTogetherEachGetASwapFileOfTheirOwn) {
+    std::vector<std::string> env = {"TARVELLO_EMS=0"};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TARVELLO_EMS=", 13) != 0) env.push_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    auto failedOf = [&](int count) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>(TRX_BINARY), const_cast<char*>("/ver"), nullptr};
+        std::vector<pid_t> pids;
+        for (int i = 0; i < count; ++i) {
+            pid_t pid;
+            if (posix_spawn(&pid, TRX_BINARY, &actions, nullptr, argv, envp.data()) == 0) pids.push_back(pid);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        int failed = count - int(pids.size());
+        for (pid_t pid : pids) {
+            int status;
+            waitpid(pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+        }
+        return failed;
+    };
+    auto swapFilesLeft = [&] {
+        int left = 0;
+        for (auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().find("SWAP") == 0) ++left;
+        return left;
+    };
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(failedOf(2), 0);
+        EXPECT_EQ(swapFilesLeft(), 0);
+    }
+    // An owner record of a process that has ended.
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    std::string stale = "TRXSWAPH";
+    for (int i = 0; i < 4; ++i) stale += char(uint32_t(gone) >> (8 * i));
+    stale += std::string(600, '\0');
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        std::ofstream(dir_ + "/SWAP.$$$", std::ios::binary) << stale;
+        EXPECT_EQ(failedOf(5), 0);
+        EXPECT_EQ(swapFilesLeft(), 0);
     }
 }
 

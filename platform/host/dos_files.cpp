@@ -393,32 +393,44 @@ int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t co
     size_t cut = p.find_last_of('/');
     std::string dir = cut == std::string::npos || cut == 0 ? "/" : p.substr(0, cut);
     // The file is made without a name, so that nothing else can open it
-    // before it is whole and held in its sharing; a file system that has no
-    // unnamed files gets a name of this process's own beside it.
-    std::string temp;
-    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, perm);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        temp = dir + "/.trx-" + std::to_string(getpid()) + "-" + p.substr(cut + 1);
-        unlink(temp.c_str());
-        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
-    }
-    if (fd < 0) return dosError(errno);
-    auto fail = [&](int e) {
+    // before it is whole and held in its sharing; where the file system has
+    // no unnamed files (or one cannot be linked: no /proc) it gets a name of
+    // this process's own beside it first.
+    for (bool unnamed : {true, false}) {
+        std::string temp;
+        int fd;
+        if (unnamed) {
+            fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, perm);
+            if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) continue;
+        } else {
+            temp = dir + "/.trx-" + std::to_string(getpid()) + "-" + p.substr(cut + 1);
+            unlink(temp.c_str());
+            fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
+        }
+        if (fd < 0) return dosError(errno);
+        auto fail = [&](int e) {
+            if (!temp.empty()) unlink(temp.c_str());
+            close(fd);
+            return e;
+        };
+        fchmod(fd, perm);
+        if (takeSharing(fd, mode) != 0) return fail(32);
+        if (int e = writeWhole(fd, head, count)) return fail(e);
+        DirChange change = beginChange(p);
+        int linked = temp.empty() ? linkUnnamed(fd, p) : link(temp.c_str(), p.c_str());
+        if (linked != 0 && errno == EEXIST) return fail(80);
+        if (linked != 0 && unnamed && (errno == ENOENT || errno == EPERM)) {
+            close(fd);
+            continue;
+        }
+        if (linked != 0) return fail(dosError(errno));
+        endChange(change, true);
         if (!temp.empty()) unlink(temp.c_str());
-        close(fd);
-        return e;
-    };
-    fchmod(fd, perm);
-    if (takeSharing(fd, mode) != 0) return fail(32);
-    if (int e = writeWhole(fd, head, count)) return fail(e);
-    DirChange change = beginChange(p);
-    int linked = temp.empty() ? linkUnnamed(fd, p) : link(temp.c_str(), p.c_str());
-    if (linked != 0) return fail(errno == EEXIST ? 80 : dosError(errno));
-    endChange(change, true);
-    if (!temp.empty()) unlink(temp.c_str());
-    struct stat st;
-    if (fstat(fd, &st) == 0) remember(st, attr);
-    return handOut(fd, name, p, handle);
+        struct stat st;
+        if (fstat(fd, &st) == 0) remember(st, attr);
+        return handOut(fd, name, p, handle);
+    }
+    return 5;
 }
 
 int dosClose(uint16_t handle) {
@@ -699,7 +711,7 @@ bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClus
     // A file size limit is as much room as any file can take: past it a
     // write is refused as on a full disk.
     struct rlimit limit;
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && spc * bps) {
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && spc * bps != 0) {
         uint64_t fit = uint64_t(limit.rlim_cur) / (spc * bps);
         if (fit < clusters) clusters = fit;
     }

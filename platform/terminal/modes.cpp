@@ -94,7 +94,10 @@ void takeScreen(bool first, bool enterAlternate) {
     }
     // What a child left set goes first: a scroll region would make the
     // picture scroll within it.
-    if (!first) out += sequence::childModesReset;
+    if (!first) {
+        out += sequence::scrollRegionResetInPlace;
+        out += sequence::childModesReset;
+    }
     out += sequence::marginsOff;
     if (tty.can.mouse) out += sequence::mouseReportsOn;
     send(out);
@@ -113,8 +116,11 @@ void releaseScreen(bool ending) {
     tty.screen.cursorShownState = -1;
     if (ending) {
         // The shell gets the terminal as it was before the program, also
-        // where the last child changed it and the program never drew again.
+        // where the last child changed it and the program never drew again;
+        // then the cursor goes where the shell goes on.
+        out += sequence::scrollRegionReset;
         out += sequence::childModesReset;
+        out += sequence::originModeReset;
         if (tty.can.alternateScreen) {
             out += sequence::alternateLeave;
         } else {

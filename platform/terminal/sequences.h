@@ -20,12 +20,17 @@ inline constexpr std::string_view marginsOff = "\x1b[?7l";
 inline constexpr std::string_view cursorShown = "\x1b[?25h";
 inline constexpr std::string_view cursorHidden = "\x1b[?25l";
 // What a child may have left set, put back to the power-on state: the scroll
-// region (the whole screen), origin mode, insert mode, the character set G0
-// and the shift to it, the keypad and cursor keys in their normal modes,
-// bracketed paste, focus reports and the other mouse modes, and the cursor's
-// shape.
+// region (the whole screen), insert mode, the character set G0 and the shift
+// to it, the keypad and cursor keys in their normal modes, bracketed paste,
+// focus reports and the other mouse encodings, the cursor's shape, and
+// origin mode. Resetting the scroll region or origin mode moves the cursor
+// home: after a child, whose output may still be read, the cursor is saved
+// and put back around the first, and the second waits for the end.
+inline constexpr std::string_view scrollRegionReset = "\x1b[r";
+inline constexpr std::string_view scrollRegionResetInPlace = "\x1b" "7\x1b[r\x1b" "8";
 inline constexpr std::string_view childModesReset =
-    "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f\x1b>\x1b[?1l\x1b[?2004l\x1b[?1004l\x1b[?1005l\x1b[?1015l\x1b[0 q";
+    "\x1b[4l\x1b(B\x0f\x1b>\x1b[?1l\x1b[?2004l\x1b[?1004l\x1b[?1005l\x1b[?1015l\x1b[0 q";
+inline constexpr std::string_view originModeReset = "\x1b[?6l";
 // The alternate screen with the cursor saved on the way in and put back on
 // the way out; the second form enters without saving it again.
 inline constexpr std::string_view alternateEnter = "\x1b[?1049h";

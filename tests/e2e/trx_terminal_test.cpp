@@ -297,6 +297,10 @@ TEST(TrxTerminal, PauseAfterRunKeepsTheChildsOutputOnTheScreen) {
     EXPECT_TRUE(t.waitForText("RAN A.TXT"));
     t.settle(200);
     EXPECT_TRUE(t.contains("RAN A.TXT")) << "the output stays while TRX waits for the key";
+    int ranRow = 0;
+    for (int r = 1; r <= 25; ++r)
+        if (t.row(r).find("RAN A.TXT") == 0) ranRow = r;
+    EXPECT_EQ(t.cursorRow(), ranRow + 1) << "the cursor stays below the child's output";
     EXPECT_FALSE(t.contains("My Menu"));
     std::string modes = d.read("MODES.LOG");
     EXPECT_NE(modes.find(" echo "), std::string::npos) << "the child has the terminal in its normal mode";
