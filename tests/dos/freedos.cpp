@@ -422,100 +422,116 @@ void run(Session& s, Outcome& result) {
     if (!s.floppyB.empty())
         args.insert(args.end(), {"-drive", "file=" + s.floppyB + ",if=floppy,index=1,format=raw" +
                                                (s.floppyBWritable ? "" : ",readonly=on")});
-    unlink(qmp.c_str());
-    unlink(debug.c_str());
-    pid_t pid = start(args, log);
-    if (pid < 0) return fail("qemu-system-i386 could not be started");
-
-    // The run's limit and the grace after the script ran dry count the
-    // guest's time; the host's clock only catches a guest that stopped
-    // counting, far above any run's need.
-    Monitor monitor;
-    GuestClock guest;
     int status = -1;
-    bool connected = monitor.connect(qmp, pid);
-    if (!connected) status = monitor.exited_;
-    auto begin = clock::now();
-    const long limitTicks = long(s.timeLimitSeconds) * 182 / 10, graceTicks = 28;
-    long dryAt = 0;
     size_t step = 0;
-    long stepTicks = -1;  // the guest's clock when a wait for ticks began
-    while (status == -1) {
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
+    // A boot that never gets past the kernel's disk set-up (" - InitDisk"
+    // the last line at the time limit: the BIOS's disk wait ran out, now and
+    // then on a loaded host) is made once more; nothing was written yet.
+    for (int boot = 1;; ++boot) {
+        unlink(qmp.c_str());
+        unlink(debug.c_str());
+        pid_t pid = start(args, log);
+        if (pid < 0) return fail("qemu-system-i386 could not be started");
+
+        // The run's limit and the grace after the script ran dry count the
+        // guest's time; the host's clock only catches a guest that stopped
+        // counting, far above any run's need.
+        Monitor monitor;
+        GuestClock guest;
         status = -1;
-        long ticks = connected ? guest.read(monitor, shot) : 0;
-        // FEED writes "D" to port E9h when its script runs out; the grace
-        // starts once the monitor has taken its steps too.
-        if (!result.dry && step == s.monitor.size() && readWhole(debug).find('D') != std::string::npos) {
-            result.dry = true;
-            dryAt = ticks;
-        }
-        bool graceOver = result.dry && ticks - dryAt > graceTicks;
-        bool limit = ticks > limitTicks || clock::now() - begin > std::chrono::seconds(10 * s.timeLimitSeconds);
-        if (graceOver || limit) {
-            if (limit && !graceOver) {
-                result.timedOut = true;
-                if (connected)
-                    fail("the screen at the time limit (" + std::to_string(ticks) + " ticks):\n" +
-                         screenNow(monitor, shot).dump() + monitor.human("info registers"));
+        bool connected = monitor.connect(qmp, pid);
+        if (!connected) status = monitor.exited_;
+        auto begin = clock::now();
+        const long limitTicks = long(s.timeLimitSeconds) * 182 / 10, graceTicks = 28;
+        long dryAt = 0;
+        step = 0;
+        long stepTicks = -1;  // the guest's clock when a wait for ticks began
+        bool bootHung = false;
+        while (status == -1) {
+            if (waitpid(pid, &status, WNOHANG) == pid) break;
+            status = -1;
+            long ticks = connected ? guest.read(monitor, shot) : 0;
+            // FEED writes "D" to port E9h when its script runs out; the grace
+            // starts once the monitor has taken its steps too.
+            if (!result.dry && step == s.monitor.size() && readWhole(debug).find('D') != std::string::npos) {
+                result.dry = true;
+                dryAt = ticks;
             }
-            kill(pid, SIGTERM);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        if (connected && step < s.monitor.size()) {
-            const Session::MonitorStep& m = s.monitor[step];
-            switch (m.kind) {
-            case Session::MonitorStep::waitText:
-                if (shows(screenNow(monitor, shot), m.text)) ++step;
-                break;
-            case Session::MonitorStep::sendKey:
-                monitor.human("sendkey " + m.text);
-                ++step;
-                break;
-            case Session::MonitorStep::snapshot:
-                result.monitorScreens.push_back(screenNow(monitor, shot));
-                ++step;
-                break;
-            case Session::MonitorStep::reset:
-                monitor.command("{\"execute\":\"system_reset\"}");
-                result.reset = true;
-                ++step;
-                break;
-            case Session::MonitorStep::keysInOneGo: {
-                // QEMU queues a key behind the one still held, on the
-                // machine's clock (a stopped machine would drop them).
-                std::string keys = m.text;
-                for (size_t at = 0; at <= keys.size();) {
-                    size_t nl = keys.find('\n', at);
-                    if (nl == std::string::npos) nl = keys.size();
-                    monitor.human("sendkey " + keys.substr(at, nl - at));
-                    at = nl + 1;
+            bool graceOver = result.dry && ticks - dryAt > graceTicks;
+            bool limit = ticks > limitTicks || clock::now() - begin > std::chrono::seconds(10 * s.timeLimitSeconds);
+            if (graceOver || limit) {
+                if (limit && !graceOver && boot == 1 && step == 0 && connected) {
+                    Screen now = screenNow(monitor, shot);
+                    int last = 25;
+                    while (last > 1 && now.valid() && now.row(last) == std::string(80, ' ')) --last;
+                    bootHung = now.valid() && now.row(last).find(" - InitDisk") != std::string::npos;
                 }
-                ++step;
+                if (limit && !graceOver && !bootHung) {
+                    result.timedOut = true;
+                    if (connected)
+                        fail("the screen at the time limit (" + std::to_string(ticks) + " ticks):\n" +
+                             screenNow(monitor, shot).dump() + monitor.human("info registers"));
+                }
+                kill(pid, SIGTERM);
+                waitpid(pid, &status, 0);
                 break;
             }
-            case Session::MonitorStep::waitGuestTicks:
-                if (stepTicks < 0) stepTicks = ticks;
-                if (ticks - stepTicks >= std::atol(m.text.c_str())) {
-                    stepTicks = -1;
+            if (connected && step < s.monitor.size()) {
+                const Session::MonitorStep& m = s.monitor[step];
+                switch (m.kind) {
+                case Session::MonitorStep::waitText:
+                    if (shows(screenNow(monitor, shot), m.text)) ++step;
+                    break;
+                case Session::MonitorStep::sendKey:
+                    monitor.human("sendkey " + m.text);
                     ++step;
+                    break;
+                case Session::MonitorStep::snapshot:
+                    result.monitorScreens.push_back(screenNow(monitor, shot));
+                    ++step;
+                    break;
+                case Session::MonitorStep::reset:
+                    monitor.command("{\"execute\":\"system_reset\"}");
+                    result.reset = true;
+                    ++step;
+                    break;
+                case Session::MonitorStep::keysInOneGo: {
+                    // QEMU queues a key behind the one still held, on the
+                    // machine's clock (a stopped machine would drop them).
+                    std::string keys = m.text;
+                    for (size_t at = 0; at <= keys.size();) {
+                        size_t nl = keys.find('\n', at);
+                        if (nl == std::string::npos) nl = keys.size();
+                        monitor.human("sendkey " + keys.substr(at, nl - at));
+                        at = nl + 1;
+                    }
+                    ++step;
+                    break;
                 }
-                break;
-            case Session::MonitorStep::ejectB:
-                monitor.human("eject -f floppy1");
-                ++step;
-                break;
-            case Session::MonitorStep::insertB:
-                monitor.human("change floppy1 " + s.floppyB + " raw");
-                ++step;
-                break;
+                case Session::MonitorStep::waitGuestTicks:
+                    if (stepTicks < 0) stepTicks = ticks;
+                    if (ticks - stepTicks >= std::atol(m.text.c_str())) {
+                        stepTicks = -1;
+                        ++step;
+                    }
+                    break;
+                case Session::MonitorStep::ejectB:
+                    monitor.human("eject -f floppy1");
+                    ++step;
+                    break;
+                case Session::MonitorStep::insertB:
+                    monitor.human("change floppy1 " + s.floppyB + " raw");
+                    ++step;
+                    break;
+                }
+                if (step < s.monitor.size() && s.monitor[step].kind != Session::MonitorStep::waitText &&
+                    s.monitor[step].kind != Session::MonitorStep::waitGuestTicks)
+                    continue;
             }
-            if (step < s.monitor.size() && s.monitor[step].kind != Session::MonitorStep::waitText &&
-                s.monitor[step].kind != Session::MonitorStep::waitGuestTicks)
-                continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!bootHung) break;
+        result.monitorScreens.clear();
     }
     unlink(shot.c_str());
     unlink(qmp.c_str());
