@@ -36,7 +36,7 @@ static_assert(sizeof " from the swap file (254)\r\n" - 1 + sizeof " from " - 1 =
     if (a.medium == mediumEms)
         residentEmsFree(a.handle);
     else if (a.medium == mediumXms)
-        residentXmsFree(&a.xmsEntry, a.handle);
+        residentXmsFree(&a.moveEntry, a.handle);
     else if (a.fileLost)
         residentAbandon(a.pspSegment, a.fileHandle);
     else
@@ -54,11 +54,11 @@ static_assert(sizeof " from the swap file (254)\r\n" - 1 + sizeof " from " - 1 =
 }
 
 // Moves the saved region to the medium (out) or back and takes its check
-// value (residentMoveRegion; with XMS, which runChild moves as a whole, only
-// the check value). False when a block could not be moved or, back, the
-// region is not what went out.
+// value (residentMoveRegion; with XMS or EMS by 57h, which runChild moves as
+// a whole, only the check value). False when a block could not be moved
+// or, back, the region is not what went out.
 RESIDENT_CODE inline __attribute__((always_inline)) bool moveRegion(bool out) {
-    return residentMoveRegion(residentSwapArea, out, swapImageOffset);
+    return residentMoveRegion<swapImageOffset>(residentSwapArea, out);
 }
 
 // The swap file is known by its identity: noted after every write (check
@@ -75,12 +75,12 @@ RESIDENT_CODE inline __attribute__((always_inline)) bool swapFileEntry(bool chec
 // caller's.
 RESIDENT_CODE __attribute__((noinline)) void runChild() {
     ResidentSwapArea& a = residentSwapArea;
-    // The XMS moves are made here, at the top of the private stack, while
-    // EXEC's texts below it are not yet in place or no longer needed: the
-    // driver may use 256 bytes of its caller's stack.
-    bool xms = a.medium == mediumXms;
-    if (xms && residentXmsMove(&a.xmsEntry, a.xmsMoves[0]) != 0) return;
-    a.bytesLeft = a.bytesToSwap;
+    // The moves of the whole region (XMS, or EMS by 57h) are made here, at
+    // the top of the private stack, while EXEC's texts below it are not yet
+    // in place or no longer needed: a driver may use 256 bytes of its
+    // caller's stack.
+    bool whole = a.moveEntry.seg != 0;
+    if (whole && residentMoveWhole(a, 0) != 0) return;
     if (!moveRegion(true)) return;
     FarPtr name = {swapFileNameInPrefix, a.pspSegment};
     if (a.medium == mediumFile) {
@@ -119,8 +119,7 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     // block that a child changed: only the check value shows the latter.
     uint8_t reason = blockInUse;
     if (!residentResize(a.pspSegment, a.blockParagraphs)) {
-        a.bytesLeft = a.bytesToSwap;
-        if ((!xms || residentXmsMove(&a.xmsEntry, a.xmsMoves[1]) == 0) && moveRegion(false)) return;
+        if ((!whole || residentMoveWhole(a, 1) == 0) && moveRegion(false)) return;
         reason = a.medium;
     }
     fatalEnd(reason, name);

@@ -35,6 +35,36 @@ uint16_t emsFrameSegment() {
     return emsPageFrame(segment) == 0 ? segment : 0;
 }
 
+// Whether the driver moves regions (EMS 4.0, 57h): the version says so and
+// a probe goes to the handle's first page and comes back as it went.
+bool emsMovesRegions(uint16_t handle) {
+    uint8_t version;
+    if (emsVersion(version) != 0 || version < 0x40) return false;
+    static uint8_t probe[16];
+    for (uint8_t i = 0; i < sizeof probe; ++i) probe[i] = static_cast<uint8_t>(0xA5 ^ (i * 17));
+    FarPtr at = farAddress(probe);
+    EmsMove out = {sizeof probe, emsConventional, 0, at.off, at.seg, emsExpanded, handle, 0, 0};
+    if (emsMoveRegion(out) != 0) return false;
+    for (uint8_t& b : probe) b = 0;
+    EmsMove back = {sizeof probe, emsExpanded, handle, 0, 0, emsConventional, 0, at.off, at.seg};
+    if (emsMoveRegion(back) != 0) return false;
+    for (uint8_t i = 0; i < sizeof probe; ++i)
+        if (probe[i] != static_cast<uint8_t>(0xA5 ^ (i * 17))) return false;
+    return true;
+}
+
+// With a driver that moves regions, the two moves of the whole region, out
+// to the first page of the handle and back; else the region goes through
+// the frame.
+void useEmsMoves(uint16_t handle) {
+    swapState.emsMoves = emsMovesRegions(handle);
+    if (!swapState.emsMoves) return;
+    uint32_t length = static_cast<uint32_t>(swapState.swapBytes);
+    FarPtr region = swapState.regionStart;
+    swapState.moves[0].ems = EmsMove{length, emsConventional, 0, region.off, region.seg, emsExpanded, handle, 0, 0};
+    swapState.moves[1].ems = EmsMove{length, emsExpanded, handle, 0, 0, emsConventional, 0, region.off, region.seg};
+}
+
 // The swap file's full name, so that the release finds the same file even
 // after a child changed the current directory: drive, root, the drive's
 // current directory, the name. Falls back to the name as given when the
@@ -155,7 +185,6 @@ int makeSwapFile() {
     for (int i = 0; i < 7; ++i) record.signature[i] = ownerSignature[i];
     uint32_t tag;
     programIdentity(tag, record.owner);
-    residentSwapArea.ownerTag = tag;
     int e = dosCreateWhole(currentName(), attrHidden | attrSystem, &record, sizeof record, ownHandleMode,
                            swapState.swapFile);
     if (e < 0) {
@@ -231,8 +260,8 @@ bool reserveXms(FarPtr entry) {
     swapState.xmsHandle = handle;
     swapState.xmsEntry = entry;
     uint32_t length = static_cast<uint32_t>(swapState.swapBytes), region = xmsConventional(swapState.regionStart);
-    swapState.xmsMoves[0] = XmsMove{length, 0, region, handle, 0};
-    swapState.xmsMoves[1] = XmsMove{length, handle, 0, 0, region};
+    swapState.moves[0].xms = XmsMove{length, 0, region, handle, 0};
+    swapState.moves[1].xms = XmsMove{length, handle, 0, 0, region};
     return true;
 }
 
@@ -283,6 +312,7 @@ bool reserveSwapSpace(FarPtr regionEnd, const Text255& fileName) {
             uint16_t frame = emsFrameSegment();
             if (frame != 0) {
                 swapState.emsFrame = frame;
+                useEmsMoves(handle);
                 return true;
             }
             emsFree(handle);
@@ -465,9 +495,10 @@ uint16_t execWithSwap(const Text255& programText, const Text255& parametersText)
     a.residentSegment = s.residentSegment;
     a.handle = s.emsReserved ? s.emsHandle : s.xmsHandle;
     a.emsFrame = s.emsFrame;
-    a.xmsEntry = s.xmsEntry;
-    a.xmsMoves[0] = s.xmsMoves[0];
-    a.xmsMoves[1] = s.xmsMoves[1];
+    a.moveEntry = s.xmsReserved ? s.xmsEntry : FarPtr{0, 0};
+    if (s.emsReserved && s.emsMoves) a.moveEntry = routineAddress(residentEmsMove);
+    a.moves[0] = s.moves[0];
+    a.moves[1] = s.moves[1];
     a.fileHandle = s.swapFile;
     a.pspSegment = pspSegment();
 

@@ -7,8 +7,16 @@
 
 #include "common/text.h"
 #include "platform/dos.h"
+#include "platform/ems.h"
 #include "platform/memory.h"
 #include "platform/xms.h"
+
+// One move of the whole region in its driver's form: XMS's 0Bh or EMS's 57h.
+union WholeMove {
+    XmsMove xms;
+    EmsMove ems;
+};
+static_assert(sizeof(WholeMove) == 18, "a move of either driver in 18 bytes");
 
 // The reserved swap space; at most one of the three media is reserved.
 struct SwapState {
@@ -20,9 +28,11 @@ struct SwapState {
     bool fileReserved;       // the swap file is created and open
     uint16_t emsHandle;
     uint16_t emsFrame;       // segment of the EMS page frame
+    bool emsMoves;           // the EMS driver moves the region whole (57h)
     uint16_t xmsHandle;
     FarPtr xmsEntry;         // the XMS driver's entry point
-    XmsMove xmsMoves[2];     // the whole region out to the block, and back
+    WholeMove moves[2];      // with XMS or EMS by 57h: the whole region out
+                             // to the block or pages, and back
     uint16_t swapFile;       // DOS handle of the open swap file
     Text<80> swapFileName;   // full name of the swap file and a zero byte
     // Why nothing was reserved, for the reason line of failSwapSpace.
@@ -68,31 +78,32 @@ struct __attribute__((packed)) ResidentSwapArea {
     uint16_t fileHandle;       // 009h
     uint16_t pspSegment;       // 00Bh
     uint16_t resultCode;       // 00Dh
-    int32_t bytesLeft;         // 00Fh still to copy in the current direction
-    uint32_t callerStack;      // 013h SS in the high word, SP in the low word
-    uint16_t blockParagraphs;  // 017h the block's size before the shrink
-    uint32_t checkValue;       // 019h of the saved region as it went out
-    FarPtr regionStart;        // 01Dh the saved region's first byte
-    uint16_t keptParagraphs;   // 021h the block while the child runs: the
+    uint32_t callerStack;      // 00Fh SS in the high word, SP in the low word
+    uint16_t blockParagraphs;  // 013h the block's size before the shrink
+    uint32_t checkValue;       // 015h of the saved region as it went out
+    FarPtr regionStart;        // 019h the saved region's first byte
+    uint16_t keptParagraphs;   // 01Dh the block while the child runs: the
                                //      prefix up to the first saved byte
-    uint16_t residentSegment;  // 023h where the routine runs: its block
-    FarPtr xmsEntry;           // 025h the XMS driver
-    XmsMove xmsMoves[2];       // 029h out and back
-    uint32_t ownerTag;         // 049h the tag that the swap file's owner record names
-    uint8_t swapEntry[9];      // 04Dh the swap file's attribute, time, date and size
+    uint16_t residentSegment;  // 01Fh where the routine runs: its block
+    FarPtr moveEntry;          // 021h what moves the whole region, called far
+                               //      with DS:SI a move: the XMS driver, or
+                               //      the routine's EMS move (57h) where it
+                               //      runs; 0:0 when it moves in blocks
+    WholeMove moves[2];        // 025h out and back
+    uint8_t swapEntry[9];      // 049h the swap file's attribute, time, date and size
                                //      as the directory search found them after its
                                //      last write
-    uint8_t fileLost;          // 056h 1 when after the child the swap file's name no
+    uint8_t fileLost;          // 052h 1 when after the child the swap file's name no
                                //      longer held this file: its handle is abandoned
-    FarPtr stagedExec;         // 057h where execWithSwap built EXEC's texts
-    FarPtr systemBreak;        // 05Bh the system's Ctrl-C and critical-error handlers,
-    FarPtr systemCritical;     // 05Fh which the routine's own pass everything on to
+    FarPtr stagedExec;         // 053h where execWithSwap built EXEC's texts
+    FarPtr systemBreak;        // 057h the system's Ctrl-C and critical-error handlers,
+    FarPtr systemCritical;     // 05Bh which the routine's own pass everything on to
                                //      that is not the program's (see breakFilter)
-    uint8_t breakChecks;       // 063h DOS's Ctrl-C checking as the user had it (33h)
-    ExecTexts exec;            // 064h EXEC's texts for this run
-    uint8_t privateStack[128]; // 132h its top is the end of the area
+    uint8_t breakChecks;       // 05Fh DOS's Ctrl-C checking as the user had it (33h)
+    ExecTexts exec;            // 060h EXEC's texts for this run
+    uint8_t privateStack[128]; // 12Eh its top is the end of the area
 };
-static_assert(sizeof(ResidentSwapArea) == 434, "the working area's fields in their sizes");
+static_assert(sizeof(ResidentSwapArea) == 430, "the working area's fields in their sizes");
 // Before EXEC's texts are copied in and once EXEC has returned, the stack
 // may run down over them: an XMS driver may need 256 bytes of its caller's
 // stack.

@@ -335,17 +335,27 @@ TEST(LaunchSwap, EmsIsUsedWhenTheDriverGrantsPagesAndAFrame) {
         uint16_t driverPages;
         bool frame;
         bool usesEms;
+        uint8_t version;    // of the driver: 4.0 moves the region by 57h
+        const char* calls;  // of the two runs
+        bool movesFail = false;  // 57h answers 84h (undefined function)
     };
     const Case cases[] = {
-        {"enough pages", 5, true, true},
-        {"one page too few", 4, true, false},
-        {"pages but no frame", 8, false, false},
+        // Per run: save, one move, restore out; the same back.
+        {"enough pages", 5, true, true, 0x40, "calls 12"},
+        // Per run: save, 5 maps, restore out; the same back.
+        {"enough pages, a driver of EMS 3.2", 5, true, true, 0x32, "calls 28"},
+        {"enough pages, a 4.0 driver that moves nothing", 5, true, true, 0x40, "calls 28", true},
+        {"one page too few", 4, true, false, 0x40, ""},
+        {"pages but no frame", 8, false, false, 0x40, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LaunchMachine lm;
         Case cc = c;
-        lm.m.config.alsoSetUp([cc] { host::installEms(cc.driverPages, 16, cc.frame); });
+        lm.m.config.alsoSetUp([cc] {
+            host::installEms(cc.driverPages, 16, cc.frame, cc.version);
+            if (cc.movesFail) host::failService("67:57", 0x84, 0, 1000);
+        });
         plan.marked = {1, 2};
         static unsigned callsAfterRuns;
         plan.action = [] {
@@ -371,8 +381,7 @@ TEST(LaunchSwap, EmsIsUsedWhenTheDriverGrantsPagesAndAFrame) {
             // 67,017 bytes: four full pages and one of 1,481 bytes.
             EXPECT_EQ(notes[0], "pages 5");
             for (auto& run : runs) EXPECT_EQ(run.swap, "none");
-            // Per run: save, 5 maps, restore out; the same back.
-            EXPECT_EQ(notes[1], "calls 28");
+            EXPECT_EQ(notes[1], c.calls);
             EXPECT_EQ(notes[2], "pages at the end 0, calls 1");  // 45h
         } else {
             EXPECT_EQ(notes[0], "pages 0");
@@ -509,7 +518,9 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
     // EMS page that the child changed (only the check value shows that): no
     // exit procedure runs, but the EMS pages are given back, the swap file
     // is closed and deleted, and one line gives the code.
-    enum Medium { file, ems, xms };
+    // EMS of a 4.0 driver moves the region by 57h; one of 3.2 (emsFrame)
+    // through the frame.
+    enum Medium { file, ems, emsFrame, xms };
     struct Case {
         const char* name;
         const char* childDoes;
@@ -525,9 +536,13 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
         {"a swap file written over", "rewrite=1024", file, 254},
         {"one byte of the swap file changed", "flip=30000", file, 254},
         {"an emptied swap file, the directory changed", "truncate=0,cd=C:\\SUB", file, 254},
-        {"an EMS page that cannot be mapped back", "", ems, 253},
+        {"an EMS move back that fails", "", ems, 253},
         {"EMS pages freed by the child", "emsfree=1", ems, 253},
         {"EMS pages written over", "emswrite=1", ems, 253},
+        {"a block left above, with EMS through the frame", "keep=64", emsFrame, 255},
+        {"an EMS page that cannot be mapped back", "", emsFrame, 253},
+        {"EMS pages freed by the child, through the frame", "emsfree=1", emsFrame, 253},
+        {"EMS pages written over, through the frame", "emswrite=1", emsFrame, 253},
         {"an XMS move back that fails", "", xms, 253},
         {"the XMS block freed by the child", "xmsfree=1", xms, 253},
         {"the XMS block written over", "xmswrite=1", xms, 253},
@@ -541,14 +556,19 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
         Case cc = c;
         lm.m.config.alsoSetUp([cc] {
             if (cc.medium == ems) host::installEms(8);
+            if (cc.medium == emsFrame) host::installEms(8, 64, true, 0x32);
             if (cc.medium == xms) {
                 evenImage();
                 host::installXms(1024);
             }
-            // The way out succeeds (five maps, one move); the first map or
-            // move on the way back fails.
-            if (cc.exitCode == 253 && std::string(cc.childDoes).empty())
-                host::failService(cc.medium == ems ? "67:44" : "xms:0B", 0x80, cc.medium == ems ? 5 : 1, 1);
+            // The way out succeeds (five maps; one move, after the two of the
+            // driver's probe with EMS); the first map or move on the way back
+            // fails.
+            if (cc.exitCode == 253 && std::string(cc.childDoes).empty()) {
+                if (cc.medium == emsFrame) host::failService("67:44", 0x80, 5, 1);
+                if (cc.medium == ems) host::failService("67:57", 0x80, 3, 1);
+                if (cc.medium == xms) host::failService("xms:0B", 0x80, 1, 1);
+            }
         });
         lm.m.config.atEnd = [] {
             note("EMS pages at the end " + std::to_string(host::emsPagesAllocated()) + ", XMS " +
@@ -594,11 +614,13 @@ TEST(LaunchSwap, AFailedSwapOutRunsNoChildAndTheProgramGoesOn) {
         const char* service;
         int skip;
         bool ems, xms;
+        uint8_t emsVersion = 0x40;
     };
     const Case cases[] = {
         {"the file cannot be positioned", "21:42", 0, false, false},
         {"a write fails", "21:40", 1, false, false},
-        {"an EMS page cannot be mapped", "67:44", 2, true, false},
+        {"an EMS page cannot be mapped", "67:44", 2, true, false, 0x32},
+        {"the EMS move out fails", "67:57", 2, true, false},
         {"the XMS move out fails", "xms:0B", 0, false, true},
         {"DOS refuses to shrink the block", "21:4A", 0, false, false},
         {"DOS refuses to shrink the block, with XMS", "21:4A", 0, false, true},
@@ -608,7 +630,7 @@ TEST(LaunchSwap, AFailedSwapOutRunsNoChildAndTheProgramGoesOn) {
         LaunchMachine lm;
         Case cc = c;
         lm.m.config.alsoSetUp([cc] {
-            if (cc.ems) host::installEms(8);
+            if (cc.ems) host::installEms(8, 64, true, cc.emsVersion);
             if (cc.xms) {
                 evenImage();
                 host::installXms(1024);

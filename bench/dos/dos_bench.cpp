@@ -3,19 +3,27 @@
 //     block, segment prefix included, as the child finds it through its
 //     parent's memory control block), and everything the child loses to TRX;
 //   - the largest free block the child gets with and without TRX in between,
-//     and the time of one run at cycles=fixed 3000 (a 286/386SX-class
-//     speed), on four machines: EMS, XMS only, XMS with upper memory, and
-//     neither (the swap file);
+//     and the emulated time of one run at cycles=fixed 3000 (a 286/386SX-class
+//     speed), on five machines: EMS (moved by 57h), EMS through its page
+//     frame (EMSF.COM makes the driver one of EMS 3.2), XMS only, XMS with
+//     upper memory, and neither (the swap file);
 //   - the sizes of TRX.EXE and CFGTR.EXE;
-//   - the time of one run with EMS and with the swap file, at DOSBox's
+//   - the time of one run with EMS, XMS and the swap file, at DOSBox's
 //     cycles=max and at fixed cycles (3000 and 20000), each against
 //     TRXNC.EXE, the same TRX built without the check of the swap-back:
 //     what the check costs at each speed.
+// A run's time is emulated time: every child notes when it starts (the BIOS
+// ticks and the PIT's clocks since the last tick, the PIT in mode 2), and
+// one run is the time from the first child's start to the last's over the
+// runs between them: swap back, the menu again, the next Enter, swap out,
+// EXEC. At fixed cycles it does not depend on the host's speed or load.
 //
-//   dos_bench [repeats]   (default 1: each timed figure once more per repeat)
+//   dos_bench [repeats] [--trx PATH]
+//     repeats: each timed figure once more per repeat (default 1)
+//     --trx PATH: another build of TRX.EXE timed beside this one on each
+//                 machine of the first table (a build before a change)
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,26 +43,59 @@ struct ChildView {
     long parentBytes = -1;
 };
 
-ChildView firstChild(const Session& s) {
-    ChildView v;
+long numberAfter(const std::string& line, const std::string& field) {
+    size_t at = line.find(" " + field + "=");
+    return at == std::string::npos ? -1 : std::stol(line.substr(at + field.size() + 2));
+}
+
+// The lines of CHILD.LOG of the children that noted their start (/CLOCK).
+std::vector<std::string> clockedLines(const Session& s) {
+    std::vector<std::string> lines;
     std::string log = s.readFile("CHILD.LOG");
-    size_t f = log.find(" free="), p = log.find(" parent=");
-    if (f != std::string::npos) v.freeBytes = std::stol(log.substr(f + 6));
-    if (p != std::string::npos) v.parentBytes = std::stol(log.substr(p + 8));
+    for (size_t p = 0; p < log.size();) {
+        size_t e = log.find("\r\n", p);
+        if (e == std::string::npos) e = log.size();
+        std::string line = log.substr(p, e - p);
+        if (line.find(" ticks=") != std::string::npos) lines.push_back(line);
+        p = e + 2;
+    }
+    return lines;
+}
+
+ChildView firstChild(const std::vector<std::string>& lines) {
+    ChildView v;
+    if (lines.empty()) return v;
+    v.freeBytes = numberAfter(lines[0], "free");
+    v.parentBytes = numberAfter(lines[0], "parent");
     return v;
+}
+
+// The PIT's clocks a second; a BIOS tick is 65,536 of them.
+const double pitHz = 1193182.0;
+
+// The emulated ms from the first child's start to the last's, over the runs
+// between them; -1 without two starts.
+double emulatedMsPerRun(const std::vector<std::string>& lines) {
+    if (lines.size() < 2) return -1;
+    auto clocks = [](const std::string& l) {
+        return double(numberAfter(l, "ticks")) * 65536.0 + double(numberAfter(l, "pit"));
+    };
+    return 1000.0 * (clocks(lines.back()) - clocks(lines.front())) / pitHz / double(lines.size() - 1);
 }
 
 const int runFiles = 20;
 
-// The memory drivers DOSBox is started with.
+// The memory drivers DOSBox is started with; frame: EMSF.COM makes the EMS
+// driver one of 3.2, so that TRX moves the region through the page frame.
 struct Drivers {
     const char* name;
-    bool ems, xms, umb;
+    bool ems, xms, umb, frame;
 };
-const Drivers withEms = {"EMS", true, false, false};
-const Drivers xmsOnly = {"XMS only", false, true, false};
-const Drivers xmsUmb = {"XMS + UMB", false, true, true};
-const Drivers neither = {"neither (file)", false, false, false};
+const Drivers withEms = {"EMS (57h)", true, false, false, false};
+const Drivers emsFrame = {"EMS (frame)", true, false, false, true};
+const Drivers xmsOnly = {"XMS only", false, true, false, false};
+const Drivers xmsUmb = {"XMS + UMB", false, true, true, false};
+const Drivers neither = {"neither (file)", false, false, false, false};
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,52 +106,49 @@ void setUp(Session& s, const Drivers& m) {
     s.ems = m.ems;
     s.xms = m.xms;
     s.umb = m.umb;
+    if (m.frame) s.before.push_back("EMSF 3");
 }
 
-// TRX (or another build of it, exe) on runFiles files; with runs, all of
-// them marked and run once. cycles: DOSBox's setting, "" for max.
-double trxSeconds(const Drivers& m, bool runs, ChildView* view, const std::string& exe = "TRX.EXE",
-                  const std::string& cycles = "") {
+// TRX (or another build of it: exe, from path) on runFiles files, all of
+// them marked and run once; each child notes its start and, with fill,
+// fills its largest free block as a real child may (else it leaves the
+// memory as it found it). cycles: DOSBox's setting, "" for max. The
+// emulated ms of one run; view receives what the first child saw.
+double oneRunMs(const Drivers& m, bool fill, const std::string& exe, const std::string& cycles,
+                ChildView* view = nullptr, const std::string& path = "") {
     Session s;
     setUp(s, m);
     s.cycles = cycles;
     s.timeLimitSeconds = 120;
-    if (exe != "TRX.EXE") s.writeFile(exe, slurp(DOS_BIN_DIR "/" + exe));
+    // The PIT in mode 2 before TRX starts: one reprogramming, whose lost
+    // part of a tick falls before every start that is measured.
+    s.before.insert(s.before.begin(), "CHILD /PIT2 /NOFILL");
+    if (exe != "TRX.EXE") s.writeFile(exe, slurp(path.empty() ? DOS_BIN_DIR "/" + exe : path));
     for (int i = 0; i < runFiles; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "F%02d.TXT", i);
         s.writeFile(name, "x");
     }
-    if (runs) {
-        s.key('M');
-        s.key(dosbox::keyEnter);
-        for (int i = 0; i < runFiles; ++i) s.key(dosbox::pauseMark);
-    }
+    s.key('M');
+    s.key(dosbox::keyEnter);
+    for (int i = 0; i < runFiles; ++i) s.key(dosbox::pauseMark);
     s.key(dosbox::keyEscape);
-    auto t0 = std::chrono::steady_clock::now();
-    Outcome r = s.run(exe, "/F*.TXT /CCHILD.EXE");
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Outcome r = s.run(exe, std::string("/F*.TXT /CCHILD.EXE /2/CLOCK") + (fill ? "" : " /2/NOFILL"));
     if (!r.failure.empty() || r.exitCode != 0)
         std::printf("  (run failed: exit %d %s)\n", r.exitCode, r.failure.c_str());
-    if (view) *view = firstChild(s);
-    return secs;
-}
-
-// The time of one run in ms: the runs' session less the same session
-// without runs, over the runs.
-double oneRunMs(const Drivers& m, const std::string& exe, const std::string& cycles, ChildView* view = nullptr) {
-    double runs = trxSeconds(m, true, view, exe, cycles);
-    double base = trxSeconds(m, false, nullptr, exe, cycles);
-    return 1000.0 * (runs - base) / runFiles;
+    std::vector<std::string> lines = clockedLines(s);
+    if (lines.size() != size_t(runFiles)) std::printf("  (%zu runs of %d)\n", lines.size(), runFiles);
+    if (view) *view = firstChild(lines);
+    return emulatedMsPerRun(lines);
 }
 
 // The child alone, started as TRX is (through RUN.EXE).
 ChildView alone(const Drivers& m) {
     Session s;
     setUp(s, m);
-    Outcome r = s.run("CHILD.EXE", "alone");
+    Outcome r = s.run("CHILD.EXE", "/CLOCK alone");
     if (r.exitCode != 0) std::printf("  (direct run failed)\n");
-    return firstChild(s);
+    return firstChild(clockedLines(s));
 }
 
 long fileSize(const std::string& p) {
@@ -121,7 +159,15 @@ long fileSize(const std::string& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int repeats = argc > 1 ? std::atoi(argv[1]) : 1;
+    int repeats = 1;
+    std::string other;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--trx" && i + 1 < argc)
+            other = argv[++i];
+        else
+            repeats = std::atoi(argv[i]);
+    }
     if (repeats < 1) repeats = 1;
     std::string why = dosbox::unavailable();
     if (!why.empty()) {
@@ -130,35 +176,48 @@ int main(int argc, char** argv) {
     }
     std::printf("DOS build in DOSBox (16 MB; EMS with its page frame at E000h, XMS, upper memory)\n\n");
 
-    std::printf("The child's largest free block, and one run (swap out, EXEC of CHILD.EXE, swap back,\n"
-                "mean of %d) at cycles=fixed 3000:\n", runFiles);
-    std::printf("  %-15s %9s %10s %7s %9s %10s\n", "machine", "alone", "under TRX", "lost", "share", "one run");
+    std::printf("The child's largest free block, and one run in emulated time (swap back, menu, Enter,\n"
+                "swap out, EXEC of CHILD.EXE, which does nothing: from the first child's start to the\n"
+                "last's over %d runs) at cycles=fixed 3000%s:\n",
+                runFiles - 1, other.empty() ? "" : ", and the same with the other TRX");
+    std::printf("  %-15s %9s %10s %7s %9s %10s%s\n", "machine", "alone", "under TRX", "lost", "share", "one run",
+                other.empty() ? "" : "      other");
     ChildView viaEms;
-    for (const Drivers* m : {&withEms, &xmsOnly, &xmsUmb, &neither}) {
+    double xmsMs = 0, emsMs = 0;
+    for (const Drivers* m : {&withEms, &emsFrame, &xmsOnly, &xmsUmb, &neither}) {
         for (int r = 0; r < repeats; ++r) {
             ChildView a = alone(*m), under;
-            double ms = oneRunMs(*m, "TRX.EXE", "fixed 3000", &under);
-            if (m == &withEms) viaEms = under;
-            std::printf("  %-15s %9ld %10ld %7ld %8.2f%% %7.1f ms\n", m->name, a.freeBytes, under.freeBytes,
+            double ms = oneRunMs(*m, false, "TRX.EXE", "fixed 3000", &under);
+            if (m == &withEms) {
+                viaEms = under;
+                emsMs = ms;
+            }
+            if (m == &xmsOnly) xmsMs = ms;
+            std::printf("  %-15s %9ld %10ld %7ld %8.2f%% %7.2f ms", m->name, a.freeBytes, under.freeBytes,
                         a.freeBytes - under.freeBytes, 100.0 * double(under.freeBytes) / double(a.freeBytes), ms);
+            if (!other.empty())
+                std::printf(" %7.2f ms", oneRunMs(*m, false, "TRXOTHER.EXE", "fixed 3000", nullptr, other));
+            std::printf("\n");
             std::fflush(stdout);
         }
     }
-    std::printf("  goals: with a UMB at most 512 bytes lost; XMS only no slower than EMS\n\n");
+    std::printf("  EMS (57h) / XMS only: %.3f (goal at most 1)\n", xmsMs > 0 ? emsMs / xmsMs : 0.0);
+    std::printf("  goals: with a UMB at most 512 bytes lost\n\n");
 
     std::printf("Resident while a child runs without a UMB (TRX's block, prefix included): %ld bytes (goal 2048)\n",
                 viaEms.parentBytes);
     std::printf("Executables: TRX.EXE %ld bytes, CFGTR.EXE %ld bytes\n", fileSize(DOS_BIN_DIR "/TRX.EXE"),
                 fileSize(DOS_BIN_DIR "/CFGTR.EXE"));
     std::printf("One run with the check of the swap-back (TRX.EXE) against one without it (TRXNC.EXE),\n"
-                "each the mean of %d (goal at fixed 3000: at most 1.15):\n",
-                runFiles);
+                "each over %d runs, the child filling its largest free block (goal at fixed 3000: at\n"
+                "most 1.15):\n",
+                runFiles - 1);
     for (const char* cycles : {"fixed 3000", "fixed 20000", "max"}) {
         for (int r = 0; r < repeats; ++r) {
             for (const Drivers* m : {&withEms, &xmsOnly, &neither}) {
-                double with = oneRunMs(*m, "TRX.EXE", cycles);
-                double without = oneRunMs(*m, "TRXNC.EXE", cycles);
-                std::printf("  cycles=%-12s %-14s %7.1f ms against %7.1f ms: %.3f\n", cycles, m->name, with,
+                double with = oneRunMs(*m, true, "TRX.EXE", cycles);
+                double without = oneRunMs(*m, true, "TRXNC.EXE", cycles);
+                std::printf("  cycles=%-12s %-14s %7.2f ms against %7.2f ms: %.3f\n", cycles, m->name, with,
                             without, without > 0 ? with / without : 0.0);
                 std::fflush(stdout);
             }

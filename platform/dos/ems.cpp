@@ -49,3 +49,16 @@ uint8_t emsRestoreMap(uint16_t handle) {
     r.dx = handle;
     return emsCall(r);
 }
+
+uint8_t emsVersion(uint8_t& version) {
+    Regs r = regs(0x4600);
+    uint8_t s = emsCall(r);
+    if (!s) version = r.al();
+    return s;
+}
+
+uint8_t emsMoveRegion(const EmsMove& move) {
+    Regs r = regs(0x5700);
+    r.si = offsetOf(&move);
+    return emsCall(r);
+}

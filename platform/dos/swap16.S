@@ -13,7 +13,7 @@
 # name at 80h before it. Returns AL 1 when the name is found and, with
 # check, shows the nine bytes kept; without check they are kept now.
         .equ    pspSegment, residentSwapArea + 0x0B
-        .equ    swapEntry, residentSwapArea + 0x4D
+        .equ    swapEntry, residentSwapArea + 0x49
         .globl residentSwapEntry
 residentSwapEntry:
         pushw   %si
@@ -50,33 +50,36 @@ residentSwapEntry:
         retl
 
 # residentMoveRegionAsm (platform_swap.h), called near with AL 1 (out) or 0
-# (back) and DX the swap file's offset of the image. Moves the saved region
-# (from the area's regionStart on) to the medium of the working area or
-# back, in blocks of one EMS page (16,384 bytes, mapped into physical page
-# 0) or one DOS read or write (32,768 bytes), each block with the region's
-# offset and a segment 400h or 800h on from the last; EMS pages are copied
-# by 32-bit words. With XMS (moved as a whole by the routine) nothing moves
-# here, in blocks of 32,768 bytes. It takes the check value as it goes: in blocks of 64 bytes, each
-# block's sixteen 32-bit words added to the sum, which is then turned left
-# by one bit; the bytes of a block of the medium after its last whole 64
-# one by one, each added and the sum turned (about 1.2 instructions a
-# 32-bit word, so that the check costs little at a slow machine's speed).
-# Out it becomes checkValue; back it must equal it. Returns AL 1 when every
-# block moved and the check value holds. Assembled with TRX_SWAP_CHECK 0 it
-# takes no check value (TRXNC.EXE, for dos_bench alone).
+# (back). Moves the saved region (from the area's regionStart on) to the
+# medium of the working area or back, in blocks of one EMS page (16,384
+# bytes, mapped into physical page 0) or one DOS read or write (32,768
+# bytes, the swap file's image at 512), each block with the region's offset
+# and a segment 400h or 800h on from the last; EMS pages are copied by
+# 32-bit words. When the region moves whole (moveEntry set: XMS, or EMS by
+# 57h, moved by the routine) nothing moves here, in blocks of 32,768 bytes
+# (16,384 with EMS). It takes the check value as it goes: in blocks of 64
+# bytes, each block's sixteen 32-bit words added to the sum, which is then
+# turned left by one bit; the bytes of a block of the medium after its last
+# whole 64 one by one, each added and the sum turned (about 1.2
+# instructions a 32-bit word, so that the check costs little at a slow
+# machine's speed). Out it becomes checkValue; back it must equal it.
+# Returns AL 1 when every block moved and the check value holds. Assembled
+# with TRX_SWAP_CHECK 0 it takes no check value (TRXNC.EXE, for dos_bench
+# alone).
 # Working-area fields (launch/swap.h; platform_swap.h asserts the offsets):
         .equ    medium, residentSwapArea + 0x00
+        .equ    bytesToSwap, residentSwapArea + 0x01
         .equ    emsHandle, residentSwapArea + 0x05
         .equ    emsFrame, residentSwapArea + 0x07
         .equ    fileHandle, residentSwapArea + 0x09
-        .equ    bytesLeft, residentSwapArea + 0x0F
-        .equ    checkValue, residentSwapArea + 0x19
-        .equ    regionOff, residentSwapArea + 0x1D
-        .equ    regionSeg, residentSwapArea + 0x1F
+        .equ    checkValue, residentSwapArea + 0x15
+        .equ    regionOff, residentSwapArea + 0x19
+        .equ    regionSeg, residentSwapArea + 0x1B
+        .equ    moveSeg, residentSwapArea + 0x23
         .equ    mediumEms, 1
-        .equ    mediumXms, 3
 # Its frame: 0(%bp) out, 2(%bp) the sum (32 bits), 6(%bp) the block,
-# 8(%bp) the block's segment, 10(%bp) the block size.
+# 8(%bp) the block's segment, 10(%bp) the block size, 12(%bp) the bytes
+# still to move (32 bits).
 #ifndef TRX_SWAP_CHECK
 #define TRX_SWAP_CHECK 1
 #endif
@@ -86,6 +89,7 @@ residentMoveRegionAsm:
         pushw   %si
         pushw   %di
         pushw   %bx
+        pushl   bytesToSwap
         movw    $0x4000, %bx
         cmpb    $mediumEms, medium
         je      1f
@@ -104,15 +108,16 @@ residentMoveRegionAsm:
         movw    $0x4700, %ax
         int     $0x67
         jmp     .Lblock
-2:      cmpb    $mediumXms, medium
-        je      .Lblock
+2:      cmpw    $0, moveSeg
+        jne     .Lblock
         movw    $0x4200, %ax
         movw    fileHandle, %bx
         xorw    %cx, %cx
+        movw    $512, %dx
         int     $0x21
         jc      .Lfail
 .Lblock:
-        movl    bytesLeft, %eax
+        movl    12(%bp), %eax
         testl   %eax, %eax
         jz      .Lmoved
         movw    10(%bp), %cx
@@ -120,7 +125,9 @@ residentMoveRegionAsm:
         cmpl    %edx, %eax
         jae     3f
         movw    %ax, %cx
-3:      cmpb    $mediumEms, medium
+3:      cmpw    $0, moveSeg
+        jne     .Lsum
+        cmpb    $mediumEms, medium
         jne     .Lfile
         movw    emsHandle, %dx
         movw    6(%bp), %bx
@@ -154,8 +161,6 @@ residentMoveRegionAsm:
         popw    %cx
         jmp     .Lsum
 .Lfile:
-        cmpb    $mediumXms, medium
-        je      .Lsum
         movb    0(%bp), %ah
         addb    $0x3F, %ah
         movw    fileHandle, %bx
@@ -198,7 +203,7 @@ residentMoveRegionAsm:
 #endif
         popw    %cx
         movzwl  %cx, %ecx
-        subl    %ecx, bytesLeft
+        subl    %ecx, 12(%bp)
         incw    6(%bp)
         movw    10(%bp), %ax
         shrw    $4, %ax
@@ -221,16 +226,26 @@ residentMoveRegionAsm:
         cmpl    checkValue, %edx
         jne     12f
         movb    %bl, %al
-12:     addw    $12, %sp
+12:     addw    $16, %sp
         popw    %bx
         popw    %di
         popw    %si
         popw    %bp
         retl
 
+# residentEmsMove (platform_swap.h): called far in the XMS driver's place,
+# DS:SI the move. 57h 00h; AL 1 when the region moved.
+        .globl residentEmsMove
+residentEmsMove:
+        movw    $0x5700, %ax
+        int     $0x67
+        testb   %ah, %ah
+        sete    %al
+        lretw
+
 # Working-area fields (launch/swap.h; platform_swap.h asserts the offsets).
-        .equ    systemBreak, residentSwapArea + 0x5B
-        .equ    systemCritical, residentSwapArea + 0x5F
+        .equ    systemBreak, residentSwapArea + 0x57
+        .equ    systemCritical, residentSwapArea + 0x5B
 
 # INT 23h and INT 24h from just before the swap-out to the program's own
 # handlers' return (residentTakeOver): a Ctrl-C that DOS finds at one of the

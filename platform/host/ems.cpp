@@ -1,6 +1,8 @@
 // The EMS driver of the simulated machine: 16 KB logical pages in handles,
 // a page frame of four physical pages at D000h, mapping by copying a page
-// into and out of the frame, and the save and restore of a handle's map.
+// into and out of the frame, the save and restore of a handle's map, and
+// (as a 4.0 driver) the move of a region between conventional and expanded
+// memory.
 #include <algorithm>
 #include <array>
 #include <map>
@@ -25,6 +27,10 @@ enum : uint8_t {
     physicalOutOfRange = 0x8B,
     contextSaved = 0x8D,
     noContext = 0x8E,
+    undefinedFunction = 0x84,
+    regionTooLong = 0x93,
+    offsetOutOfPage = 0x95,
+    undefinedType = 0x98,
 };
 enum : uint16_t { frameSegment = 0xD000, unmapped = 0xFFFF };
 
@@ -34,6 +40,7 @@ struct Mapping {
 
 bool installed = false;
 bool hasFrame = true;
+uint8_t version = 0x40;
 uint16_t totalPages = 0;
 uint16_t handleLimit = 0;
 std::map<uint16_t, std::vector<std::array<unsigned char, emsPageBytes>>> handles;
@@ -60,6 +67,14 @@ void writeBack(int p) {
     }
 }
 
+// The frame's copy of what is mapped there, taken again from the page.
+void refresh(int p) {
+    Mapping& m = frame[size_t(p)];
+    auto it = handles.find(m.handle);
+    if (m.page != unmapped && it != handles.end() && m.page < it->second.size())
+        std::copy(it->second[m.page].begin(), it->second[m.page].end(), physical(p));
+}
+
 void mapIn(int p, Mapping m) {
     writeBack(p);
     auto it = handles.find(m.handle);
@@ -83,6 +98,7 @@ bool failed(const char* key, uint8_t& status) {
 void resetEms() {
     installed = false;
     hasFrame = true;
+    version = 0x40;
     totalPages = 0;
     handleLimit = 0;
     handles.clear();
@@ -91,12 +107,13 @@ void resetEms() {
     calls = 0;
 }
 
-void installEms(uint16_t pages, uint16_t handleCount, bool withFrame) {
+void installEms(uint16_t pages, uint16_t handleCount, bool withFrame, uint8_t driverVersion) {
     resetEms();
     installed = true;
     totalPages = pages;
     handleLimit = handleCount;
     hasFrame = withFrame;
+    version = driverVersion;
 }
 
 bool emsInstalled() { return installed; }
@@ -178,4 +195,56 @@ uint8_t emsRestoreMap(uint16_t handle) {
     for (int p = 0; p < 4; ++p) mapIn(p, it->second[size_t(p)]);
     savedMaps.erase(it);
     return statusOk;
+}
+
+uint8_t emsVersion(uint8_t& v) {
+    uint8_t status;
+    if (failed("67:46", status)) return status;
+    v = version;
+    return statusOk;
+}
+
+uint8_t emsMoveRegion(const EmsMove& move) {
+    uint8_t status;
+    if (failed("67:57", status)) return status;
+    if (version < 0x40) return undefinedFunction;
+    // Byte i of the source or the destination, or null with the status.
+    auto at = [](uint8_t type, uint16_t handle, uint16_t offset, uint16_t segment, uint32_t i,
+                 uint8_t& error) -> unsigned char* {
+        if (type == emsConventional) {
+            uint32_t linear = uint32_t(segment) * 16 + offset + i;
+            return resolveFar(uint16_t(linear >> 4), uint16_t(linear & 15), 1);
+        }
+        if (type != emsExpanded) {
+            error = undefinedType;
+            return nullptr;
+        }
+        auto it = handles.find(handle);
+        if (it == handles.end()) {
+            error = invalidHandle;
+            return nullptr;
+        }
+        if (offset >= emsPageBytes) {
+            error = offsetOutOfPage;
+            return nullptr;
+        }
+        uint32_t page = segment + (offset + i) / emsPageBytes;
+        if (page >= it->second.size()) {
+            error = regionTooLong;
+            return nullptr;
+        }
+        return &it->second[page][(offset + i) % emsPageBytes];
+    };
+    // The frame's pages hold what is mapped: the move sees them and they
+    // see what it wrote.
+    for (int p = 0; p < 4; ++p) writeBack(p);
+    uint8_t error = statusOk;
+    for (uint32_t i = 0; i < move.length && error == statusOk; ++i) {
+        unsigned char* from = at(move.sourceType, move.sourceHandle, move.sourceOffset, move.sourceSegment, i, error);
+        unsigned char* to = from ? at(move.destType, move.destHandle, move.destOffset, move.destSegment, i, error)
+                                 : nullptr;
+        if (to) *to = *from;
+    }
+    for (int p = 0; p < 4; ++p) refresh(p);
+    return error;
 }

@@ -148,8 +148,9 @@ void setProgramFile(const std::string& hostFile);
 void setProgramImage(uint16_t blockParagraphs, uint32_t residentBytes);
 
 // EMS: a driver with pages of 16 KB and handles, with or without a page frame
-// (at D000h). Without this call no driver is installed.
-void installEms(uint16_t pages, uint16_t handles = 64, bool withFrame = true);
+// (at D000h), of a version (BCD: 40h, 4.0, moves regions by 57h; 32h, 3.2,
+// does not). Without this call no driver is installed.
+void installEms(uint16_t pages, uint16_t handles = 64, bool withFrame = true, uint8_t version = 0x40);
 uint16_t emsPagesAllocated();
 
 // The drivers of the machine a user runs, the platform's choice (DOSBox also

@@ -24,7 +24,7 @@ namespace dosbox {
 
 namespace {
 
-const char* programs[] = {"TRX.EXE", "CFGTR.EXE", "CHILD.EXE", "RUN.EXE", "FEED.EXE", "SCREEN.COM"};
+const char* programs[] = {"TRX.EXE", "CFGTR.EXE", "CHILD.EXE", "RUN.EXE", "FEED.EXE", "SCREEN.COM", "EMSF.COM"};
 
 using test_support::readWhole;
 using test_support::writeWhole;
@@ -373,8 +373,8 @@ const char* engineName(Engine e) {
 }
 const char* engineName() { return engineName(engine()); }
 
-bool hasEms() { return engine() != Engine::freedos; }
-bool hasXms() { return engine() != Engine::freedos; }
+bool hasEms() { return engine() != Engine::freedos || freedos::hasMemoryManagers(); }
+bool hasXms() { return engine() != Engine::freedos || freedos::hasMemoryManagers(); }
 bool hasOwnMouseDriver() { return engine() != Engine::freedos; }
 std::string shellPath() { return engine() == Engine::freedos ? "A:\\COMMAND.COM" : "Z:\\COMMAND.COM"; }
 
@@ -414,7 +414,9 @@ std::string unavailable() {
         probing = true;
         Outcome r = s.run("CHILD.EXE", "probe");
         probing = false;
-        if (r.exitCode == 0) return std::string();
+        // An engine that ran but did not end in time is there: a hang is
+        // the tests' failure, not a reason to skip them.
+        if (r.exitCode == 0 || r.timedOut) return std::string();
         return std::string(engineName()) + " does not run here (" + (r.failure.empty() ? "no result" : r.failure) + ")";
     }();
     return verdict;

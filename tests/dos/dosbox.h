@@ -30,10 +30,10 @@ enum class Engine { dosbox, dosboxX, freedos };
 Engine engine();
 const char* engineName();  // "dosbox", "dosbox-x" or "freedos"
 const char* engineName(Engine e);
-// What the engine's DOS has: EMS (FreeDOS's floppy loads no EMS driver), XMS
-// and upper memory when the session asks for them (FreeDOS's floppy loads no
-// HIMEM), a mouse driver of its own (FreeDOS's floppy loads none; FEED's
-// serves every engine), and where its COMMAND.COM is.
+// What the engine's DOS has: EMS, XMS and upper memory when the session asks
+// for them (on FreeDOS the floppy with HimemX and Jemm386, when it is there:
+// see freedos.h), a mouse driver of its own (FreeDOS's floppies load none;
+// FEED's serves every engine), and where its COMMAND.COM is.
 bool hasEms();
 bool hasXms();
 bool hasOwnMouseDriver();
@@ -94,8 +94,10 @@ public:
     std::string readFile(const std::string& name) const;
     bool exists(const std::string& name) const;
 
+    // EMS, XMS and upper memory blocks (on DOSBox umb needs xms). On FreeDOS
+    // they choose the memory managers' machine (freedos.h): EMS there always
+    // comes with XMS.
     bool ems = true;
-    // XMS, and with it upper memory blocks (umb needs xms).
     bool xms = false;
     bool umb = false;
     // DOSBox-X only: [cpu] cputype ("" the engine's own; "8086" and "286"

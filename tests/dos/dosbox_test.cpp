@@ -478,7 +478,7 @@ TEST_F(DosBuild, ScreenSaverRunsTheCommandWhenTheKeyboardRests) {
     Session s;
     // Fixed cycles put the machine's clock and the feeder's ticks on the
     // same emulated time, however busy the host is.
-    s.cycles = "fixed 20000";
+    s.cycles = "fixed 5000";
     s.writeFile("A.TXT", "x");
     s.waitTicks(55);  // three seconds without a key
     // The look that ends the wait takes the first pause; the second is for
@@ -515,8 +515,9 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
     // change fell in the same two seconds and kept the size): then it is
     // neither closed nor deleted, and the next start takes it back by its
     // owner record, or, emptied, as a file that holds less than a record
-    // and that no instance holds.
-    enum Medium { file, ems, xms, xmsUmb };
+    // and that no instance holds. emsFrame: EMS through the page frame,
+    // EMSF.COM in front of the driver making it one of EMS 3.2.
+    enum Medium { file, ems, emsFrame, xms, xmsUmb };
     struct Case {
         const char* name;
         Medium medium;
@@ -531,22 +532,26 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         {"swap file written over", file, "/OVERWRITE", 254, "SWAP.$$$"},
         {"EMS pages written over", ems, "/EMSWRITE", 253, nullptr},
         {"EMS pages freed", ems, "/EMSFREE", 253, nullptr},
+        {"EMS pages written over, through the frame", emsFrame, "/EMSWRITE", 253, nullptr},
+        {"EMS pages freed, through the frame", emsFrame, "/EMSFREE", 253, nullptr},
         {"XMS block written over", xms, "/XMSWRITE", 253, nullptr},
         {"XMS block freed", xms, "/XMSFREE", 253, nullptr},
         {"XMS block freed, the swap routine in upper memory", xmsUmb, "/XMSFREE", 253, nullptr},
         {"resident child, the swap routine in upper memory", xmsUmb, "/TSR", 255, nullptr},
     };
     for (const Case& c : cases) {
-        if ((c.medium == ems && !dosbox::hasEms()) || (c.medium >= xms && !dosbox::hasXms())) {
+        bool withEms = c.medium == ems || c.medium == emsFrame;
+        if ((withEms && !dosbox::hasEms()) || (c.medium >= xms && !dosbox::hasXms())) {
             dosbox::skipRun();
             continue;
         }
         SCOPED_TRACE(c.name);
         Session s;
-        s.ems = c.medium == ems;
+        s.ems = withEms;
         s.xms = c.medium == xms || c.medium == xmsUmb;
         s.umb = c.medium == xmsUmb;
         menuOfThree(s);
+        if (c.medium == emsFrame) s.before.push_back("EMSF 3");
         s.before.push_back("CHILD /NOFILL before");
         s.after.push_back("CHILD /NOFILL after");
         s.key(dosbox::keyEnter);
@@ -561,7 +566,8 @@ TEST_F(DosBuild, ChildThatCannotBeUndoneEndsTrxAtOnce) {
         EXPECT_EQ(tailOf(lines[2]), " /NOFILL after");
         for (const char* field : {"ems", "xms", "umb"})
             EXPECT_EQ(fieldOf(lines[2], field), fieldOf(lines[0], field)) << field;
-        if (c.medium == ems) EXPECT_NE(fieldOf(lines[0], "ems"), "-");
+        if (withEms) EXPECT_NE(fieldOf(lines[0], "ems"), "-");
+        if (c.medium == emsFrame) EXPECT_EQ(fieldOf(lines[1], "moves"), "0") << lines[1];
         if (c.medium == xms) EXPECT_NE(fieldOf(lines[0], "xms"), "-");
         if (c.medium == xmsUmb) EXPECT_NE(fieldOf(lines[0], "umb"), "-");
         EXPECT_EQ(fieldOf(lines[2], "chain").find("bad"), std::string::npos) << lines[2];
@@ -610,9 +616,49 @@ TEST_F(DosBuild, WithXmsAndNoEmsNoSwapFileIsWritten) {
     }
 }
 
+TEST_F(DosBuild, EmsMovesTheRegionByItsDriverOrThroughTheFrame) {
+    // A driver of EMS 4.0 moves the whole region by 57h: no page is mapped.
+    // One of 3.2, or one whose 57h fails (TRX's probe at the start finds
+    // it), gets the region through the page frame. Either way the children
+    // (which fill the memory TRX gave away) come back to the menu as it
+    // was: the check value found the image whole. EMSF.COM counts the calls
+    // that pass it; at the first child: the probe's two moves and the way
+    // out; at the second the way back and out again.
+    if (!dosbox::hasEms()) GTEST_SKIP() << "no EMS driver on " << dosbox::engineName();
+    struct Case {
+        const char* name;
+        const char* filter;  // EMSF's tail
+        const char* moves[2];
+        bool frame;
+    } cases[] = {
+        {"EMS 4.0", "", {"3", "5"}, false},
+        {"EMS 3.2", "3", {"0", "0"}, true},
+        {"EMS 4.0 without moves", "N", {"1", "1"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.before.push_back(std::string("EMSF ") + c.filter);
+        expectChildrenForTheMarkedFiles(s);
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 2u);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(fieldOf(lines[size_t(i)], "moves"), c.moves[i]) << lines[size_t(i)];
+        long maps = std::atol(fieldOf(lines[0], "maps").c_str());
+        if (c.frame) {
+            // The region's pages mapped out, then back and out again.
+            EXPECT_GE(maps, 4) << lines[0];
+            EXPECT_EQ(fieldOf(lines[1], "maps"), std::to_string(3 * maps)) << lines[1];
+        } else {
+            EXPECT_EQ(fieldOf(lines[0], "maps"), "0") << lines[0];
+            EXPECT_EQ(fieldOf(lines[1], "maps"), "0") << lines[1];
+        }
+    }
+}
+
 TEST_F(DosBuild, WithXmsTrxStartsInAReadOnlyDirectory) {
     // The current directory is on DOSBox's own drive Z:, where no file can
     // be made: with XMS TRX starts and runs the child, without it cannot.
+    if (dosbox::engine() == dosbox::Engine::freedos) GTEST_SKIP() << "DOSBox's drive Z: only";
     if (!dosbox::hasXms()) GTEST_SKIP() << "no XMS driver on " << dosbox::engineName();
     for (bool xms : {true, false}) {
         SCOPED_TRACE(xms ? "XMS" : "no XMS");
@@ -1245,6 +1291,7 @@ TEST_F(FreeDos, AResetWhileAChildRunsLeavesTheDiskToTheNextRun) {
     // swap file stays behind on C:, the disk consistent, and the next boot's
     // TRX runs on it.
     Session s;
+    s.ems = false;
     menuOfThree(s);
     s.key(dosbox::keyEnter);
     s.type("qz");
@@ -1267,6 +1314,52 @@ TEST_F(FreeDos, AResetWhileAChildRunsLeavesTheDiskToTheNextRun) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.finalScreen.row(1), padded("Tarvello  v 1.40"));
     EXPECT_EQ(r.diskCheck, "");
+}
+
+TEST_F(FreeDos, TheShellComesBackAfterTrxOnEveryMemoryMachine) {
+    // FreeCOM on the floppy with memory managers keeps its own image in XMS
+    // while a program runs. On each machine TRX swaps to what is there, runs
+    // its child and ends; the shell comes back and runs the batch's next
+    // line.
+    if (!freedos::hasMemoryManagers()) GTEST_SKIP() << "no floppy with memory managers";
+    struct Case {
+        const char* name;
+        bool ems, umb;
+        const char* emsField;  // "-": no EMS device (NOEMS leaves INT 67h
+        bool umbThere;         // answering, but names no EMMXXXX0)
+    } cases[] = {
+        {"HimemX and Jemm386", true, true, nullptr, true},
+        {"JEMM386 NOEMS", false, true, "-", true},
+        {"JEMM386 NORAM", true, false, nullptr, false},
+        {"HimemX alone", false, false, "-", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.ems = c.ems;
+        s.xms = true;
+        s.umb = c.umb;
+        menuOfThree(s);
+        s.key(dosbox::keyEnter);
+        s.key(dosbox::pauseMark);
+        s.key(dosbox::keyEscape);
+        s.after.push_back("CHILD /NOFILL after");
+        Outcome r = s.run("TRX.EXE", threeFiles);
+        ASSERT_EQ(r.failure, "");
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<std::string> lines = childLines(s);
+        ASSERT_EQ(lines.size(), 2u) << s.readFile("CHILD.LOG");
+        EXPECT_EQ(tailOf(lines[0]), " -x C:\\C.TXT /y ");
+        EXPECT_FALSE(sawSwapFile(lines[0])) << lines[0];
+        EXPECT_EQ(tailOf(lines[1]), " /NOFILL after");
+        if (c.emsField)
+            EXPECT_EQ(fieldOf(lines[1], "ems"), c.emsField) << lines[1];
+        else
+            EXPECT_NE(fieldOf(lines[1], "ems"), "-") << lines[1];
+        EXPECT_NE(fieldOf(lines[1], "xms"), "-") << lines[1];
+        EXPECT_EQ(fieldOf(lines[1], "umb") != "-", c.umbThere) << lines[1];
+        EXPECT_FALSE(s.exists("SWAP.$$$"));
+    }
 }
 
 // What only DOSBox-X can set up: other processors, another DOS version, XMS
@@ -1667,6 +1760,7 @@ TEST_F(FreeDos, ACriticalErrorInTrxsOwnIoFailsThatStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("while ") + c.what);
         Session s;
+        s.ems = false;  // the swap file
         s.mouse = Session::Mouse::none;
         s.writeFile("A.TXT", "x");
         const std::string floppy = writableFloppyB(s, {s.dir() + "/A.TXT", std::string(DOS_BIN_DIR) + "/CHILD.EXE"});
@@ -1810,6 +1904,7 @@ TEST_F(FreeDos, BreakIsGivenBackAsTheUserLeftIt) {
 // with 254 and its line, as when the file is short.
 TEST_F(FreeDos, ASwapBackThatCannotBeReadEndsWith254AndNoPrompt) {
     Session s;
+    s.ems = false;  // the swap file, on B:
     s.mouse = Session::Mouse::none;
     s.writeFile("A.TXT", "x");
     const std::string floppy = writableFloppyB(s, {s.dir() + "/A.TXT"});

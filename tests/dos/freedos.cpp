@@ -76,6 +76,28 @@ std::string image() {
     return e && *e ? e : FREEDOS_DEFAULT_IMAGE;
 }
 
+// The floppy with HimemX and Jemm386: TARVELLO_FREEDOS_MEM_IMAGE, or
+// FDMEM.IMG beside the plain one.
+std::string memImage() {
+    const char* e = getenv("TARVELLO_FREEDOS_MEM_IMAGE");
+    if (e && *e) return e;
+    std::string plain = image();
+    size_t slash = plain.rfind('/');
+    return (slash == std::string::npos ? std::string() : plain.substr(0, slash + 1)) + "FDMEM.IMG";
+}
+
+// CONFIG.SYS of the floppy with memory managers for what the session asks
+// for; "" for the plain floppy.
+std::string memoryConfig(const Session& s) {
+    if (!s.ems && !s.xms && !s.umb) return "";
+    std::string jemm = s.ems && s.umb ? "DEVICE=A:\\JEMM386.EXE\r\n"
+                       : s.ems        ? "DEVICE=A:\\JEMM386.EXE NORAM\r\n"
+                       : s.umb        ? "DEVICE=A:\\JEMM386.EXE NOEMS\r\n"
+                                      : "";
+    return "SWITCHES=/N\r\nDOS=HIGH,UMB\r\nDEVICE=A:\\HIMEMX.EXE\r\n" + jemm +
+           "FILES=20\r\nBUFFERS=20\r\nSHELL=A:\\COMMAND.COM /E:512 /MSG /P\r\n";
+}
+
 // The environment of the tools: mtools without a user's settings, short
 // names only, no check of the disk's geometry.
 std::vector<std::string> toolEnvironment() {
@@ -123,15 +145,17 @@ int runTool(const std::vector<std::string>& args, std::string* output = nullptr)
 std::string onDisk(const std::string& disk) { return disk + "@@" + partitionOffset; }
 
 // -icount for the session's cycles: "fixed N" (N instructions an emulated
-// millisecond, as DOSBox counts them) is 2^shift ns an instruction; without
-// fixed cycles the machine runs at 20000 an emulated millisecond. Every run
-// counts its time in instructions, so the program's own work takes the same
-// emulated time however busy the host is. (sleep=off, which skips the time
-// the guest halts, runs the BIOS's INT 15h 86h waits short of the timer's
-// ticks: a held button turns too few pages.)
+// millisecond, as DOSBox counts them) is 2^shift ns an instruction, so that
+// the program's own work takes the same emulated time however busy the host
+// is; otherwise QEMU's rate follows the host's clock. (sleep=off, which
+// skips the time the guest halts, runs the BIOS's INT 15h 86h waits short of
+// the timer's ticks: a held button turns too few pages. align=on, which
+// keeps the guest from running ahead of the host's clock, made runs many
+// times slower on a loaded processor.)
 std::string icount(const std::string& cycles) {
     const std::string fixed = "fixed ";
-    long perMs = cycles.compare(0, fixed.size(), fixed) == 0 ? std::atol(cycles.c_str() + fixed.size()) : 20000;
+    if (cycles.compare(0, fixed.size(), fixed) != 0) return "shift=auto";
+    long perMs = std::atol(cycles.c_str() + fixed.size());
     int shift = 0;
     while (shift < 10 && perMs > 0 && (1000000L >> (shift + 1)) >= perMs) ++shift;
     return "shift=" + std::to_string(shift);
@@ -312,6 +336,17 @@ private:
     long last_ = -1, ticks_ = 0;
 };
 
+// The boot stopped in the kernel's disk scan: its last line is InitDisk's.
+bool hungAtInitDisk(const Screen& s) {
+    if (!s.valid()) return false;
+    for (int r = 25; r >= 1; --r) {
+        std::string row = s.row(r);
+        if (row.find_first_not_of(' ') == std::string::npos) continue;
+        return row.find("- InitDisk") != std::string::npos;
+    }
+    return false;
+}
+
 bool shows(const Screen& s, const std::string& text) {
     if (!s.valid()) return false;
     for (int r = 1; r <= 25; ++r)
@@ -320,6 +355,8 @@ bool shows(const Screen& s, const std::string& text) {
 }
 
 }  // namespace
+
+bool hasMemoryManagers() { return access(memImage().c_str(), R_OK) == 0; }
 
 std::string unavailable() {
     std::string img = image();
@@ -392,14 +429,23 @@ void run(Session& s, Outcome& result) {
     std::string why = copyIn(disk, in);
     if (!why.empty()) return fail(why);
 
-    // A: the floppy, its AUTOEXEC.BAT calling the test's batch.
-    writeWhole(floppy, readWhole(image()));
+    // A: the floppy, its AUTOEXEC.BAT calling the test's batch; with EMS,
+    // XMS or upper memory the one with memory managers, its CONFIG.SYS
+    // loading what the session asks for.
+    std::string config = hasMemoryManagers() ? memoryConfig(s) : "";
+    writeWhole(floppy, readWhole(config.empty() ? image() : memImage()));
     writeWhole(base + ".AUTOEXEC.BAT", autoexec);
     writeWhole(base + ".QUIT.COM", std::string(quitProgram, sizeof quitProgram - 1));
     std::string out;
     if (runTool({tool("mcopy"), "-o", "-i", floppy, base + ".AUTOEXEC.BAT", "::/AUTOEXEC.BAT"}, &out) != 0 ||
         runTool({tool("mcopy"), "-o", "-i", floppy, base + ".QUIT.COM", "::/QUIT.COM"}, &out) != 0)
         return fail("the floppy could not be prepared: " + out);
+    if (!config.empty()) {
+        writeWhole(base + ".CONFIG.SYS", config);
+        if (runTool({tool("mcopy"), "-o", "-i", floppy, base + ".CONFIG.SYS", "::/CONFIG.SYS"}, &out) != 0)
+            return fail("the floppy could not be prepared: " + out);
+        unlink((base + ".CONFIG.SYS").c_str());
+    }
     unlink((base + ".AUTOEXEC.BAT").c_str());
     unlink((base + ".QUIT.COM").c_str());
 
@@ -422,55 +468,59 @@ void run(Session& s, Outcome& result) {
     if (!s.floppyB.empty())
         args.insert(args.end(), {"-drive", "file=" + s.floppyB + ",if=floppy,index=1,format=raw" +
                                                (s.floppyBWritable ? "" : ",readonly=on")});
+    // The run's limit and the grace after the script ran dry count the
+    // guest's time; the host's clock only catches a guest that stopped
+    // counting, far above any run's need. A boot that hangs in the BIOS's
+    // disk wait at the kernel's InitDisk (QEMU's disk requests complete on
+    // the host's time, the BIOS's timeout counts the guest's: a loaded host
+    // can miss it: several of 18 boots, six machines on one processor) is
+    // started again, up to three boots, the cause on stderr; the disk is as
+    // that boot found it, no DOS having run. A boot passes InitDisk within
+    // half a second of the guest's time; it is looked at after five.
+    const long limitTicks = long(s.timeLimitSeconds) * 182 / 10, graceTicks = 28, bootTicks = 91;
     int status = -1;
     size_t step = 0;
-    // A boot that never gets past the kernel's disk set-up (" - InitDisk"
-    // the last line at the time limit: the BIOS's disk wait ran out, now and
-    // then on a loaded host) is made once more; nothing was written yet.
-    for (int boot = 1;; ++boot) {
+    for (int attempt = 0;; ++attempt) {
         unlink(qmp.c_str());
         unlink(debug.c_str());
         pid_t pid = start(args, log);
         if (pid < 0) return fail("qemu-system-i386 could not be started");
-
-        // The run's limit and the grace after the script ran dry count the
-        // guest's time; the host's clock only catches a guest that stopped
-        // counting, far above any run's need.
         Monitor monitor;
         GuestClock guest;
         status = -1;
+        step = 0;
+        result.dry = result.timedOut = result.reset = false;
+        result.monitorScreens.clear();
         bool connected = monitor.connect(qmp, pid);
         if (!connected) status = monitor.exited_;
         auto begin = clock::now();
-        const long limitTicks = long(s.timeLimitSeconds) * 182 / 10, graceTicks = 28;
         long dryAt = 0;
-        step = 0;
         long stepTicks = -1;  // the guest's clock when a wait for ticks began
-        bool bootHung = false;
+        bool bootLooked = false, bootHung = false;
+        std::string atLimit;
         while (status == -1) {
             if (waitpid(pid, &status, WNOHANG) == pid) break;
             status = -1;
             long ticks = connected ? guest.read(monitor, shot) : 0;
-            // FEED writes "D" to port E9h when its script runs out; the grace
-            // starts once the monitor has taken its steps too.
+            if (connected && !bootLooked && ticks > bootTicks) {
+                bootLooked = true;
+                bootHung = hungAtInitDisk(screenNow(monitor, shot));
+            }
+            // FEED writes "D" to port E9h when its script runs out; the
+            // grace starts once the monitor has taken its steps too.
             if (!result.dry && step == s.monitor.size() && readWhole(debug).find('D') != std::string::npos) {
                 result.dry = true;
                 dryAt = ticks;
             }
             bool graceOver = result.dry && ticks - dryAt > graceTicks;
-            bool limit = ticks > limitTicks || clock::now() - begin > std::chrono::seconds(10 * s.timeLimitSeconds);
+            bool limit = bootHung || ticks > limitTicks ||
+                         clock::now() - begin > std::chrono::seconds(10 * s.timeLimitSeconds);
             if (graceOver || limit) {
-                if (limit && !graceOver && boot == 1 && step == 0 && connected) {
-                    Screen now = screenNow(monitor, shot);
-                    int last = 25;
-                    while (last > 1 && now.valid() && now.row(last) == std::string(80, ' ')) --last;
-                    bootHung = now.valid() && now.row(last).find(" - InitDisk") != std::string::npos;
-                }
-                if (limit && !graceOver && !bootHung) {
+                if (limit && !graceOver) {
                     result.timedOut = true;
                     if (connected)
-                        fail("the screen at the time limit (" + std::to_string(ticks) + " ticks):\n" +
-                             screenNow(monitor, shot).dump() + monitor.human("info registers"));
+                        atLimit = "the screen at the time limit (" + std::to_string(ticks) + " ticks):\n" +
+                                  screenNow(monitor, shot).dump() + monitor.human("info registers");
                 }
                 kill(pid, SIGTERM);
                 waitpid(pid, &status, 0);
@@ -530,8 +580,13 @@ void run(Session& s, Outcome& result) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (!bootHung) break;
-        result.monitorScreens.clear();
+        if (bootHung && attempt < 2) {
+            std::fprintf(stderr, "%s: the boot hung at InitDisk; the machine is started again\n",
+                         dosbox::scenario.c_str());
+            continue;
+        }
+        if (!atLimit.empty()) fail(atLimit);
+        break;
     }
     unlink(shot.c_str());
     unlink(qmp.c_str());

@@ -43,6 +43,18 @@ namespace freedos {
 // Why FreeDOS cannot run here ("" when it can): no image, no QEMU, no tools.
 std::string unavailable();
 
+// Whether the floppy with HimemX and Jemm386 is there (FDMEM.IMG beside the
+// plain one, or TARVELLO_FREEDOS_MEM_IMAGE). It boots when the session asks
+// for EMS, XMS or upper memory (Session::ems, xms, umb):
+//   ems and umb   HimemX, Jemm386: EMS (page frame), XMS, upper memory
+//   ems           JEMM386.EXE NORAM: EMS and XMS, no upper memory
+//   umb           JEMM386.EXE NOEMS: XMS and upper memory; INT 67h answers,
+//                 but there is no page frame and no page to use
+//   xms           HimemX alone
+//   none          the plain floppy (no memory manager)
+// FreeCOM on it keeps its own image in XMS while a program runs.
+bool hasMemoryManagers();
+
 // A 1.44 MB FAT12 floppy image at path holding the host files (for
 // Session::floppyB); "" when made, else why not.
 std::string makeFloppy(const std::string& path, const std::vector<std::string>& hostFiles);

@@ -65,6 +65,8 @@ void run(const Scenario& sc) {
         GTEST_SKIP() << "no mouse driver of the engine's own";
     Session s;
     s.ems = sc.ems;
+    s.xms = sc.xms;
+    s.umb = sc.umb;
     s.mouse = sc.mouse;
     s.cycles = sc.cycles;
     std::unique_ptr<testing_machine::Machine> host;

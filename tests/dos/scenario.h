@@ -131,7 +131,14 @@ struct Scenario {
     std::string line;  // the switches
     std::vector<std::pair<std::string, std::string>> files;  // CONFIG.TR among them
     std::function<void(Both&)> input = [](Both&) {};
-    bool ems = true;  // an engine without EMS runs it with the swap file
+    // The machine's memory, as Session's: EMS (an engine without EMS runs
+    // it with the swap file), XMS, upper memory blocks. On FreeDOS they pick
+    // the floppy with HimemX and Jemm386 and its CONFIG.SYS (freedos.h):
+    // ems and umb the full one, ems alone NORAM, umb alone NOEMS, xms alone
+    // HimemX only; none the plain floppy.
+    bool ems = true;
+    bool xms = false;
+    bool umb = false;
     dosbox::Session::Mouse mouse = dosbox::Session::Mouse::scripted;
     bool host = true;  // the test machine runs it too: every screen the same
     int exitCode = 0;

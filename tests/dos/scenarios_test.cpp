@@ -264,6 +264,19 @@ std::vector<Scenario> table() {
         s.childTails = {" -x C:\\C.TXT /y ", " -x C:\\B.TXT /y "};
         s.absent = {"SWAP.$$$"};
         add(s);
+        // The same from XMS, with the swap routine in upper memory, and with
+        // EMS, XMS and upper memory together (on FreeDOS: HimemX alone,
+        // Jemm386 NOEMS, Jemm386 with EMS).
+        s.ems = false;
+        s.xms = true;
+        s.name = "ChildrenOfTheMarkedFilesFromXms";
+        add(s);
+        s.umb = true;
+        s.name = "ChildrenOfTheMarkedFilesWithUpperMemory";
+        add(s);
+        s.ems = true;
+        s.name = "ChildrenOfTheMarkedFilesWithAllMemory";
+        add(s);
     }
     {
         Scenario s;  // a child that stays resident: TRX ends at once

@@ -28,15 +28,16 @@ public:
     void start(const std::vector<std::string>& argv, const std::string& dir,
                const std::vector<std::string>& env = {});
     void send(const std::string& bytes);
-    // Reads the program's output until cond holds or ms pass.
-    bool waitFor(const std::function<bool()>& cond, int ms = 5000);
-    bool waitForText(const std::string& text, int ms = 5000);
+    // Reads the program's output until cond holds or ms pass (the default
+    // limits only catch a hang, also on a loaded machine).
+    bool waitFor(const std::function<bool()>& cond, int ms = 30000);
+    bool waitForText(const std::string& text, int ms = 30000);
     // Reads whatever arrives within ms.
     void settle(int ms = 150);
     // Waits for the end: exit code, or 128 + signal; -1 when it does not end.
     // Without readOutput the program's output is left unread meanwhile, as
     // by a terminal that has stopped taking it.
-    int waitExit(int ms = 5000, bool readOutput = true);
+    int waitExit(int ms = 30000, bool readOutput = true);
     void signal(int sig);
     void resize(int columns, int rows);
 

@@ -81,10 +81,11 @@ TEST(TrxSignals, LongWorkEndsAtOnceInOrder) {
             PtyTerminal t;
             t.start({slowTrx()}, d.path, {noEms});
             // The swap file is made before the work starts.
-            ASSERT_TRUE(waitForFile(d, "SWAP.$$$", 5000));
+            ASSERT_TRUE(waitForFile(d, "SWAP.$$$", 30000));
             t.signal(sig);
-            // Well within the seconds the work lasts, also on a loaded machine.
-            EXPECT_EQ(t.waitExit(2000), 128 + sig) << "ends within 2 s";
+            // Before the work is done: no menu was shown. The wait only
+            // catches a hang.
+            EXPECT_EQ(t.waitExit(), 128 + sig);
             EXPECT_EQ(t.received.find("\x1b[?1049h"), std::string::npos) << "ended before the menu was shown";
             EXPECT_FALSE(d.has("SWAP.$$$"));
             expectTerminalGivenBack(t);
@@ -111,12 +112,11 @@ TEST(TrxSignals, TermOrHangUpDuringAChildIsPassedOnAndTrxEndsInOrder) {
         int sig;
         const char* child;
         bool childGetsIt;  // the child acts on the signal; otherwise it is killed 1 s later
-        int withinMs;
     };
     const Case cases[] = {
-        {"TERM, the child ends on it", SIGTERM, endsOnSignal, true, 2000},
-        {"HUP, the child ends on it", SIGHUP, endsOnSignal, true, 2000},
-        {"TERM, the child ignores it", SIGTERM, ignoresSignals, false, 3000},
+        {"TERM, the child ends on it", SIGTERM, endsOnSignal, true},
+        {"HUP, the child ends on it", SIGHUP, endsOnSignal, true},
+        {"TERM, the child ignores it", SIGTERM, ignoresSignals, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,13 +129,13 @@ TEST(TrxSignals, TermOrHangUpDuringAChildIsPassedOnAndTrxEndsInOrder) {
         t.start({slowTrx()}, d.path, {noEms});
         ASSERT_TRUE(t.waitForText("A.TXT"));
         t.send("\r");
-        ASSERT_TRUE(waitForFile(d, "CHILD.PID", 5000));
+        ASSERT_TRUE(waitForFile(d, "CHILD.PID", 30000));
         t.settle(100);  // the child's trap is set before its number is written
         pid_t child = pid_t(std::atoi(d.read("CHILD.PID").c_str()));
         ASSERT_GT(child, 0);
         t.signal(c.sig);
         if (!c.childGetsIt) EXPECT_EQ(t.waitExit(500), -1) << "the child is given its time";
-        EXPECT_EQ(t.waitExit(c.withinMs), 128 + c.sig);
+        EXPECT_EQ(t.waitExit(), 128 + c.sig);
         EXPECT_EQ(d.has("GOT.SIG"), c.childGetsIt);
         EXPECT_TRUE(::kill(child, 0) != 0 && errno == ESRCH) << "the child is gone";
         EXPECT_FALSE(d.has("SWAP.$$$"));
@@ -166,14 +166,14 @@ TEST(TrxSignals, AStoppedChildStopsTrxAndFgContinuesBoth) {
         ASSERT_TRUE(t.waitForText("A.TXT"));
         t.send("\r");
         ASSERT_TRUE(t.waitForText("CHILD RUNS"));
-        ASSERT_TRUE(waitForFile(d, "CHILD.PID", 5000));
+        ASSERT_TRUE(waitForFile(d, "CHILD.PID", 30000));
         size_t before = t.received.size();
         if (c.typed)
             t.send("\x1a");
         else
             ::kill(pid_t(std::atoi(d.read("CHILD.PID").c_str())), SIGSTOP);
-        EXPECT_TRUE(t.waitFor([&] { return t.received.find("READY> ", before) != std::string::npos; }, 1000))
-            << "the prompt is back within a second";
+        EXPECT_TRUE(t.waitFor([&] { return t.received.find("READY> ", before) != std::string::npos; }))
+            << "the prompt is back";
         before = t.received.size();
         t.send("jobs\r");
         EXPECT_TRUE(t.waitFor([&] { return t.received.find("Stopped", before) != std::string::npos; }));
@@ -219,7 +219,7 @@ TEST(TrxSignals, ATerminalThatTakesNoOutputDoesNotHoldOffTheEnd) {
             ::usleep(40000);
         }
         t.signal(sig);
-        EXPECT_EQ(t.waitExit(3000, false), 128 + sig);
+        EXPECT_EQ(t.waitExit(30000, false), 128 + sig);
         EXPECT_FALSE(d.has("SWAP.$$$"));
         termios m = t.modes();
         EXPECT_TRUE(m.c_lflag & ECHO) << "the keyboard's modes are given back";

@@ -60,8 +60,16 @@ RESIDENT_INLINE uint8_t residentXmsCall(uint16_t function, const void* entry, ui
                  : "bx", "cx", "memory", "cc");
     return uint8_t(ax ^ 1);
 }
-RESIDENT_INLINE uint8_t residentXmsMove(const void* entry, const XmsMove& move) {
-    return residentXmsCall(0x0B00, entry, 0, &move);
+// The routine's EMS move (swap16.S): called far in the XMS driver's place
+// by the move of the whole region, 57h 00h on the move at DS:SI; AL 1 when
+// it moved. Its offset is its place in the routine's segment.
+extern "C" const char residentEmsMove[];
+
+// The area's move k (0 out, 1 back) of the whole region, by the far entry
+// at moveEntry (the XMS driver, or residentEmsMove). Nonzero when it failed.
+template <class Area>
+RESIDENT_INLINE uint8_t residentMoveWhole(Area& a, int k) {
+    return residentXmsCall(0x0B00, &a.moveEntry, 0, &a.moves[k]);
 }
 RESIDENT_INLINE void residentXmsFree(const void* entry, uint16_t handle) {
     residentXmsCall(0x0A00, entry, handle, nullptr);
@@ -83,22 +91,24 @@ RESIDENT_INLINE void residentEmsFree(uint16_t handle) {
 // The swap routine's copy loop, in swap16.S for its size: moves the saved
 // region (from the working area's regionStart) to its medium (out) or back,
 // in blocks of one EMS page or one DOS read or write, the swap file's image
-// at imageOffset, and takes the check value as it goes; with XMS, moved as
-// a whole by the routine, it only takes the check value (see the host's
-// platform_swap.h for the same loop in C++). The assembly reads the working
-// area's fields at these offsets.
-extern "C" __attribute__((regparm(3))) bool residentMoveRegionAsm(bool out, uint16_t imageOffset);
-template <class Area>
-RESIDENT_INLINE bool residentMoveRegion(Area&, bool out, uint16_t imageOffset) {
-    static_assert(offsetof(Area, medium) == 0x00 && offsetof(Area, handle) == 0x05 &&
-                      offsetof(Area, emsFrame) == 0x07 && offsetof(Area, fileHandle) == 0x09 &&
-                      offsetof(Area, bytesLeft) == 0x0F && offsetof(Area, checkValue) == 0x19 &&
-                      offsetof(Area, regionStart) == 0x1D,
+// at imageOffset, and takes the check value as it goes; when the region
+// moves whole (XMS, or EMS by 57h: moveEntry is set) it only takes the
+// check value (see the host's platform_swap.h for the same loop in C++).
+// The assembly reads the working area's fields at these offsets, and seeks
+// the image at 512.
+extern "C" __attribute__((regparm(3))) bool residentMoveRegionAsm(bool out);
+template <uint16_t imageOffset, class Area>
+RESIDENT_INLINE bool residentMoveRegion(Area&, bool out) {
+    static_assert(imageOffset == 512, "swap16.S seeks the image at 512");
+    static_assert(offsetof(Area, medium) == 0x00 && offsetof(Area, bytesToSwap) == 0x01 &&
+                      offsetof(Area, handle) == 0x05 && offsetof(Area, emsFrame) == 0x07 &&
+                      offsetof(Area, fileHandle) == 0x09 && offsetof(Area, checkValue) == 0x15 &&
+                      offsetof(Area, regionStart) == 0x19 && offsetof(Area, moveEntry) == 0x21,
                   "swap16.S reads the working area at these offsets");
-    static_assert(offsetof(Area, pspSegment) == 0x0B && offsetof(Area, swapEntry) == 0x4D &&
-                      offsetof(Area, systemBreak) == 0x5B && offsetof(Area, systemCritical) == 0x5F,
+    static_assert(offsetof(Area, pspSegment) == 0x0B && offsetof(Area, swapEntry) == 0x49 &&
+                      offsetof(Area, systemBreak) == 0x57 && offsetof(Area, systemCritical) == 0x5B,
                   "swap16.S reads the working area at these offsets too");
-    return residentMoveRegionAsm(out, imageOffset);
+    return residentMoveRegionAsm(out);
 }
 
 // INT 21h with AX = function, BX = handle, CX = 0, DX = 0; AX in ax.

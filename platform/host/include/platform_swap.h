@@ -36,8 +36,16 @@ inline void residentEmsRestoreMap(uint16_t handle) { emsRestoreMap(handle); }
 inline void residentEmsFree(uint16_t handle) { emsFree(handle); }
 
 // The driver's entry is what the DOS build calls; here the calls are direct.
-inline uint8_t residentXmsMove(const void*, const XmsMove& move) { return xmsMove(move); }
 inline void residentXmsFree(const void*, uint16_t handle) { xmsFree(handle); }
+// The DOS build's EMS move is routine code called in the XMS driver's
+// place; here its address only marks that the region moves whole.
+inline const char residentEmsMove[1] = {0};
+// The area's move k (0 out, 1 back) of the whole region: XMS's 0Bh or
+// EMS's 57h, by the medium. Nonzero when it failed.
+template <class Area>
+inline uint8_t residentMoveWhole(Area& a, int k) {
+    return a.medium == 3 ? xmsMove(a.moves[k].xms) : emsMoveRegion(a.moves[k].ems);
+}
 // The simulated machine has no upper memory: there is no block to free.
 inline void residentFreeBlock(uint16_t) {}
 
@@ -71,13 +79,14 @@ inline int residentFileTransfer(bool out, uint16_t handle, FarPtr buffer, uint16
 // area's medium (out) or back, in blocks of one EMS page (mapped into
 // physical page 0) or one DOS read or write, each block at the region's
 // offset with a segment 400h or 800h on from the last, the swap file's image
-// at imageOffset; with XMS (moved as a whole by the routine) nothing moves
-// here. It takes the check value of the region as it goes: out it becomes
-// checkValue, back it must equal it. False when a block could not be moved
-// or, back, the region is not what went out. (The DOS build's is the same
-// loop in assembly.)
-template <class Area>
-inline bool residentMoveRegion(Area& a, bool out, uint16_t imageOffset) {
+// at imageOffset; when the region moves whole (XMS, or EMS by 57h:
+// moveEntry is set) nothing moves here. It takes the check value of the
+// region as it goes: out it becomes checkValue, back it must equal it.
+// False when a block could not be moved or, back, the region is not what
+// went out. (The DOS build's is the same loop in assembly.)
+template <uint16_t imageOffset, class Area>
+inline bool residentMoveRegion(Area& a, bool out) {
+    const bool whole = a.moveEntry.seg != 0;
     const bool ems = a.medium == 1, file = a.medium == 0;
     const uint16_t blockBytes = ems ? 16384 : 32768;
     if (ems)
@@ -87,10 +96,11 @@ inline bool residentMoveRegion(Area& a, bool out, uint16_t imageOffset) {
     FarPtr region = a.regionStart;
     uint32_t sum = 0;
     bool moved = true;
-    for (uint16_t n = 0; a.bytesLeft != 0; ++n) {
-        uint16_t count = a.bytesLeft > blockBytes ? blockBytes : static_cast<uint16_t>(a.bytesLeft);
-        if (ems) {
-            moved = residentEmsMap(a.handle, n) == 0;
+    for (int32_t left = a.bytesToSwap, n = 0; left != 0; ++n) {
+        uint16_t count = left > blockBytes ? blockBytes : static_cast<uint16_t>(left);
+        if (whole) {
+        } else if (ems) {
+            moved = residentEmsMap(a.handle, uint16_t(n)) == 0;
             if (!moved) break;
             residentFrameCopy(out, a.emsFrame, region, count);
         } else if (file) {
@@ -99,7 +109,7 @@ inline bool residentMoveRegion(Area& a, bool out, uint16_t imageOffset) {
             if (!moved) break;
         }
         sum = residentCheckSum(region, count, sum);
-        a.bytesLeft -= count;
+        left -= count;
         region.seg = static_cast<uint16_t>(region.seg + blockBytes / 16);
     }
     if (ems) residentEmsRestoreMap(a.handle);

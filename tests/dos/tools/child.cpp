@@ -21,10 +21,16 @@
 // 40,000 bytes of the pattern 0, 1, ... 250, 0, 1, ... (the clusters the
 // swap file gave up are the first free ones); "/EMSFREE" frees the EMS pages
 // of its parent, "/EMSWRITE" writes 512 zero bytes over their first page;
-// "/XMSFREE" frees the XMS block of its parent, "/XMSWRITE" writes 512 zero
-// bytes over its start;
+// "/XMSFREE" frees the XMS block of its parent (the one given out last),
+// "/XMSWRITE" writes 512 zero bytes over its start;
 // "/CD" makes SUB the current directory; "/TSR" makes it stay resident with
-// its whole block (INT 21h 31h). "/KEYS" makes it read a line through DOS
+// its whole block (INT 21h 31h). With EMSF.COM in front of the EMS driver
+// the line also gives the moves (57h) and maps (44h) it counted ("moves=N
+// maps=N"). "/CLOCK" adds the moment of its start in emulated time: the
+// BIOS ticks and the PIT's clocks since the last tick ("ticks=N pit=N", at
+// 1,193,182 clocks a second), the timer in mode 2 (a rate generator) as
+// "/PIT2" leaves it: counter 0 at the same 18.2 ticks a second, whose count
+// tells the time since the tick in every part of the period. "/KEYS" makes it read a line through DOS
 // (INT 21h 0Ah), append it in brackets, then read and append characters one
 // by one through DOS (INT 21h 01h) for ever; "/BUSY" reads keys while DOS
 // is made to look busy (see busyDos).
@@ -100,6 +106,27 @@ void busyDos() {
     appendToFile("C:\\CHILD.LOG", out, m);
 }
 
+uint8_t portIn(uint16_t port) {
+    uint8_t v;
+    asm volatile("inb %1, %0" : "=a"(v) : "Nd"(port));
+    return v;
+}
+void portOut(uint16_t port, uint8_t v) { asm volatile("outb %0, %1" : : "a"(v), "Nd"(port)); }
+
+// The BIOS ticks and the PIT's clocks since the last tick, read until no
+// tick fell between the two reads of the ticks.
+void emulatedNow(uint32_t& ticks, uint16_t& clocks) {
+    for (;;) {
+        uint32_t before = uint32_t(farWord(0x40, 0x6C)) | uint32_t(farWord(0x40, 0x6E)) << 16;
+        portOut(0x43, 0x00);
+        uint16_t count = portIn(0x40);
+        count = uint16_t(count | portIn(0x40) << 8);
+        ticks = uint32_t(farWord(0x40, 0x6C)) | uint32_t(farWord(0x40, 0x6E)) << 16;
+        clocks = uint16_t(0 - count);
+        if (ticks == before) return;
+    }
+}
+
 // Walks the memory control blocks from the first (INT 21h 52h, the word
 // before ES:BX), each one's successor where its size says: the number of
 // blocks up to the one marked 'Z', or 0 and bad the segment of the first
@@ -131,8 +158,17 @@ uint16_t xmsQuery(FarPtr entry, uint16_t ax, uint16_t& dx) {
 }  // namespace
 
 extern "C" [[noreturn]] void dosProgramStart() {
+    uint32_t startTicks;
+    uint16_t startClocks;
+    emulatedNow(startTicks, startClocks);
     char tail[127];
     int n = commandTail(tail, 126);
+    if (contains(tail, n, "/PIT2")) {
+        // Counter 0, low byte then high, mode 2, binary; the count 0 (65,536).
+        portOut(0x43, 0x34);
+        portOut(0x40, 0);
+        portOut(0x40, 0);
+    }
 
     Regs r = regs(0x4800);
     r.bx = 0xFFFF;
@@ -158,6 +194,15 @@ extern "C" [[noreturn]] void dosProgramStart() {
     if (ems) dosClose(device);
     uint16_t emsFreePages = 0, parentHandle = 0;
     static uint16_t handlePages[512];
+    bool filtered = false;
+    uint16_t emsMoves = 0, emsMaps = 0;
+    if (ems) {
+        Regs c = regs(0x57FF);
+        dosInt(0x67, &c);
+        filtered = c.ah() == 0;
+        emsMoves = c.bx;
+        emsMaps = c.cx;
+    }
     if (ems) {
         Regs e = regs(0x4200);
         dosInt(0x67, &e);
@@ -172,17 +217,18 @@ extern "C" [[noreturn]] void dosProgramStart() {
     // largest block (0Eh on every handle DOSBox can give out: 1 to 255).
     FarPtr xmsEntry;
     bool xms = xmsDriver(xmsEntry);
-    uint16_t xmsFreeKb = 0, xmsHandle = 0, xmsLargest = 0;
+    uint16_t xmsFreeKb = 0, xmsHandle = 0;
     if (xms) {
         uint16_t total = 0;
         xmsQuery(xmsEntry, 0x0800, total);
         xmsFreeKb = total;
-        for (uint16_t h = 1; h < 256; ++h) {
+        // The parent's block is the one given out last: the highest handle
+        // that answers. DOSBox numbers its handles from 1; HimemX's are
+        // addresses in its table, taken from its start, and the blocks of
+        // the memory manager and of FreeCOM's swapping come before.
+        for (uint16_t h = 0xFFFF; h > 0 && !xmsHandle; --h) {
             uint16_t size = h;
-            if (xmsQuery(xmsEntry, 0x0E00, size) == 1 && size > xmsLargest) {
-                xmsLargest = size;
-                xmsHandle = h;
-            }
+            if (xmsQuery(xmsEntry, 0x0E00, size) == 1) xmsHandle = h;
         }
     }
     // Upper memory: the link state and strategy as found (5802h, 5800h),
@@ -218,7 +264,7 @@ extern "C" [[noreturn]] void dosProgramStart() {
     char dir[64];
     dosCurrentDir(0, dir);
 
-    char line[400];
+    static char line[512];
     int k = 0;
     line[k++] = '[';
     for (int i = 0; i < n; ++i) line[k++] = tail[i];
@@ -276,6 +322,22 @@ extern "C" [[noreturn]] void dosProgramStart() {
     for (int i = 0; cu[i]; ++i) line[k++] = cu[i];
     uint16_t shape = farWord(0x40, 0x60);
     for (int shift = 12; shift >= 0; shift -= 4) line[k++] = "0123456789ABCDEF"[(shape >> shift) & 15];
+    if (filtered) {
+        const char* mo = " moves=";
+        for (int i = 0; mo[i]; ++i) line[k++] = mo[i];
+        k += decimal(emsMoves, line + k);
+        const char* ma = " maps=";
+        for (int i = 0; ma[i]; ++i) line[k++] = ma[i];
+        k += decimal(emsMaps, line + k);
+    }
+    if (contains(tail, n, "/CLOCK")) {
+        const char* ti = " ticks=";
+        for (int i = 0; ti[i]; ++i) line[k++] = ti[i];
+        k += decimal(startTicks, line + k);
+        const char* pi = " pit=";
+        for (int i = 0; pi[i]; ++i) line[k++] = pi[i];
+        k += decimal(startClocks, line + k);
+    }
     const char* di = " dir=\\";
     for (int i = 0; di[i]; ++i) line[k++] = di[i];
     for (int i = 0; dir[i] && i < 63; ++i) line[k++] = dir[i];
