@@ -678,6 +678,46 @@ TEST_F(HostDrivesListing, ASearchOfThousandsOfEntriesReportsEveryRecordAsASmallO
 
 namespace {
 
+// A search for one 8.3 name that a host file has exactly, as the program's
+// look for its configuration file: answered without reading the directory,
+// with the record a listing gives; a case variant, an alias or a directory
+// the mask leaves out are still answered from the listing.
+TEST_F(HostDrivesListing, ASearchForAnExactEightThreeNameReadsNoListing) {
+    std::ofstream(dir_ + "/CONFIG.TR") << "/F*.*";
+    std::ofstream(dir_ + "/Other.Txt") << "other";
+    std::ofstream(dir_ + "/a long name.txt") << "long";
+    fs::create_directories(dir_ + "/SUB");
+    struct Case {
+        const char* pattern;
+        uint8_t mask;
+        int result;
+        const char* name;
+        int32_t size;
+        unsigned long listings;
+    };
+    const Case cases[] = {
+        {"C:\\CONFIG.TR", attrAny, 0, "CONFIG.TR", 5, 0},
+        {"C:\\config.tr", 0, 0, "CONFIG.TR", 5, 0},
+        {"C:\\OTHER.TXT", 0, 0, "OTHER.TXT", 5, 1},
+        {"C:\\ALONGN~1.TXT", 0, 0, "ALONGN~1.TXT", 4, 1},
+        {"C:\\SUB", 0, 18, "", 0, 1},
+        {"C:\\SUB", attrDirectory, 0, "SUB", 0, 0},
+        {"C:\\MISSING.TXT", 0, 18, "", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        testing_machine::directMachine({{'C', dir_}}, 'C', {});  // no listing kept
+        unsigned long before = host::directoryListings();
+        SearchRecord r;
+        ASSERT_EQ(dosFindFirst(c.pattern, c.mask, r), c.result);
+        EXPECT_EQ(host::directoryListings() - before, c.listings);
+        if (c.result != 0) continue;
+        EXPECT_EQ(zname(r), c.name);
+        EXPECT_EQ(r.size, c.size);
+        EXPECT_EQ(dosFindNext(r), 18);
+    }
+}
+
 // A directory of thousands of long names, whose stats are taken while it is
 // read (on helpers) or, on one processor, as the search goes: the same
 // aliases in the same order either way, each record with the size of the

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include "platform/dos.h"
@@ -161,6 +162,57 @@ TEST(LaunchOwner, EachNameIsTakenBackLeftAloneOrPassedOver) {
         for (auto& kept : contents)
             if (lm.m.exists('C', kept.first)) EXPECT_EQ(lm.m.readFile('C', kept.first), kept.second) << kept.first;
     }
+}
+
+// While this instance reads the stale SWAP.$$$'s record, another takes it
+// back and makes its own under the name (and holds it, as a live instance
+// does, until the program ends): the file this instance judged stale is
+// gone from the name, so nothing is removed, and the next name is this
+// instance's.
+namespace takenMeanwhile {
+std::string path, other;
+int held = -1;
+// Whether this process has the file of the path open.
+bool openHere() {
+    for (int fd = 3; fd < 64; ++fd) {
+        char link[64], target[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(link, target, sizeof target - 1);
+        if (n > 0 && std::string(target, size_t(n)) == path) return true;
+    }
+    return false;
+}
+void takeItBack() {
+    if (held >= 0 || !openHere()) return;
+    unlink(path.c_str());
+    held = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    flock(held, LOCK_EX);
+    if (write(held, other.data(), other.size()) != ssize_t(other.size())) held = -2;
+}
+void startAndEnd() {
+    installSwapRelease();
+    host::setWorkStepHook(takeItBack);
+    reserveSwapAtStartup();
+    host::setWorkStepHook(nullptr);
+    note(swapState.swapFileName.ch);
+    haltProgram(0);
+}
+}  // namespace takenMeanwhile
+
+TEST(LaunchOwner, AStaleFileTakenBackMeanwhileCostsTheOtherNothing) {
+    LaunchMachine lm;
+    char real[4096];
+    ASSERT_TRUE(realpath(lm.c.c_str(), real));
+    takenMeanwhile::path = std::string(real) + "/SWAP.$$$";
+    takenMeanwhile::other = ownerRecord(true);
+    takenMeanwhile::held = -1;
+    lm.m.writeFile('C', "SWAP.$$$", ownerRecord(false));
+    RunResult r = lm.m.run(takenMeanwhile::startAndEnd, "");
+    ASSERT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(lm.notes(), (std::vector<std::string>{"C:\\SWAP1.$$$"}));
+    EXPECT_EQ(swapFilesIn(lm), (std::vector<std::string>{"SWAP.$$$"}));
+    EXPECT_EQ(lm.m.readFile('C', "SWAP.$$$"), takenMeanwhile::other);
 }
 
 TEST(LaunchOwner, NoSwapFileIsEverListedOtherHiddenFilesAre) {

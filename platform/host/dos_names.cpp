@@ -241,45 +241,66 @@ void sortWorking(It first, It last, Less less) {
 }
 
 // Counters of alias numbers by digit count, name prefix and extension, by
-// open addressing: no allocation per name.
+// open addressing: no allocation per name, 14 bytes a counter.
 class AliasNumbers {
 public:
-    // The counter of this key (11 bytes: digits, prefix, extension); a new
-    // one starts at first.
-    uint32_t& at(const FcbName& key, uint32_t first) {
-        if (used_ * 2 >= slots_.size()) grow();
-        Slot* s = find(key);
-        if (!s->used) {
-            s->key = key;
-            s->used = 1;
-            s->next = first;
-            ++used_;
-        }
-        return s->next;
+    // Room for about this many counters without growing.
+    explicit AliasNumbers(size_t expected) { slots_.assign(expected + expected / 4 + 64, Slot{{0}, {0}}); }
+    // The counter of this key (11 bytes: digits, prefix, extension, never
+    // starting with a zero byte); a new one starts at first.
+    uint32_t next(const FcbName& key, uint32_t first) {
+        Slot& s = find(key, first);
+        return uint32_t(s.n[0]) | uint32_t(s.n[1]) << 8 | uint32_t(s.n[2]) << 16;
+    }
+    void setNext(const FcbName& key, uint32_t v) {
+        Slot& s = find(key, 0);
+        s.n[0] = uint8_t(v);
+        s.n[1] = uint8_t(v >> 8);
+        s.n[2] = uint8_t(v >> 16);
     }
 
 private:
     struct Slot {
-        FcbName key;
-        uint8_t used;
-        uint32_t next;
+        char key[11];  // key[0] == 0: free
+        uint8_t n[3];  // the next number, up to 999,999
     };
-    Slot* find(const FcbName& key) {
-        size_t mask = slots_.size() - 1;
-        for (size_t i = hash(key) & mask;; i = (i + 1) & mask)
-            if (!slots_[i].used || fcbCompare(slots_[i].key, key) == 0) return &slots_[i];
+    static_assert(sizeof(Slot) == 14, "a counter, 14 bytes");
+    Slot& find(const FcbName& key, uint32_t first) {
+        if (used_ * 10 >= slots_.size() * 9) grow();
+        size_t n = slots_.size();
+        for (size_t i = place(key, n);; i = i + 1 == n ? 0 : i + 1) {
+            Slot& s = slots_[i];
+            if (s.key[0] == 0) {
+                std::memcpy(s.key, key.ch, 11);
+                s.n[0] = uint8_t(first);
+                s.n[1] = uint8_t(first >> 8);
+                s.n[2] = uint8_t(first >> 16);
+                ++used_;
+                return s;
+            }
+            if (std::memcmp(s.key, key.ch, 11) == 0) return s;
+        }
     }
-    static size_t hash(const FcbName& f) {
-        uint64_t h = 14695981039346656037ull;
-        for (char c : f.ch) h = (h ^ uint8_t(c)) * 1099511628211ull;
-        return size_t(h ^ (h >> 29));
+    static size_t place(const char* key, size_t n) {
+        uint64_t a, b = 0;
+        std::memcpy(&a, key, 8);
+        std::memcpy(&b, key + 8, 3);
+        uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+        return size_t((unsigned __int128)h * n >> 64);
     }
+    static size_t place(const FcbName& key, size_t n) { return place(key.ch, n); }
     void grow() {
         std::vector<Slot> old;
         old.swap(slots_);
-        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{{{0}}, 0, 0});
-        for (const Slot& s : old)
-            if (s.used) *find(s.key) = s;
+        slots_.assign(old.size() + old.size() / 2, Slot{{0}, {0}});
+        size_t n = slots_.size();
+        for (const Slot& s : old) {
+            if (s.key[0] == 0) continue;
+            size_t i = place(s.key, n);
+            while (slots_[i].key[0] != 0) i = i + 1 == n ? 0 : i + 1;
+            slots_[i] = s;
+        }
     }
     std::vector<Slot> slots_;
     size_t used_ = 0;
@@ -366,7 +387,7 @@ struct ListingBuilder {
                 uint32_t index = uint32_t(l.nameAt_.size());
                 l.nameAt_.push_back(offset);
                 l.entries_.push_back(DirListing::Entry{f, uint8_t(plain ? 0 : 2), index});
-                if (watcher) watcher->entryRead(index, l.names_->at(offset), plain ? &f : nullptr);
+                if (watcher) watcher->entryRead(*l.names_, index, offset, plain ? &f : nullptr);
             }
             if (!complete) break;
         }
@@ -442,7 +463,8 @@ struct ListingBuilder {
         // the same name (the digits after the last "~" tell the key), and
         // a counter gives each number once: only the 8.3 names and the
         // remembered aliases can hold a number already.
-        AliasNumbers numbers;
+        // Names mostly come some to a prefix: a counter for every seventh.
+        AliasNumbers numbers((es.size() - plain) / 7);
         for (size_t i = plain; i < es.size(); ++i) {
             l.prefetch(uint32_t(i));
             if (es[i].alias != 2) continue;
@@ -459,8 +481,8 @@ struct ListingBuilder {
                 key.ch[0] = char('0' + digits);
                 std::memset(key.ch + 1, ' ', 7);
                 std::memcpy(key.ch + 1, base, size_t(prefixLen));
-                uint32_t& next = numbers.at(key, limit / 10);
-                while (next < limit) {
+                uint32_t next = numbers.next(key, limit / 10);
+                for (; next < limit && es[i].alias == 2;) {
                     FcbName f;
                     std::memset(f.ch, ' ', 11);
                     std::memcpy(f.ch, base, size_t(prefixLen));
@@ -473,6 +495,7 @@ struct ListingBuilder {
                     es[i].alias = 1;
                     break;
                 }
+                numbers.setNext(key, next);
             }
         }
         // A name past the last possible alias stays out of sight, as it
@@ -625,18 +648,22 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir, Read
     return l;
 }
 
-bool findEntry(const std::string& hostDir, const std::string& element, std::string& hostName) {
+bool plainEntry(const std::string& hostDir, const std::string& element, std::string& hostName) {
     std::string name = dosName(fcbForm(element));
     FcbName f;
     struct stat st;
     // Of the host names that differ only in case the upper-case one sorts
     // first, so it is the one that keeps the 8.3 name.
-    if (fits83(name, f) && lstat(((!hostDir.empty() && hostDir.back() == '/') ? hostDir + name
-                                                                            : hostDir + "/" + name).c_str(),
-                                 &st) == 0) {
-        hostName = name;
-        return true;
-    }
+    if (!fits83(name, f) ||
+        lstat(((!hostDir.empty() && hostDir.back() == '/') ? hostDir + name : hostDir + "/" + name).c_str(), &st) != 0)
+        return false;
+    hostName = name;
+    return true;
+}
+
+bool findEntry(const std::string& hostDir, const std::string& element, std::string& hostName) {
+    if (plainEntry(hostDir, element, hostName)) return true;
+    std::string name = dosName(fcbForm(element));
     auto listing = listDirectory(hostDir);
     int i = listing ? listing->find(name) : -1;
     if (i < 0) return false;

@@ -38,6 +38,8 @@ public:
     // The offset of a copy of the len bytes at s (and a zero); false when
     // the store is full (4 GB).
     bool add(const char* s, size_t len, uint32_t& offset);
+    // Another thread may read the names given out to it before more are
+    // added.
     const char* at(uint32_t offset) const { return blocks_[offset >> blockBits].get() + (offset & blockMask); }
     uint64_t bytes() const { return used_; }
 
@@ -105,10 +107,11 @@ private:
 // entry can start while the directory is still read.
 class ReadWatcher {
 public:
-    // The entry read as the index-th: its host name, which stays in place
-    // for the listing's life, and its FCB name when it fits 8.3 (else null:
-    // it gets an alias, or is left out).
-    virtual void entryRead(uint32_t index, const char* hostName, const FcbName* plain) = 0;
+    // The entry read as the index-th: its host name (at this offset in the
+    // store, where it stays for the listing's life; other threads may read
+    // it), and its FCB name when it fits 8.3 (else null: it gets an alias, or
+    // is left out).
+    virtual void entryRead(const NameStore& store, uint32_t index, uint32_t name, const FcbName* plain) = 0;
     // The reading has ended (complete: the whole directory was read).
     virtual void readEnded(bool complete) = 0;
 
@@ -129,6 +132,10 @@ std::shared_ptr<const DirListing> listDirectory(const std::string& hostDir, Read
 // 8.3 name always holds that name, so it is found without a listing; an
 // absent name is answered from the kept listing.
 bool findEntry(const std::string& hostDir, const std::string& element, std::string& hostName);
+// The host entry spelt exactly as element's upper-case 8.3 name, which
+// always holds that name, found without a listing; false when there is none
+// (another may still hold the name: see findEntry).
+bool plainEntry(const std::string& hostDir, const std::string& element, std::string& hostName);
 
 // The program's own creates and deletes keep the kept listing of their
 // directory up to date instead of making the next search list it anew.

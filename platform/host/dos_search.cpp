@@ -40,7 +40,7 @@ struct Taken {
     int32_t size;
     uint8_t attr;
     uint8_t found;  // 0: gone, a dangling link, or not matching the pattern
-    uint8_t took;   // stats taken while the directory was read: 0 when this entry's was not
+    uint8_t took;   // 0: this entry's stats are still to be taken
 };
 
 Taken taken(const struct stat& st);
@@ -59,23 +59,30 @@ unsigned helperCount() {
 
 // A search over a large directory takes the stats of its matching entries
 // ahead, on helper threads: most of a scan's time is the system's work for
-// each stat. The helpers take chunks of entries in order; the search hands
-// on each entry as soon as its chunk is done (taking chunks itself while it
-// waits), so the program goes on with the first entries while the helpers
-// still work. The helpers block every signal, so that signals reach the
+// each stat. The helpers take chunks of entries in the listing's order; the
+// search hands on each entry as soon as its chunk is done (taking chunks
+// itself while it waits), so the program goes on with the first entries
+// while the helpers still work. The stats are held for a window of chunks
+// from the one the search is at, so that their memory stays the same for a
+// directory of any size; a record copied back to an earlier entry takes its
+// stats itself. The helpers block every signal, so that signals reach the
 // program's own thread; the search's end stops and joins them.
 const uint32_t takeAheadFrom = 2048;
 const uint32_t takeAheadChunk = 512;
+const uint32_t windowChunks = 16;
 
 struct TakeAhead {
     const DirListing* listing = nullptr;
     int dirFd = -1;
     FcbName pattern;
-    Taken* out = nullptr;
+    uint32_t skipBelow = 0;  // entries read before this have their stats taken already
     uint32_t chunks = 0;
-    std::atomic<uint32_t> next{0};
+    uint32_t slots = 0;  // chunks the window holds
+    std::unique_ptr<Taken[]> out;  // by slot, chunk after chunk
+    std::unique_ptr<std::atomic<uint32_t>[]> held;  // by slot: 1 + the chunk whose stats it holds
+    std::atomic<uint32_t> next{0};  // the next chunk nobody has taken
+    std::atomic<uint32_t> base{0};  // the chunk the search is at
     std::atomic<bool> stop{false};
-    std::unique_ptr<std::atomic<uint8_t>[]> done;
     pthread_t threads[3];
     unsigned started = 0;
     pid_t owner = 0;  // a child of a fork has none of the threads
@@ -83,30 +90,43 @@ struct TakeAhead {
     void take(uint32_t c) {
         uint32_t n = listing->size(), from = c * takeAheadChunk;
         uint32_t to = from + takeAheadChunk < n ? from + takeAheadChunk : n;
-        for (uint32_t i = from; i < to && !stop.load(std::memory_order_relaxed); ++i) {
-            if (!fcbMatches(pattern, listing->fcb(i))) continue;
+        Taken* o = &out[size_t(c % slots) * takeAheadChunk];
+        for (uint32_t i = from; i < to; ++i) {
+            Taken& t = o[i - from];
+            t = Taken{0, 0, 0, 0, 0};
+            if (stop.load(std::memory_order_relaxed)) break;
+            if (!fcbMatches(pattern, listing->fcb(i)) || listing->readIndex(i) < skipBelow) continue;
             struct stat st;
-            if (::fstatat(dirFd, listing->hostName(i), &st, 0) == 0) out[i] = taken(st);
+            if (::fstatat(dirFd, listing->hostName(i), &st, 0) == 0) t = taken(st);
+            t.took = 1;
         }
-        done[c].store(1, std::memory_order_release);
+        held[c % slots].store(c + 1, std::memory_order_release);
     }
-    // The next chunk nobody has taken yet, or false when there is none.
+    // Takes the next chunk nobody has taken yet, within the window; false
+    // when there is none now.
     bool takeNext() {
-        if (next.load(std::memory_order_relaxed) >= chunks) return false;
-        uint32_t c = next.fetch_add(1);
-        if (c >= chunks) return false;
+        uint32_t c = next.load(std::memory_order_relaxed);
+        for (;;) {
+            if (c >= chunks || c >= base.load(std::memory_order_acquire) + slots) return false;
+            if (next.compare_exchange_weak(c, c + 1)) break;
+        }
         take(c);
         return true;
     }
     void work() {
-        while (!stop.load(std::memory_order_relaxed) && takeNext()) {
-        }
+        while (!stop.load(std::memory_order_relaxed) && next.load(std::memory_order_relaxed) < chunks)
+            if (!takeNext()) sched_yield();  // the window is full: the search moves it on
     }
-    // Returns once entry i has been taken.
-    void await(uint32_t i) {
-        std::atomic<uint8_t>& d = done[i / takeAheadChunk];
-        while (!d.load(std::memory_order_acquire))
+    // Entry i's stats once taken; null when its chunk has left the window.
+    const Taken* await(uint32_t i) {
+        uint32_t c = i / takeAheadChunk;
+        uint32_t b = base.load(std::memory_order_relaxed);
+        if (c < b) return nullptr;
+        if (c > b) base.store(c, std::memory_order_release);
+        std::atomic<uint32_t>& h = held[c % slots];
+        while (h.load(std::memory_order_acquire) != c + 1)
             if (!takeNext()) sched_yield();  // the chunk is in a helper's hands
+        return &out[size_t(c % slots) * takeAheadChunk + i % takeAheadChunk];
     }
     void end() {
         stop = true;
@@ -121,16 +141,24 @@ struct TakeAhead {
 // helper threads take the stats of each chunk as it comes (from 2,048
 // entries on), and the search finds an entry's by where it was read. Only
 // the entries that may match are taken: the 8.3 names that match the
-// pattern, and every name that gets an alias. The helpers block every
-// signal; the search's end stops and joins them.
+// pattern, and every name that gets an alias. They are held until the
+// search ends, so only the first 16,384 entries read are taken so; the
+// rest are taken ahead in the listing's order (TakeAhead). The helpers
+// block every signal; the search's end stops and joins them.
+const uint32_t earlyLimit = 16384;
 struct EarlyStats final : ReadWatcher {
+    // The entries of a chunk, and their stats as the record needs them:
+    // 13 bytes an entry.
     struct Chunk {
         uint32_t count = 0;
-        const char* names[takeAheadChunk];
+        uint32_t names[takeAheadChunk];  // offsets in the listing's name store
         uint64_t wanted[takeAheadChunk / 64] = {};
-        Taken out[takeAheadChunk];
+        uint32_t time[takeAheadChunk];
+        int32_t size[takeAheadChunk];
+        uint8_t attr[takeAheadChunk];  // with tookBit and foundBit
         std::atomic<uint8_t> done{0};
     };
+    static const uint8_t tookBit = 0x80, foundBit = 0x40;  // above every attribute bit
     int dirFd = -1;
     FcbName pattern;
     unsigned helpers = 0;
@@ -142,19 +170,22 @@ struct EarlyStats final : ReadWatcher {
     bool ended = false;      // under lock
     bool stop = false;       // under lock
     bool read = false;       // the directory was read for this search
+    const NameStore* names = nullptr;
     pthread_t threads[3];
     unsigned started = 0;
     pid_t owner = 0;  // a child of a fork has none of the threads
 
-    void entryRead(uint32_t index, const char* hostName, const FcbName* plain) override {
+    void entryRead(const NameStore& store, uint32_t index, uint32_t name, const FcbName* plain) override {
         read = true;
+        names = &store;
+        if (index >= earlyLimit) return;
         if (index % takeAheadChunk == 0) {
             std::lock_guard<std::mutex> g(lock);
             chunks.emplace_back(new Chunk);
         }
         Chunk& c = *chunks.back();
         uint32_t j = c.count;
-        c.names[j] = hostName;
+        c.names[j] = name;
         if (!plain || fcbMatches(pattern, *plain)) c.wanted[j / 64] |= uint64_t(1) << (j % 64);
         c.count = j + 1;
         if (c.count == takeAheadChunk) publish(false);
@@ -164,6 +195,8 @@ struct EarlyStats final : ReadWatcher {
         read = true;
         publish(true);
     }
+    // The entries read whose stats are taken here: those before this.
+    uint32_t covered() const { return chunks.empty() ? 0 : uint32_t(chunks.size() - 1) * takeAheadChunk + chunks.back()->count; }
     void publish(bool last) {
         {
             std::lock_guard<std::mutex> g(lock);
@@ -182,11 +215,15 @@ struct EarlyStats final : ReadWatcher {
     }
     void take(Chunk& c) {
         for (uint32_t j = 0; j < c.count; ++j) {
-            c.out[j] = Taken{0, 0, 0, 0, 0};
+            c.attr[j] = 0;
             if (!(c.wanted[j / 64] >> (j % 64) & 1)) continue;
             struct stat st;
-            if (::fstatat(dirFd, c.names[j], &st, 0) == 0) c.out[j] = taken(st);
-            c.out[j].took = 1;
+            c.attr[j] = tookBit;
+            if (::fstatat(dirFd, names->at(c.names[j]), &st, 0) != 0) continue;
+            Taken t = taken(st);
+            c.time[j] = t.time;
+            c.size[j] = t.size;
+            c.attr[j] = uint8_t(tookBit | foundBit | t.attr);
         }
         c.done.store(1, std::memory_order_release);
     }
@@ -202,7 +239,7 @@ struct EarlyStats final : ReadWatcher {
         while (Chunk* c = claim(true)) take(*c);
     }
     // Entry r's stats (in the order read), once taken.
-    const Taken& await(uint32_t r) {
+    Taken await(uint32_t r) {
         Chunk& c = *chunks[r / takeAheadChunk];
         while (!c.done.load(std::memory_order_acquire)) {
             if (Chunk* other = claim(false))
@@ -210,7 +247,10 @@ struct EarlyStats final : ReadWatcher {
             else
                 sched_yield();  // the chunk is in a helper's hands
         }
-        return c.out[r % takeAheadChunk];
+        uint32_t j = r % takeAheadChunk;
+        uint8_t a = c.attr[j];
+        if (!(a & foundBit)) return Taken{0, 0, 0, 0, uint8_t(a & tookBit ? 1 : 0)};
+        return Taken{c.time[j], c.size[j], uint8_t(a & ~(tookBit | foundBit)), 1, 1};
     }
     void end() {
         {
@@ -231,8 +271,6 @@ struct LiveSearch {
     bool dots = false;   // below the root: "." and ".." come first
     std::shared_ptr<const DirListing> listing;
     int dirFd = -1;      // the directory searched, for a stat of each entry by name
-    std::vector<Taken> taken;  // by entry, when taken ahead for takenFor
-    FcbName takenFor;
     std::unique_ptr<TakeAhead> ahead;  // while helpers may still work on taken
     std::unique_ptr<EarlyStats> early;  // the stats taken while the directory was read
 
@@ -243,7 +281,6 @@ struct LiveSearch {
         if (early) early->end();
         early.reset();
         listing.reset();
-        std::vector<Taken>().swap(taken);
         if (dirFd >= 0) ::close(dirFd);
         dirFd = -1;
     }
@@ -331,20 +368,21 @@ void* earlyHelper(void* job) {
     return nullptr;
 }
 
-void takeAhead(LiveSearch& s, const FcbName& pattern) {
-    if (s.dirFd < 0 || s.listing->size() < takeAheadFrom) return;
+// skipBelow: the entries read before it have their stats taken already.
+void takeAhead(LiveSearch& s, const FcbName& pattern, uint32_t skipBelow) {
+    if (s.dirFd < 0 || s.listing->size() < takeAheadFrom || s.listing->size() <= skipBelow) return;
     unsigned helpers = helperCount();
     if (helpers == 0) return;
-    s.taken.assign(s.listing->size(), Taken{0, 0, 0, 0, 0});
-    s.takenFor = pattern;
     auto job = std::make_unique<TakeAhead>();
     job->listing = s.listing.get();
     job->dirFd = s.dirFd;
     job->pattern = pattern;
-    job->out = s.taken.data();
+    job->skipBelow = skipBelow;
     job->chunks = (s.listing->size() + takeAheadChunk - 1) / takeAheadChunk;
-    job->done.reset(new std::atomic<uint8_t>[job->chunks]);
-    for (uint32_t c = 0; c < job->chunks; ++c) job->done[c].store(0, std::memory_order_relaxed);
+    job->slots = job->chunks < windowChunks ? job->chunks : windowChunks;
+    job->out.reset(new Taken[size_t(job->slots) * takeAheadChunk]);
+    job->held.reset(new std::atomic<uint32_t>[job->slots]);
+    for (uint32_t k = 0; k < job->slots; ++k) job->held[k].store(0, std::memory_order_relaxed);
     job->owner = getpid();
     for (; job->started < helpers; ++job->started)
         if (pthread_create(&job->threads[job->started], nullptr, takeAheadHelper, job.get()) != 0) break;
@@ -376,16 +414,13 @@ int advance(const LiveSearch& s, SearchState& state, SearchRecord& record) {
         if (!fcbMatches(state.pattern, name)) continue;
         if (i >= offset) s.listing->prefetch(i - offset);
         Taken t{0, 0, 0, 0, 0};
-        bool known = false;
         if (i >= offset && s.early && std::memcmp(s.early->pattern.ch, state.pattern.ch, 11) == 0) {
-            t = s.early->await(s.listing->readIndex(i - offset));
-            known = t.took != 0;
-        } else if (i >= offset && !s.taken.empty() && std::memcmp(s.takenFor.ch, state.pattern.ch, 11) == 0) {
-            if (s.ahead) s.ahead->await(i - offset);
-            t = s.taken[i - offset];
-            known = true;
+            uint32_t r = s.listing->readIndex(i - offset);
+            if (r < s.early->covered()) t = s.early->await(r);
         }
-        if (!known) {
+        if (!t.took && i >= offset && s.ahead && std::memcmp(s.ahead->pattern.ch, state.pattern.ch, 11) == 0)
+            if (const Taken* a = s.ahead->await(i - offset)) t = *a;
+        if (!t.took) {
             // One stat per entry gives the record and the attributes.
             struct stat st;
             int r = i == 0 && offset   ? ::stat(s.dir.c_str(), &st)
@@ -429,6 +464,28 @@ int dosFindFirst(const char* path, uint8_t attrMask, SearchRecord& record) {
     ResolvedPath r;
     if (int e = resolveDirectoryPart(path, r)) return e;
     if (r.lastElement.empty()) return 3;
+    // A single 8.3 name that a host entry has exactly: found without a
+    // listing (a search for the program's own file in a directory of a
+    // million names would list it all).
+    std::string plain;
+    if (std::strpbrk(r.lastElement.c_str(), "?*") == nullptr && plainEntry(r.hostDirs.back(), r.lastElement, plain)) {
+        struct stat st;
+        if (::stat(joinHost(r.hostDirs.back(), plain).c_str(), &st) == 0 && admitted(attributesOf(st), attrMask)) {
+            Taken t = taken(st);
+            std::memset(&record, 0, sizeof record);
+            record.attr = t.attr;
+            record.time = t.time;
+            record.size = t.size;
+            record.name.assign(plain.c_str(), int(plain.size()));
+            SearchState state;
+            std::memset(&state, 0, sizeof state);
+            state.drive = r.drive;
+            state.pattern = fcbForm(r.lastElement);
+            state.attrMask = attrMask;
+            std::memcpy(record.reserved, &state, sizeof state);  // id 0: no next entry
+            return 0;
+        }
+    }
     LiveSearch& s = ring[nextSearchId % ringSize];
     s.end();
     s.id = nextSearchId++;
@@ -459,14 +516,15 @@ int dosFindFirst(const char* path, uint8_t attrMask, SearchRecord& record) {
         return 18;
     }
     // A kept listing, or one too small for helpers: the stats are taken as
-    // the search goes, or ahead once the listing is there.
+    // the search goes, or ahead once the listing is there (beyond the ones
+    // taken while it was read).
     if (s.early && (!s.early->read || s.early->started == 0)) {
         s.early->end();
         s.early.reset();
     }
     std::memset(&record, 0, sizeof record);
     noteListed(s.dir, s.listing, wildcards);
-    if (wildcards && !s.early) takeAhead(s, state.pattern);
+    if (wildcards) takeAhead(s, state.pattern, s.early ? s.early->covered() : 0);
     int e = advance(s, state, record);
     if (e) s.end();
     return e;
