@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/dos/dosbox.h"
+#include "tests/dos/engine.h"
 #include "tests/dos/freedos.h"
 #include "tests/dos/scenario.h"
 #include "tests/support/child_log.h"
@@ -18,8 +18,8 @@
 using child_log::dosField;
 using child_log::dosTail;
 using dos_scenario::anySwapFile;
-using dosbox::Outcome;
-using dosbox::Session;
+using dos_engine::Outcome;
+using dos_engine::Session;
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST_F(DosBuild, WithUpperMemoryTheChildGetsAlmostAllOfIt) {
     // control block), and the chain of memory control blocks whole. With
     // EMS too (FreeDOS: HimemX and Jemm386 as they load by default, else
     // JEMM386 NOEMS or HimemX alone).
-    if (!dosbox::hasXms()) GTEST_SKIP() << "no XMS driver or upper memory on " << dosbox::engineName();
+    if (!dos_engine::hasXms()) GTEST_SKIP() << "no XMS driver or upper memory on " << dos_engine::engineName();
     struct Case {
         const char* name;
         bool umb, ems;
@@ -68,8 +68,8 @@ TEST_F(DosBuild, WithUpperMemoryTheChildGetsAlmostAllOfIt) {
     };
     std::string ownEnvBytes;
     for (const Case& c : cases) {
-        if (c.ems && !dosbox::hasEms()) {
-            dosbox::skipRun();
+        if (c.ems && !dos_engine::hasEms()) {
+            dos_engine::skipRun();
             continue;
         }
         SCOPED_TRACE(c.name);
@@ -81,10 +81,10 @@ TEST_F(DosBuild, WithUpperMemoryTheChildGetsAlmostAllOfIt) {
         // Started the way TRX is, through RUN.EXE.
         s.before.push_back("RUN C:\\RC0.TXT CHILD.EXE /NOFILL alone");
         s.snapshot();
-        s.key(dosbox::keyEnter);
-        s.key(dosbox::pauseMark);
+        s.key(dos_engine::keyEnter);
+        s.key(dos_engine::pauseMark);
         s.snapshot();
-        s.key(dosbox::keyEscape);
+        s.key(dos_engine::keyEscape);
         s.after.push_back("RUN C:\\RC0.TXT CHILD.EXE /NOFILL after");
         Outcome r = s.run("TRX.EXE", threeFiles);
         ASSERT_EQ(r.failure, "");
@@ -126,7 +126,7 @@ TEST_F(DosBuild, CrashesWhileAChildRunsLeaveNothingThatBlocksTheNextStart) {
     // the script runs dry and the engine is killed. Each start takes the
     // last one's swap file back by its owner record, the disk consistent.
     // Then TRX starts, lists no swap file, runs its child and leaves none.
-    bool freedos = dosbox::engine() == dosbox::Engine::freedos;
+    bool freedos = dos_engine::engine() == dos_engine::Engine::freedos;
     Session s;
     s.ems = false;
     s.writeFile("A.TXT", "x");
@@ -134,7 +134,7 @@ TEST_F(DosBuild, CrashesWhileAChildRunsLeaveNothingThatBlocksTheNextStart) {
         SCOPED_TRACE(i);
         s.keys.clear();
         s.monitor.clear();
-        s.key(dosbox::keyEnter);
+        s.key(dos_engine::keyEnter);
         if (freedos) {
             s.type("qz");
             s.waitFor("qz");
@@ -149,9 +149,9 @@ TEST_F(DosBuild, CrashesWhileAChildRunsLeaveNothingThatBlocksTheNextStart) {
     s.keys.clear();
     s.monitor.clear();
     s.snapshot();
-    s.key(dosbox::keyEnter);
-    s.key(dosbox::pauseMark);
-    s.key(dosbox::keyEscape);
+    s.key(dos_engine::keyEnter);
+    s.key(dos_engine::pauseMark);
+    s.key(dos_engine::keyEscape);
     std::string before = s.readFile("CHILD.LOG");
     Outcome r = s.run("TRX.EXE", "/F*.* /CCHILD.EXE /2after");
     ASSERT_EQ(r.failure, "");
@@ -187,7 +187,7 @@ using test_support::readWhole;
 // only (DosBoxX.*, FreeDos.*) runs on that one; what FreeDOS leaves out
 // (README.md) runs on the two others.
 namespace {
-bool listsDotDot(const dosbox::Screen& s) {
+bool listsDotDot(const dos_engine::Screen& s) {
     for (int r = 2; r <= 21; ++r)
         for (int c = 0; c + 13 <= 80; c += 13)
             if (s.row(r).compare(size_t(c), 13, "..           ") == 0) return true;
@@ -196,8 +196,8 @@ bool listsDotDot(const dosbox::Screen& s) {
 }  // namespace
 
 TEST(DosEngines, EveryScreenIsTheSameOnEveryEngine) {
-    using dosbox::Engine;
-    std::string refDir = dosbox::screensDir(Engine::dosbox);
+    using dos_engine::Engine;
+    std::string refDir = dos_engine::screensDir(Engine::dosbox);
     std::vector<std::string> ref = filesIn(refDir);
     struct Other {
         Engine engine;
@@ -206,21 +206,21 @@ TEST(DosEngines, EveryScreenIsTheSameOnEveryEngine) {
     } others[] = {{Engine::dosboxX, "DosBoxX.", false}, {Engine::freedos, "FreeDos.", true}};
     int engines = ref.empty() ? 0 : 1, compared = 0;
     for (const Other& o : others) {
-        std::string dir = dosbox::screensDir(o.engine);
+        std::string dir = dos_engine::screensDir(o.engine);
         std::vector<std::string> names = filesIn(dir);
         if (names.empty() || ref.empty()) continue;
         ++engines;
-        SCOPED_TRACE(dosbox::engineName(o.engine));
+        SCOPED_TRACE(dos_engine::engineName(o.engine));
         for (const std::string& name : names)
             if (!std::binary_search(ref.begin(), ref.end(), name))
-                EXPECT_EQ(name.rfind(o.only, 0), 0u) << name << " ran on " << dosbox::engineName(o.engine) << " alone";
+                EXPECT_EQ(name.rfind(o.only, 0), 0u) << name << " ran on " << dos_engine::engineName(o.engine) << " alone";
         for (const std::string& name : ref) {
             SCOPED_TRACE(name);
             if (!std::binary_search(names.begin(), names.end(), name)) {
                 if (!o.mayLeaveOut) ADD_FAILURE() << "ran on DOSBox 0.74 alone";
                 continue;
             }
-            dosbox::Screen s1, s2;
+            dos_engine::Screen s1, s2;
             s1.cells = readWhole(refDir + "/" + name);
             s2.cells = readWhole(dir + "/" + name);
             ASSERT_EQ(s1.valid(), s2.valid());
@@ -251,7 +251,7 @@ TEST(DosEngines, EveryScreenIsTheSameOnEveryEngine) {
 class FreeDos : public DosBuild {
 protected:
     void SetUp() override {
-        if (dosbox::engine() != dosbox::Engine::freedos) GTEST_SKIP() << "FreeDOS only";
+        if (dos_engine::engine() != dos_engine::Engine::freedos) GTEST_SKIP() << "FreeDOS only";
         DosBuild::SetUp();
     }
 };
@@ -269,7 +269,7 @@ TEST_F(FreeDos, CfgtrsSaveIsWholeOrNotMadeWhateverComes) {
         Session s;
         s.writeFile("CONFIG.TR", old);
         for (const char* a : answers) s.line(a);
-        s.key(dosbox::keyEscape);
+        s.key(dos_engine::keyEscape);
         Outcome r = s.run("CFGTR.EXE", "");
         ASSERT_EQ(r.exitCode, 0) << r.finalScreen.dump();
         expected = s.readFile("CONFIG.TR");

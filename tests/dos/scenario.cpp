@@ -28,7 +28,7 @@ std::vector<std::string> rowsOf(const std::vector<std::string>& lines) {
     return rows;
 }
 
-void expectExact(const dosbox::Screen& screen, const ExactScreen& e) {
+void expectExact(const dos_engine::Screen& screen, const ExactScreen& e) {
     SCOPED_TRACE(e.file + (e.shot < 0 ? " on the final screen" : " in snapshot " + std::to_string(e.shot)));
     ASSERT_TRUE(screen.valid());
     std::vector<std::string> lines = screens::lines(e.file);
@@ -43,25 +43,25 @@ void expectExact(const dosbox::Screen& screen, const ExactScreen& e) {
         for (; r <= 25; ++r) EXPECT_EQ(screen.row(r), std::string(80, ' ')) << "row " << r;
 }
 
-std::string engineNames(const std::vector<dosbox::Engine>& engines) {
+std::string engineNames(const std::vector<dos_engine::Engine>& engines) {
     std::string names;
-    for (dosbox::Engine e : engines) names += std::string(names.empty() ? "" : " and ") + dosbox::engineName(e);
+    for (dos_engine::Engine e : engines) names += std::string(names.empty() ? "" : " and ") + dos_engine::engineName(e);
     return names;
 }
 
-bool runsOn(const Scenario& sc, dosbox::Engine e) {
+bool runsOn(const Scenario& sc, dos_engine::Engine e) {
     return sc.engines.empty() || std::find(sc.engines.begin(), sc.engines.end(), e) != sc.engines.end();
 }
 
 }  // namespace
 
 void run(const Scenario& sc) {
-    using dosbox::Session;
+    using dos_engine::Session;
     bool trx = sc.program == "TRX.EXE";
-    if (!runsOn(sc, dosbox::engine())) GTEST_SKIP() << "on " << engineNames(sc.engines) << " only";
-    if (sc.needsEms && !dosbox::hasEms()) GTEST_SKIP() << "no EMS driver on " << dosbox::engineName();
-    if (sc.needsXms && !dosbox::hasXms()) GTEST_SKIP() << "no XMS driver or upper memory on " << dosbox::engineName();
-    if (sc.mouse == Session::Mouse::engine && !dosbox::hasOwnMouseDriver())
+    if (!runsOn(sc, dos_engine::engine())) GTEST_SKIP() << "on " << engineNames(sc.engines) << " only";
+    if (sc.needsEms && !dos_engine::hasEms()) GTEST_SKIP() << "no EMS driver on " << dos_engine::engineName();
+    if (sc.needsXms && !dos_engine::hasXms()) GTEST_SKIP() << "no XMS driver or upper memory on " << dos_engine::engineName();
+    if (sc.mouse == Session::Mouse::engine && !dos_engine::hasOwnMouseDriver())
         GTEST_SKIP() << "no mouse driver of the engine's own";
     Session s;
     s.ems = sc.ems;
@@ -92,7 +92,7 @@ void run(const Scenario& sc) {
     Both both(s, host ? host->script : noHost);
     sc.input(both);
 
-    dosbox::Outcome r = s.run(sc.program, sc.line);
+    dos_engine::Outcome r = s.run(sc.program, sc.line);
     if (!sc.mayFail) ASSERT_EQ(r.failure, "");
     if (sc.exitCode != anyExitCode) EXPECT_EQ(r.exitCode, sc.exitCode);
     for (const ExactScreen& e : sc.screens) {
@@ -135,12 +135,12 @@ void DosBuild::SetUp() {
     if (info->value_param()) {
         const dos_scenario::Scenario& sc = GetParam();
         const char* suite = "DosBuild.";
-        if (sc.engines.size() == 1 && sc.engines[0] == dosbox::Engine::freedos) suite = "FreeDos.";
-        if (sc.engines.size() == 1 && sc.engines[0] == dosbox::Engine::dosboxX) suite = "DosBoxX.";
-        dosbox::scenario = suite + sc.name;
+        if (sc.engines.size() == 1 && sc.engines[0] == dos_engine::Engine::freedos) suite = "FreeDos.";
+        if (sc.engines.size() == 1 && sc.engines[0] == dos_engine::Engine::dosboxX) suite = "DosBoxX.";
+        dos_engine::scenario = suite + sc.name;
     } else {
-        dosbox::scenario = std::string(info->test_suite_name()) + "." + info->name();
+        dos_engine::scenario = std::string(info->test_suite_name()) + "." + info->name();
     }
-    std::string why = dosbox::unavailable();
-    if (!why.empty()) GTEST_SKIP() << "DOS engine unavailable: " << dosbox::engineName() << ": " << why;
+    std::string why = dos_engine::unavailable();
+    if (!why.empty()) GTEST_SKIP() << "DOS engine unavailable: " << dos_engine::engineName() << ": " << why;
 }

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/host/machine.h"
-#include "tests/dos/dosbox.h"
+#include "tests/dos/engine.h"
 #include "tests/dos/freedos.h"
 #include "tests/machine/test_machine.h"
 #include "tests/support/child_log.h"
@@ -28,7 +28,7 @@
 
 namespace dos_scenario {
 
-using dosbox::Session;
+using dos_engine::Session;
 
 // The cell of the host's mouse cursor (80 * (row - 1) + column), 0 while it
 // is hidden or there is no driver.
@@ -47,7 +47,7 @@ public:
     Both(Session& dos, testing_machine::Script& host) : dos_(dos), host_(host) {}
     Both& key(uint8_t ch) {
         host_.key(ch);
-        dos_.key(dosbox::pauseMark);
+        dos_.key(dos_engine::pauseMark);
         dos_.key(ch);
         return *this;
     }
@@ -74,7 +74,7 @@ public:
     // An extended key (0 and the scan code), the characters then Enter.
     Both& ext(uint8_t scan) {
         host_.ext(scan);
-        dos_.key(dosbox::pauseMark);
+        dos_.key(dos_engine::pauseMark);
         dos_.key(uint16_t(scan << 8));
         return *this;
     }
@@ -82,7 +82,7 @@ public:
     // On DOS one look at the keyboard finds no key: the one TRX takes after
     // each child's run (the host's machine has no such look).
     Both& pause() {
-        dos_.key(dosbox::pauseMark);
+        dos_.key(dos_engine::pauseMark);
         return *this;
     }
     // On DOS the wait is counted in BIOS timer ticks (18.2 a second), rounded
@@ -149,7 +149,7 @@ struct Scenario {
     bool ems = true;
     bool xms = false;
     bool umb = false;
-    dosbox::Session::Mouse mouse = dosbox::Session::Mouse::scripted;
+    dos_engine::Session::Mouse mouse = dos_engine::Session::Mouse::scripted;
     bool host = true;  // the test machine runs it too: every screen the same
     int exitCode = 0;  // anyExitCode: not checked (a start by the shell records none)
     std::vector<ExactScreen> screens;
@@ -161,15 +161,15 @@ struct Scenario {
     // (and upper memory), one of the engines (empty: any).
     bool needsEms = false;
     bool needsXms = false;
-    std::vector<dosbox::Engine> engines;
+    std::vector<dos_engine::Engine> engines;
     // The DOS session beyond the fields above (its machine, batch lines,
     // files made otherwise, keys of its own when the input is not the
     // host's), after the files and before the input.
-    std::function<void(dosbox::Session&)> setUp;
+    std::function<void(dos_engine::Session&)> setUp;
     bool mayFail = false;  // the engine's run may end otherwise than in order
     // What the DOS run must show besides; the session is there for its
     // files and for a run after this one.
-    std::function<void(dosbox::Session&, const dosbox::Outcome&)> dosShows;
+    std::function<void(dos_engine::Session&, const dos_engine::Outcome&)> dosShows;
     // What the host's run must show besides (the DOS screens are the same).
     std::function<void(const testing_machine::RunResult&)> hostShows;
 };

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/dos/dosbox.h"
+#include "tests/dos/engine.h"
 #include "tests/dos/freedos.h"
 #include "tests/dos/scenario.h"
 #include "tests/support/cfgtr_machine.h"
@@ -23,7 +23,7 @@
 using dos_scenario::anyExitCode;
 using dos_scenario::Both;
 using dos_scenario::Scenario;
-using Mouse = dosbox::Session::Mouse;
+using Mouse = dos_engine::Session::Mouse;
 
 namespace {
 
@@ -200,8 +200,8 @@ void addMouseScenarios(const std::function<void(Scenario)>& add) {
 // The rows below run keys of their own on DOS (the host's runs, where there
 // are any, are written out in dosShows) or check what only DOS shows.
 
-using dosbox::Outcome;
-using dosbox::Session;
+using dos_engine::Outcome;
+using dos_engine::Session;
 using testing_machine::padded;
 using Lines = std::vector<std::string>;
 
@@ -213,7 +213,7 @@ using dos_scenario::anySwapFile;
 using dos_scenario::sawSwapFile;
 
 // Attribute of the first character of text on the screen, 0 when missing.
-int attrOf(const dosbox::Screen& screen, const std::string& text) {
+int attrOf(const dos_engine::Screen& screen, const std::string& text) {
     for (int r = 1; r <= 25; ++r) {
         size_t c = screen.row(r).find(text);
         if (c != std::string::npos) return screen.attr(int(c) + 1, r);
@@ -222,7 +222,7 @@ int attrOf(const dosbox::Screen& screen, const std::string& text) {
 }
 
 // The screen cleared in attribute 07h, as Escape leaves it.
-void expectCleared(const dosbox::Screen& screen) {
+void expectCleared(const dos_engine::Screen& screen) {
     for (int row = 1; row <= 25; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(screen.row(row), std::string(80, ' '));
@@ -240,9 +240,9 @@ std::function<void(Session&, const Outcome&)> also(std::function<void(Session&, 
 }
 
 const char* threeFilesLine = "/FC.TXT /FA.TXT /FB.TXT /CCHILD.EXE /1-x /2/y";
-const std::vector<dosbox::Engine> dosBoxes = {dosbox::Engine::dosbox, dosbox::Engine::dosboxX};
-const std::vector<dosbox::Engine> freeDosAlone = {dosbox::Engine::freedos};
-const std::vector<dosbox::Engine> dosBoxXAlone = {dosbox::Engine::dosboxX};
+const std::vector<dos_engine::Engine> dosBoxes = {dos_engine::Engine::dosbox, dos_engine::Engine::dosboxX};
+const std::vector<dos_engine::Engine> freeDosAlone = {dos_engine::Engine::freedos};
+const std::vector<dos_engine::Engine> dosBoxXAlone = {dos_engine::Engine::dosboxX};
 
 // The menu with children: C.TXT and B.TXT marked, Enter runs CHILD.EXE for
 // each in list order, and the menu comes back as it was, marks and bar
@@ -393,9 +393,9 @@ void addChildScenarios(const std::function<void(Scenario)>& add) {
         s.needsEms = ems;
         s.host = false;
         s.setUp = [](Session& d) {
-            d.key(dosbox::keyEnter);
-            d.key(dosbox::pauseMark);
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEnter);
+            d.key(dos_engine::pauseMark);
+            d.key(dos_engine::keyEscape);
         };
         s.childTails = {" -x C:\\C.TXT /y "};
         s.absent = {"SWAP.$$$"};
@@ -416,13 +416,13 @@ void addChildScenarios(const std::function<void(Scenario)>& add) {
         s.host = false;
         s.setUp = [](Session& d) {
             d.snapshot();
-            d.key(dosbox::keyEnter);
-            d.key(dosbox::pauseMark);
+            d.key(dos_engine::keyEnter);
+            d.key(dos_engine::pauseMark);
             d.snapshot();
             d.key('x');
-            d.key(dosbox::pauseMark);
+            d.key(dos_engine::pauseMark);
             d.snapshot();
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEscape);
         };
         s.absent = {"SWAP.$$$"};
         s.dosShows = [](Session&, const Outcome& r) {
@@ -452,9 +452,9 @@ void addChildScenarios(const std::function<void(Scenario)>& add) {
             s.files = {{"A.TXT", "x"}, {"CONFIG.TR", "remark\r\n" + c.config}};
             s.host = false;
             s.setUp = [](Session& d) {
-                d.key(dosbox::keyEnter);
-                d.key(dosbox::pauseMark);
-                d.key(dosbox::keyEscape);
+                d.key(dos_engine::keyEnter);
+                d.key(dos_engine::pauseMark);
+                d.key(dos_engine::keyEscape);
             };
             s.childTails = {c.tail};
             add(s);
@@ -476,15 +476,15 @@ void addChildScenarios(const std::function<void(Scenario)>& add) {
         s.tailsChecked = false;
         s.mayFail = true;
         s.setUp = [xs](Session& d) {
-            d.ownScreens = dosbox::engine() == dosbox::Engine::freedos && xs > 99;
+            d.ownScreens = dos_engine::engine() == dos_engine::Engine::freedos && xs > 99;
             d.viaShell = true;
-            d.key(dosbox::keyEnter);
-            d.key(dosbox::pauseMark);
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEnter);
+            d.key(dos_engine::pauseMark);
+            d.key(dos_engine::keyEscape);
         };
         std::string line = s.line;
         s.dosShows = [xs, line](Session& d, const Outcome& r) {
-            bool refuses = dosbox::engine() == dosbox::Engine::freedos;
+            bool refuses = dos_engine::engine() == dos_engine::Engine::freedos;
             const std::string kept = (" " + line).substr(0, 126);
             const std::string expected = " " + kept.substr(kept.find("/1") + 2) + " C:\\A.TXT ";
             ASSERT_EQ(expected, " " + std::string(size_t(xs < 100 ? xs : 100), 'X') + " C:\\A.TXT ");
@@ -538,9 +538,9 @@ void addChildScenarios(const std::function<void(Scenario)>& add) {
             // The look that ends the wait takes the first pause; the second
             // is for the key that a run starting on the same tick takes
             // when it ends.
-            d.key(dosbox::pauseMark);
-            d.key(dosbox::pauseMark);
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::pauseMark);
+            d.key(dos_engine::pauseMark);
+            d.key(dos_engine::keyEscape);
         };
         s.dosShows = [](Session& d, const Outcome&) {
             Lines lines = childLines(d);
@@ -563,9 +563,9 @@ void addChildScenarios(const std::function<void(Scenario)>& add) {
         s.setUp = [](Session& d) {
             d.before.push_back("MD SUB");
             d.key('M');
-            d.key(dosbox::keyEnter);
-            for (int i = 0; i < 3; ++i) d.key(dosbox::pauseMark);
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEnter);
+            for (int i = 0; i < 3; ++i) d.key(dos_engine::pauseMark);
+            d.key(dos_engine::keyEscape);
         };
         s.absent = {"SUB/RC.TXT"};
         s.dosShows = [](Session& d, const Outcome&) {
@@ -687,9 +687,9 @@ void addFatalEndScenarios(const std::function<void(Scenario)>& add) {
             if (k.medium == emsFrame) d.before.push_back("EMSF 3");
             d.before.push_back("CHILD /NOFILL before");
             d.after.push_back("CHILD /NOFILL after");
-            d.key(dosbox::keyEnter);
-            d.key(dosbox::pauseMark);
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEnter);
+            d.key(dos_engine::pauseMark);
+            d.key(dos_engine::keyEscape);
         };
         s.absent = {"SWAP1.$$$"};
         s.dosShows = [k](Session& d, const Outcome& r) {
@@ -745,9 +745,9 @@ void addSwapScenarios(const std::function<void(Scenario)>& add) {
             d.xms = xms;
             d.before.push_back("Z:");
             d.after.push_back("C:");
-            d.key(dosbox::keyEnter);
-            d.key(dosbox::pauseMark);
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEnter);
+            d.key(dos_engine::pauseMark);
+            d.key(dos_engine::keyEscape);
         };
         if (xms) s.childTails = {" C:\\C.TXT "};
         s.dosShows = [xms](Session&, const Outcome& r) {
@@ -775,13 +775,13 @@ void addSwapScenarios(const std::function<void(Scenario)>& add) {
         s.tailsChecked = false;
         s.setUp = [](Session& d) {
             d.snapshot();
-            d.key(dosbox::keyEnter);
-            d.key(dosbox::pauseMark);
+            d.key(dos_engine::keyEnter);
+            d.key(dos_engine::pauseMark);
             d.snapshot();
-            d.key(dosbox::keyDown);
-            d.key(dosbox::keyEnter);
-            d.key(dosbox::pauseMark);
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyDown);
+            d.key(dos_engine::keyEnter);
+            d.key(dos_engine::pauseMark);
+            d.key(dos_engine::keyEscape);
         };
         s.dosShows = [](Session& d, const Outcome& r) {
             EXPECT_EQ(childLines(d).size(), 2u) << d.readFile("CHILD.LOG");
@@ -810,11 +810,11 @@ void addSwapScenarios(const std::function<void(Scenario)>& add) {
         s.tailsChecked = false;
         s.setUp = [](Session& d) {
             d.ownScreens = true;
-            d.key(dosbox::keyEnter);
-            d.key(dosbox::pauseMark);
-            d.key(dosbox::keyEnter);
-            d.key(dosbox::pauseMark);
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEnter);
+            d.key(dos_engine::pauseMark);
+            d.key(dos_engine::keyEnter);
+            d.key(dos_engine::pauseMark);
+            d.key(dos_engine::keyEscape);
         };
         s.dosShows = [](Session& d, const Outcome& r) {
             EXPECT_FALSE(r.timedOut);
@@ -849,7 +849,7 @@ void addSwapScenarios(const std::function<void(Scenario)>& add) {
         s.host = false;
         s.setUp = [](Session& d) {
             d.snapshot();
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEscape);
         };
         s.absent = {"SWAP1.$$$"};
         s.dosShows = [](Session&, const Outcome& r) {
@@ -874,21 +874,21 @@ void addShellScenarios(const std::function<void(Scenario)>& add) {
         // menu comes back as it was.
         Scenario s;
         s.name = "ATrxStartedFromTheShellListsNoSwapFile";
-        s.line = "/F*.* /C" + dosbox::shellPath() + " /IN";
+        s.line = "/F*.* /C" + dos_engine::shellPath() + " /IN";
         s.files = {{"A.TXT", "x"}};
         s.ems = false;
         s.host = false;
         s.setUp = [](Session& d) {
             d.snapshot();
-            d.key(dosbox::keyEnter);
+            d.key(dos_engine::keyEnter);
             d.line("TRX /F*.* /CCHILD.EXE");
-            d.key(dosbox::pauseMark);
+            d.key(dos_engine::pauseMark);
             d.snapshot();
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEscape);
             d.line("EXIT");
-            d.key(dosbox::pauseMark);
+            d.key(dos_engine::pauseMark);
             d.snapshot();
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEscape);
         };
         s.dosShows = [](Session& d, const Outcome& r) {
             ASSERT_EQ(r.snapshots.size(), 3u);
@@ -908,26 +908,26 @@ void addShellScenarios(const std::function<void(Scenario)>& add) {
         Scenario s;
         s.name = ems ? "TrxStartedAgainFromItsShellComesBackAsItWas"
                      : "TrxStartedAgainFromItsShellComesBackAsItWasWithTheSwapFile";
-        s.line = "/FA.TXT /C" + dosbox::shellPath() + " /IN";
+        s.line = "/FA.TXT /C" + dos_engine::shellPath() + " /IN";
         s.files = {{"A.TXT", "x"}, {"B.TXT", "x"}};
         s.ems = ems;
         s.needsEms = ems;
         s.host = false;
         s.setUp = [](Session& d) {
             d.snapshot();
-            d.key(dosbox::keyEnter);
+            d.key(dos_engine::keyEnter);
             d.line("TRX /FB.TXT /CCHILD.EXE /2inner");
-            d.key(dosbox::keyEnter);
-            d.key(dosbox::pauseMark);
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEnter);
+            d.key(dos_engine::pauseMark);
+            d.key(dos_engine::keyEscape);
             d.line("EXIT");
-            d.key(dosbox::pauseMark);
+            d.key(dos_engine::pauseMark);
             d.snapshot();
-            d.key(dosbox::keyEnter);
+            d.key(dos_engine::keyEnter);
             d.line("CHILD /NOFILL outer");
             d.line("EXIT");
-            d.key(dosbox::pauseMark);
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::pauseMark);
+            d.key(dos_engine::keyEscape);
         };
         s.childTails = {" C:\\B.TXT inner ", " /NOFILL outer"};
         s.dosShows = [](Session& d, const Outcome& r) {
@@ -953,10 +953,10 @@ void addMenuScenarios(const std::function<void(Scenario)>& add) {
         s.host = false;
         s.setUp = [](Session& d) {
             d.snapshot();
-            d.key(dosbox::keyDown);
-            d.key(dosbox::keySpace);
+            d.key(dos_engine::keyDown);
+            d.key(dos_engine::keySpace);
             d.snapshot();
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEscape);
         };
         std::string line = s.line;
         s.dosShows = [line](Session&, const Outcome& r) {
@@ -1007,11 +1007,11 @@ void addMenuScenarios(const std::function<void(Scenario)>& add) {
         s.setUp = [](Session& d) {
             d.type("h");
             d.snapshot();
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEscape);
             d.snapshot();
             d.type("!");
             d.snapshot();
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEscape);
         };
         std::string line = s.line;
         s.dosShows = [line](Session&, const Outcome& r) {
@@ -1048,10 +1048,10 @@ void addMenuScenarios(const std::function<void(Scenario)>& add) {
         s.host = false;
         s.setUp = [notice](Session& d) {
             d.snapshot();
-            if (notice) d.key(dosbox::keySpace);
-            d.key(dosbox::keyUp);
+            if (notice) d.key(dos_engine::keySpace);
+            d.key(dos_engine::keyUp);
             d.snapshot();
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEscape);
         };
         int files = entries / 2;
         s.dosShows = [notice, files](Session&, const Outcome& r) {
@@ -1070,7 +1070,7 @@ void addMenuScenarios(const std::function<void(Scenario)>& add) {
             } else {
                 EXPECT_EQ(r.snapshots[0].row(2).substr(0, 1), "N") << r.snapshots[0].dump();
             }
-            const dosbox::Screen& last = r.snapshots[1];
+            const dos_engine::Screen& last = r.snapshots[1];
             EXPECT_EQ(last.row(21).substr(0, 1), "N") << last.dump();
             EXPECT_EQ(last.row(2).substr(13, 12), std::string(12, ' ')) << last.dump();
         };
@@ -1086,7 +1086,7 @@ void addMenuScenarios(const std::function<void(Scenario)>& add) {
         s.host = false;
         s.setUp = [](Session& d) {
             d.snapshot();
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEscape);
         };
         s.dosShows = [config](Session&, const Outcome& r) {
             ASSERT_EQ(r.snapshots.size(), 1u);
@@ -1121,8 +1121,8 @@ void addMenuScenarios(const std::function<void(Scenario)>& add) {
         s.tailsChecked = false;
         s.setUp = [breakKey](Session& d) {
             d.snapshot();
-            d.key(dosbox::keyEnter);
-            d.key(dosbox::pauseMark);
+            d.key(dos_engine::keyEnter);
+            d.key(dos_engine::pauseMark);
             d.snapshot();
             d.key(breakKey);
             d.after.push_back("CHILD /NOFILL after");
@@ -1130,7 +1130,7 @@ void addMenuScenarios(const std::function<void(Scenario)>& add) {
         s.absent = {"SWAP.$$$"};
         s.dosShows = [](Session& d, const Outcome& r) {
             ASSERT_EQ(r.snapshots.size(), 2u);
-            for (const dosbox::Screen& shot : r.snapshots) EXPECT_EQ(shot.cursorShape, 0x2000);
+            for (const dos_engine::Screen& shot : r.snapshots) EXPECT_EQ(shot.cursorShape, 0x2000);
             expectCleared(r.finalScreen);
             Lines lines = childLines(d);
             ASSERT_EQ(lines.size(), 2u) << d.readFile("CHILD.LOG");
@@ -1161,9 +1161,9 @@ void addCfgtrScenarios(const std::function<void(Scenario)>& add) {
         s.host = false;
         s.setUp = [](Session& d) {
             for (const std::string& a : answers) d.line(a);
-            d.key(dosbox::keyLeft);
+            d.key(dos_engine::keyLeft);
             d.key(0x5100);  // PgDn
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEscape);
         };
         s.dosShows = [](Session& d, const Outcome& r) {
             std::string file = d.readFile("CONFIG.TR");
@@ -1209,7 +1209,7 @@ void addCfgtrScenarios(const std::function<void(Scenario)>& add) {
             s.setUp = [colourScreen, breakKey](Session& d) {
                 if (colourScreen) {
                     for (const char* a : {"", "", "N", "", "", "", "", "", "", "N", "", "N", "N"}) d.line(a);
-                    d.key(dosbox::keyRight);
+                    d.key(dos_engine::keyRight);
                     d.snapshot();
                 } else {
                     d.type("*.TX");
@@ -1251,7 +1251,7 @@ void addCfgtrScenarios(const std::function<void(Scenario)>& add) {
         s.host = false;
         s.setUp = [](Session& d) {
             for (const char* a : {"", "", "N", "", "", "", "", "", "", "N", "", "N", "N"}) d.line(a);
-            d.key(dosbox::keyEscape);
+            d.key(dos_engine::keyEscape);
             d.after = {"echo NEXT"};
         };
         s.absent = {"CONFIG.$$$"};
@@ -1280,7 +1280,7 @@ void addCfgtrScenarios(const std::function<void(Scenario)>& add) {
         s.exitCode = anyExitCode;  // the script runs out at the question
         s.setUp = [typed](Session& d) {
             d.type(typed);
-            for (int i = 0; i < 25; ++i) d.key(dosbox::keyBackspace);
+            for (int i = 0; i < 25; ++i) d.key(dos_engine::keyBackspace);
             d.snapshot();
         };
         s.dosShows = [typed](Session&, const Outcome& r) {
@@ -1438,7 +1438,7 @@ void addFreeDosScenarios(const std::function<void(Scenario)>& add) {
         s.exitCode = -1;
         s.childTails = {" -x C:\\C.TXT /y /KEYS "};
         s.setUp = [](Session& d) {
-            d.key(dosbox::keyEnter);
+            d.key(dos_engine::keyEnter);
             d.type("qz");
             d.waitFor("qz");
             d.resetMachine();
@@ -1526,9 +1526,9 @@ void addFreeDosScenarios(const std::function<void(Scenario)>& add) {
             s.tailsChecked = false;
             s.setUp = [](Session& d) {
                 if (!freedos::hasMemoryManagers()) GTEST_SKIP() << "no floppy with memory managers";
-                d.key(dosbox::keyEnter);
-                d.key(dosbox::pauseMark);
-                d.key(dosbox::keyEscape);
+                d.key(dos_engine::keyEnter);
+                d.key(dos_engine::pauseMark);
+                d.key(dos_engine::keyEscape);
                 d.after.push_back("CHILD /NOFILL after");
             };
             s.absent = {"SWAP.$$$"};
@@ -1578,7 +1578,7 @@ void addFreeDosScenarios(const std::function<void(Scenario)>& add) {
                 d.floppyB = PACKAGE_IMG;
                 if (menu) {
                     d.snapshot();
-                    d.key(dosbox::keyEscape);
+                    d.key(dos_engine::keyEscape);
                 }
             };
             s.absent = {"SWAP.$$$"};
@@ -1748,7 +1748,7 @@ void addFreeDosBreakScenarios(const std::function<void(Scenario)>& add) {
             s.dosShows = [line](Session& d, const Outcome& r) {
                 expectEndedInOrder(r, d, hostMenuRunAndEnd(line));
                 EXPECT_LE(childLines(d).size(), 1u) << d.readFile("CHILD.LOG");
-                for (const dosbox::Screen& m : r.monitorScreens) EXPECT_EQ(m.dump().find("^C"), std::string::npos);
+                for (const dos_engine::Screen& m : r.monitorScreens) EXPECT_EQ(m.dump().find("^C"), std::string::npos);
             };
             add(s);
         }
@@ -1838,7 +1838,7 @@ void addFreeDosBreakScenarios(const std::function<void(Scenario)>& add) {
             EXPECT_FALSE(r.timedOut) << r.failure;
             EXPECT_EQ(r.endType, 0);
             ASSERT_EQ(r.monitorScreens.size(), 3u) << r.failure;
-            const dosbox::Screen& said = r.monitorScreens[1];
+            const dos_engine::Screen& said = r.monitorScreens[1];
             EXPECT_EQ(said.row(1).substr(0, notStarted.size()), notStarted) << said.dump();
             for (int row = 2; row <= 25; ++row) EXPECT_EQ(said.row(row), std::string(80, ' ')) << said.dump();
             EXPECT_EQ(r.monitorScreens[2].cells, r.monitorScreens[0].cells) << r.monitorScreens[2].dump();
@@ -1872,7 +1872,7 @@ void addFreeDosBreakScenarios(const std::function<void(Scenario)>& add) {
             Scenario s;
             s.name = c.name;
             s.engines = freeDosAlone;
-            s.line = "/FA.TXT /C" + dosbox::shellPath() + " /1/C /1SETB.BAT";
+            s.line = "/FA.TXT /C" + dos_engine::shellPath() + " /1/C /1SETB.BAT";
             s.files = {{"A.TXT", "x"}, {"SETB.BAT", c.inTheChild}};
             s.mouse = Mouse::none;
             s.host = false;
@@ -1883,10 +1883,10 @@ void addFreeDosBreakScenarios(const std::function<void(Scenario)>& add) {
                 d.before = {k.atStart};
                 d.after = {"BREAK"};
                 if (*k.inTheChild) {
-                    d.key(dosbox::keyEnter);
-                    d.key(dosbox::pauseMark);
+                    d.key(dos_engine::keyEnter);
+                    d.key(dos_engine::pauseMark);
                 }
-                d.key(dosbox::keyEscape);
+                d.key(dos_engine::keyEscape);
             };
             std::string atEnd = c.atEnd;
             s.dosShows = [atEnd](Session&, const Outcome& r) {
