@@ -1662,6 +1662,17 @@ void expectEndedInOrder(const Outcome& r, const Session& s, const testing_machin
     EXPECT_EQ(r.diskCheck, "");
 }
 
+// A writable floppy as B: beside the session's directory, holding the host
+// files; the path of its image.
+std::string writableFloppyB(Session& s, const std::vector<std::string>& hostFiles) {
+    std::string floppy = s.dir() + "/../" + s.dir().substr(s.dir().rfind('/') + 1) + ".b.img";
+    std::string why = freedos::makeFloppy(floppy, hostFiles);
+    EXPECT_EQ(why, "");
+    s.floppyB = floppy;
+    s.floppyBWritable = true;
+    return floppy;
+}
+
 // The menu is up: its copy; keys; half a second of the machine's time, by
 // which the run has cleared the screen or is over, and the menu back; its
 // copy again.
@@ -1751,11 +1762,8 @@ TEST_F(FreeDos, ACriticalErrorInTrxsOwnIoFailsThatStep) {
         Session s;
         s.ems = false;  // the swap file
         s.mouse = Session::Mouse::none;
-        const std::string floppy = s.dir() + "/../" + s.dir().substr(s.dir().rfind('/') + 1) + ".b.img";
         s.writeFile("A.TXT", "x");
-        ASSERT_EQ(freedos::makeFloppy(floppy, {s.dir() + "/A.TXT", std::string(DOS_BIN_DIR) + "/CHILD.EXE"}), "");
-        s.floppyB = floppy;
-        s.floppyBWritable = true;
+        const std::string floppy = writableFloppyB(s, {s.dir() + "/A.TXT", std::string(DOS_BIN_DIR) + "/CHILD.EXE"});
         if (c.swapFileOnB) {
             s.before = {"B:"};
             s.after = {"C:"};
@@ -1835,11 +1843,8 @@ TEST_F(FreeDos, CfgtrsSaveIsWholeOrNotMadeWhateverComes) {
     {
         SCOPED_TRACE("the floppy taken out");
         Session s;
-        const std::string floppy = s.dir() + "/../" + s.dir().substr(s.dir().rfind('/') + 1) + ".b.img";
         s.writeFile("CONFIG.TR", old);
-        ASSERT_EQ(freedos::makeFloppy(floppy, {s.dir() + "/CONFIG.TR"}), "");
-        s.floppyB = floppy;
-        s.floppyBWritable = true;
+        const std::string floppy = writableFloppyB(s, {s.dir() + "/CONFIG.TR"});
         s.before = {"B:"};
         s.after = {"C:"};
         for (const char* a : answers) s.line(a);
@@ -1901,11 +1906,8 @@ TEST_F(FreeDos, ASwapBackThatCannotBeReadEndsWith254AndNoPrompt) {
     Session s;
     s.ems = false;  // the swap file, on B:
     s.mouse = Session::Mouse::none;
-    const std::string floppy = s.dir() + "/../" + s.dir().substr(s.dir().rfind('/') + 1) + ".b.img";
     s.writeFile("A.TXT", "x");
-    ASSERT_EQ(freedos::makeFloppy(floppy, {s.dir() + "/A.TXT"}), "");
-    s.floppyB = floppy;
-    s.floppyBWritable = true;
+    const std::string floppy = writableFloppyB(s, {s.dir() + "/A.TXT"});
     s.before = {"B:"};
     s.after = {"C:"};
     s.waitFor("[PGDN]");
