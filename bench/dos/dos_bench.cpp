@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "tests/dos/engine.h"
+#include "tests/support/child_log.h"
 
 using dos_engine::Outcome;
 using dos_engine::Session;
@@ -51,14 +52,8 @@ long numberAfter(const std::string& line, const std::string& field) {
 // The lines of CHILD.LOG of the children that noted their start (/CLOCK).
 std::vector<std::string> clockedLines(const Session& s) {
     std::vector<std::string> lines;
-    std::string log = s.readFile("CHILD.LOG");
-    for (size_t p = 0; p < log.size();) {
-        size_t e = log.find("\r\n", p);
-        if (e == std::string::npos) e = log.size();
-        std::string line = log.substr(p, e - p);
+    for (const std::string& line : child_log::dosLines(s.readFile("CHILD.LOG")))
         if (line.find(" ticks=") != std::string::npos) lines.push_back(line);
-        p = e + 2;
-    }
     return lines;
 }
 
