@@ -1714,6 +1714,45 @@ TEST_F(FreeDos, ABreakJustAfterEnterNeverEndsTrx) {
     }
 }
 
+// A Ctrl-C or Ctrl-Break typed during the swap-out (with Enter, and 10 ms
+// after it) at BREAK ON is TRX's: DOS does not find it at EXEC's entry, so
+// the screen cleared for the child shows no "^C" before the child's own
+// first line at the top (CHILD.EXE /MARK writes it through the BIOS and
+// waits for Space); the run ends in order.
+TEST_F(FreeDos, ABreakInTheSwapOutNeverShowsOnTheChildsScreen) {
+    for (const char* key : {"ctrl-c", "ctrl-pause"}) {
+        for (int ms : {0, 10}) {
+            SCOPED_TRACE(std::string(key) + " " + std::to_string(ms) + " ms after Enter");
+            Session s;
+            s.cycles = "fixed 3000";
+            s.mouse = Session::Mouse::none;
+            s.before = {"BREAK ON"};
+            s.writeFile("A.TXT", "x");
+            s.waitFor("[PGDN]");
+            if (ms == 0)
+                s.typeInOneGo({std::string("ret-") + key});
+            else
+                s.typeInOneGo({"ret " + std::to_string(ms), key});
+            s.waitFor("CHILD STARTED");
+            s.monitorSnapshot();
+            s.sendKey("spc");
+            s.waitFor("[PGDN]");
+            s.sendKey("esc");
+            Outcome r = s.run("TRX.EXE", "/FA.TXT /CCHILD.EXE /1/MARK");
+            EXPECT_FALSE(r.timedOut) << r.failure;
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.endType, 0);
+            ASSERT_EQ(r.monitorScreens.size(), 1u) << r.failure;
+            const dosbox::Screen& child = r.monitorScreens[0];
+            EXPECT_EQ(child.row(1), "CHILD STARTED" + std::string(80 - 13, ' ')) << child.dump();
+            EXPECT_EQ(child.dump().find("^C"), std::string::npos) << child.dump();
+            EXPECT_EQ(childLines(s).size(), 1u) << s.readFile("CHILD.LOG");
+            EXPECT_FALSE(s.exists("SWAP.$$$"));
+            EXPECT_EQ(r.diskCheck, "");
+        }
+    }
+}
+
 // Three quick Ctrl-C in the menu, typed while it is busy (the script's
 // feeder holds keys back for a second meanwhile): the first ends it as
 // Escape does; DOS takes none of the others while TRX ends, nor shows "^C"
