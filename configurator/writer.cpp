@@ -15,10 +15,12 @@ struct KindSwitch {
     char kind;
     char switchText[4];
 };
+// clang-format off
 const KindSwitch kindSwitches[] = {
     {'F', "/F"}, {'T', "/T"}, {'P', "/P"}, {'I', "/I"}, {'C', "/C"}, {'1', "/1"}, {'2', "/2"},
     {kindSaverCommand, "/!C"}, {kindSaverParams, "/!P"}, {'S', "/S"},
 };
+// clang-format on
 
 // The switch of an answer's kind; none for an empty answer.
 const char* switchOf(char kind) {

@@ -3,6 +3,29 @@
 // the last copy back it touches nothing but the area, the saved region and
 // the DOS, EMS and XMS services, since everything above the start of the
 // saved region may be overwritten by the child.
+//
+// The primitives it calls come from the target's platform_swap.h (the
+// host's over the ordinary services, the DOS build's inlined into the
+// resident section), each with these types in both:
+//   residentFar(p) -> FarPtr; residentCopy(dst, src, count)
+//   residentMoveRegion<imageOffset>(area, out) -> bool: every block moved
+//       and the check value holds
+//   residentMoveWhole(area, k) -> uint8_t: nonzero when it failed (move k
+//       of the area's two, by XMS's 0Bh or EMS's 57h)
+//   residentXmsFree(entry, handle); residentEmsFree(handle);
+//   residentFreeBlock(seg)
+//   residentDuplicate(handle, duplicate&) -> bool: 45h failed
+//   residentResize(seg, paragraphs) -> bool: 4Ah failed
+//   residentExec(path, block) -> int: 0, or DOS's error number
+//   residentClose(handle); residentAbandon(psp, handle);
+//   residentRemoveSwapFile(handle, name)
+//   residentSwapFileEntry(check, handle, name, keep) -> bool: the name holds
+//       the file (with check: still the one kept)
+//   residentBreakChecksNow() -> uint8_t; residentBreakChecks(on);
+//   residentTakeOver(area)
+//   residentWriteText(text, count); residentTerminate(code), no return
+//   residentSaveStack(at); residentUseStack(top, segment);
+//   residentLoadStack(at, result) -> uint16_t: result
 #include "launch/swap.h"
 #include "platform_swap.h"
 
@@ -88,7 +111,7 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
         // entry and buffers, without closing the file itself; the entry as
         // it then stands is what the file is known by after the child.
         uint16_t duplicate;
-        if (residentDuplicate(a.fileHandle, duplicate) == 0) residentClose(duplicate);
+        if (!residentDuplicate(a.fileHandle, duplicate)) residentClose(duplicate);
         swapFileEntry(false);
     }
     // Where they were built, EXEC's texts are still in place: nothing has
@@ -96,7 +119,7 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     residentCopy(residentFar(&a.exec), a.stagedExec, sizeof a.exec);
 
     // The paragraph that holds the first saved byte stays in the block.
-    if (residentResize(a.pspSegment, a.keptParagraphs) != 0) return;
+    if (residentResize(a.pspSegment, a.keptParagraphs)) return;
 
     // DOS checks for Ctrl-C as the user set it while the child runs, and
     // not from the child's end on: a break during the swap-back is neither

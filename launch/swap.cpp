@@ -511,10 +511,10 @@ uint16_t execWithSwap(const Text255& programText, const Text255& parametersText)
     farCopy(farAddress(e.commandTail + 1), farAddress(parametersText.ch), tailLength);
     e.commandTail[1 + tailLength] = 0x0D;
 
-    // The size word at 03h of the memory control block, the paragraph below
-    // the segment prefix; the paragraph that holds the first saved byte
-    // stays in the block.
-    a.blockParagraphs = peekWord(static_cast<uint16_t>(a.pspSegment - 1), 3);
+    // The size of the block, from its memory control block in the paragraph
+    // below the segment prefix; the paragraph that holds the first saved
+    // byte stays in the block.
+    a.blockParagraphs = peekWord(static_cast<uint16_t>(a.pspSegment - 1), offsetof(Mcb, size));
     FarPtr start = s.regionStart;
     a.keptParagraphs = static_cast<uint16_t>(start.seg - a.pspSegment + ((start.off + 15) >> 4));
 
@@ -524,7 +524,7 @@ uint16_t execWithSwap(const Text255& programText, const Text255& parametersText)
     FarPtr fcb1 = {fcb1InPrefix, a.pspSegment}, fcb2 = {fcb2InPrefix, a.pspSegment};
     FarPtr rest = dosParseFcb(farAddress(e.commandTail + 1), fcb1);
     dosParseFcb(rest, fcb2);
-    e.execBlock.environment = peekWord(a.pspSegment, 0x2C);
+    e.execBlock.environment = peekWord(a.pspSegment, offsetof(Psp, environment));
     e.execBlock.commandTail = routineAddress(a.exec.commandTail);
     e.execBlock.fcb1 = fcb1;
     e.execBlock.fcb2 = fcb2;
@@ -633,10 +633,10 @@ void failSwapSpace() {
 
 void reserveSwapAtStartup() {
     // The region ends at the first paragraph beyond the block that DOS
-    // allotted at load time: the word at 02h of the segment prefix.
+    // allotted at load time, as the segment prefix says.
     FarPtr regionEnd;
     regionEnd.off = 0;
-    regionEnd.seg = peekWord(pspSegment(), 2);
+    regionEnd.seg = peekWord(pspSegment(), offsetof(Psp, memoryTop));
     swapState.residentSegment = placeResidentHigh();
     Text255 name;
     name.assign("SWAP.$$$");

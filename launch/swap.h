@@ -7,8 +7,10 @@
 
 #include "common/text.h"
 #include "platform/dos.h"
+#include "platform/dos_layout.h"
 #include "platform/ems.h"
 #include "platform/memory.h"
+#include "platform/swap_layout.h"
 #include "platform/xms.h"
 
 // One move of the whole region in its driver's form: XMS's 0Bh or EMS's 57h.
@@ -69,7 +71,6 @@ static_assert(sizeof(ExecTexts) == 206, "EXEC's texts in their sizes");
 
 // The swap routine's working area, in the resident part next to the routine:
 // what it needs while everything above it is copied out.
-enum : uint8_t { mediumFile = 0, mediumEms = 1, mediumXms = 3 };
 struct __attribute__((packed)) ResidentSwapArea {
     uint8_t medium;            // 000h where this run saves: mediumFile, Ems, Xms
     int32_t bytesToSwap;       // 001h
@@ -110,6 +111,25 @@ static_assert(sizeof(ResidentSwapArea) == 430, "the working area's fields in the
 static_assert(sizeof(ExecTexts) + sizeof(ResidentSwapArea::privateStack) >= 256 + 64,
               "an XMS driver's stack below the routine's calls");
 
+// The assembly's numbers (platform/swap_layout.h) are these records'.
+static_assert(SWAP_ENTRY_IN_SEARCH == offsetof(SearchResult, attr) &&
+                  SWAP_ENTRY_BYTES == offsetof(SearchResult, name) - offsetof(SearchResult, attr) &&
+                  SWAP_ENTRY_BYTES == sizeof(ResidentSwapArea::swapEntry),
+              "the swap file's entry in the result area");
+static_assert(offsetof(ResidentSwapArea, pspSegment) == SWAP_AREA_PSP_SEGMENT, "swap16.S reads pspSegment there");
+static_assert(offsetof(ResidentSwapArea, swapEntry) == SWAP_AREA_SWAP_ENTRY, "swap16.S reads swapEntry there");
+static_assert(offsetof(ResidentSwapArea, medium) == SWAP_AREA_MEDIUM, "swap16.S reads medium there");
+static_assert(offsetof(ResidentSwapArea, bytesToSwap) == SWAP_AREA_BYTES_TO_SWAP, "swap16.S reads bytesToSwap there");
+static_assert(offsetof(ResidentSwapArea, handle) == SWAP_AREA_HANDLE, "swap16.S reads emsHandle there");
+static_assert(offsetof(ResidentSwapArea, emsFrame) == SWAP_AREA_EMS_FRAME, "swap16.S reads emsFrame there");
+static_assert(offsetof(ResidentSwapArea, fileHandle) == SWAP_AREA_FILE_HANDLE, "swap16.S reads fileHandle there");
+static_assert(offsetof(ResidentSwapArea, checkValue) == SWAP_AREA_CHECK_VALUE, "swap16.S reads checkValue there");
+static_assert(offsetof(ResidentSwapArea, regionStart.off) == SWAP_AREA_REGION_OFF, "swap16.S reads regionOff there");
+static_assert(offsetof(ResidentSwapArea, regionStart.seg) == SWAP_AREA_REGION_SEG, "swap16.S reads regionSeg there");
+static_assert(offsetof(ResidentSwapArea, moveEntry.seg) == SWAP_AREA_MOVE_SEG, "swap16.S reads moveSeg there");
+static_assert(offsetof(ResidentSwapArea, systemBreak) == SWAP_AREA_SYSTEM_BREAK, "swap16.S reads systemBreak there");
+static_assert(offsetof(ResidentSwapArea, systemCritical) == SWAP_AREA_SYSTEM_CRITICAL, "swap16.S reads systemCritical there");
+
 extern ResidentSwapArea residentSwapArea;
 
 // Copies the saved region out to the reserved medium, shrinks the program's
@@ -134,15 +154,24 @@ uint16_t residentRun() __asm__("residentRun");
 
 // The swap file begins with its owner record; the saved image follows at
 // the start of the second sector, so that every block moves whole sectors.
-enum : uint16_t { swapImageOffset = 512 };
+enum : uint16_t { swapImageOffset = SWAP_IMAGE_OFFSET };
 
 // Where the swap file's full name is kept for the checks and the fatal ends
 // of execWithSwap: the segment prefix's command-tail area, resident, and free
-// once the program has read its command line (80 bytes from 80h; the DOS
-// build's directory search puts its result area at D0h, after them). The
-// child's two file control blocks are built where DOS puts a program's own,
-// at 5Ch and 6Ch of the segment prefix: the program's were read at its start.
-enum : uint16_t { swapFileNameInPrefix = 0x80, fcb1InPrefix = 0x5C, fcb2InPrefix = 0x6C };
+// once the program has read its command line (80 bytes; the DOS build's
+// directory search puts its result area after them). The child's two file
+// control blocks are built where DOS puts a program's own, in the segment
+// prefix: the program's were read at its start.
+enum : uint16_t {
+    swapFileNameInPrefix = SWAP_NAME_IN_PREFIX,
+    searchResultInPrefix = SWAP_SEARCH_IN_PREFIX,
+    fcb1InPrefix = offsetof(Psp, fcb1),
+    fcb2InPrefix = offsetof(Psp, fcb2)
+};
+static_assert(swapFileNameInPrefix == offsetof(Psp, commandTail), "the name in the command-tail area");
+static_assert(searchResultInPrefix == swapFileNameInPrefix + sizeof(SwapState::swapFileName.ch),
+              "the result area right after the name");
+static_assert(searchResultInPrefix + sizeof(SearchResult) <= sizeof(Psp), "the result area in the prefix");
 // Puts the name there; called before each run.
 void keepSwapFileName();
 

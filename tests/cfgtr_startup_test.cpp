@@ -101,11 +101,13 @@ TEST(CfgtrStartup, TheBuiltProgramAnswersItsRequests) {
         std::string out;
     };
     const std::string version = screens::joined("cfgtr-version", "\n"), usage = screens::joined("cfgtr-usage", "\n");
+    // clang-format off
     const Case cases[] = {
         {"/ver", version}, {"/?", usage},
         // The Linux forms.
         {"--version", version}, {"-V", version}, {"--help", usage}, {"-h", usage},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         Machine m;

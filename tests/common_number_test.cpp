@@ -13,10 +13,12 @@ TEST(CommonNumber, FormatNumberWritesDecimalWithoutPadding) {
         int32_t n;
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
         {0, "0"}, {7, "7"}, {15, "15"}, {255, "255"}, {-1, "-1"}, {-40, "-40"},
         {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Text<11> out;

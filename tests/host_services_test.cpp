@@ -16,6 +16,7 @@
 
 #include "launch/swap.h"
 #include "platform/dos.h"
+#include "platform/dos_layout.h"
 #include "platform/host/include/platform_swap.h"
 #include "platform/ems.h"
 #include "platform/xms.h"
@@ -460,17 +461,17 @@ TEST_F(HostServices, XmsBlocksTakeMovesOfEvenLengthsWithinThem) {
 }
 
 TEST_F(HostServices, MemoryBlockShrinksAndGrowsBackOnlyWhileNothingStandsAbove) {
-    uint16_t psp = pspSegment();
-    uint16_t top = peekWord(psp, 2);
-    uint16_t size = peekWord(uint16_t(psp - 1), 3);
+    uint16_t psp = pspSegment(), mcb = uint16_t(psp - 1);
+    uint16_t top = peekWord(psp, offsetof(Psp, memoryTop));
+    uint16_t size = peekWord(mcb, offsetof(Mcb, size));
     EXPECT_EQ(top, psp + size);
-    EXPECT_EQ(peekByte(psp, 0), 0xCD);  // INT 20h
-    EXPECT_NE(peekWord(psp, 0x2C), 0);  // an environment
+    EXPECT_EQ(peekByte(psp, offsetof(Psp, int20)), 0xCD);
+    EXPECT_NE(peekWord(psp, offsetof(Psp, environment)), 0);
     EXPECT_EQ(dosResizeBlock(psp, 0x200), 0);
-    EXPECT_EQ(peekWord(uint16_t(psp - 1), 3), 0x200);
-    EXPECT_EQ(peekWord(psp, 2), top);  // 4Ah leaves the segment prefix alone
+    EXPECT_EQ(peekWord(mcb, offsetof(Mcb, size)), 0x200);
+    EXPECT_EQ(peekWord(psp, offsetof(Psp, memoryTop)), top);  // 4Ah leaves the segment prefix alone
     EXPECT_EQ(dosResizeBlock(psp, size), 0);
-    EXPECT_EQ(peekWord(uint16_t(psp - 1), 3), size);
+    EXPECT_EQ(peekWord(mcb, offsetof(Mcb, size)), size);
     EXPECT_EQ(dosResizeBlock(psp, 0xF000), 8);
     EXPECT_EQ(dosResizeBlock(uint16_t(psp + 5), 0x10), 9);
     host::failService("21:4A", 7);

@@ -14,6 +14,7 @@
 #include "tests/support/screens.h"
 
 using namespace launch_fixture;
+using screens::fatalLine;
 
 namespace {
 
@@ -29,12 +30,6 @@ void noteExit() { note("exit procedures ran"); }
 void launchWithExitNote() {
     setExitProc(noteExit);
     launchProgram();
-}
-
-// The one line of a fatal end (tests/screens/trx-memory-ends.txt: 253 from
-// EMS, 254, 255, then 253 from XMS); 253 is EMS's or, with xms, XMS's.
-std::string fatalLine(int code, bool xms = false) {
-    return screens::lines("trx-memory-ends")[xms && code == 253 ? 3 : size_t(code - 253)];
 }
 
 // An image whose saved region has an even length, as the DOS build's always
@@ -312,7 +307,7 @@ TEST(LaunchSwap, AFileNameWithADriveHasItsSpaceMeasuredOnThatDrive) {
         });
         RunResult r = lm.m.run(
             [] {
-                FarPtr end = {0, peekWord(pspSegment(), 2)};
+                FarPtr end = {0, peekWord(pspSegment(), offsetof(Psp, memoryTop))};
                 Text255 name;
                 name.assign("e:SWAP.$$$");
                 bool ok = reserveSwapSpace(end, name);

@@ -66,6 +66,7 @@ TEST_F(MenuMouseActions, ClicksOutsideEntriesAndWordsDoNothingAfterTheWait) {
         int column, row;
         const char* where;
     };
+    // clang-format off
     const Case cases[] = {
         {1, 5, 1, "row 1"}, {2, 40, 1, "row 1, right"}, {1, 5, 24, "row 24"}, {1, 5, 25, "row 25"},
         {1, 13, 22, "gap 13 of row 22"}, {1, 26, 22, "gap 26 of row 22"}, {1, 39, 22, "gap 39 of row 22"},
@@ -77,6 +78,7 @@ TEST_F(MenuMouseActions, ClicksOutsideEntriesAndWordsDoNothingAfterTheWait) {
         {3, 5, 5, "both buttons on an entry"}, {4, 5, 5, "middle button on an entry"},
         {3, 2, 23, "both buttons on Exit"}, {7, 60, 23, "all three on Page Down"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
         Machine m;

@@ -75,6 +75,7 @@ TEST_F(MenuNavigation, KeysMoveTheBarAndTurnPagesOverListsOfEverySize) {
         const char* keys;
         int current, pageStart;
     };
+    // clang-format off
     const Case cases[] = {
         // One entry: nothing moves the bar off it.
         {1, "Up", 1, 1}, {1, "Down", 1, 1}, {1, "Left", 1, 1}, {1, "Right", 1, 1},
@@ -100,6 +101,7 @@ TEST_F(MenuNavigation, KeysMoveTheBarAndTurnPagesOverListsOfEverySize) {
         {250, "Up Home Right", 241, 241}, {250, "Up Home Up", 240, 121}, {250, "PgDn End", 240, 121},
         {250, "PgDn PgDn End Down", 1, 1}, {250, "PgDn PgDn Home Up", 240, 121},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + " entries, keys " + c.keys);
         Shown s = after(c.count, c.keys);

@@ -1,8 +1,8 @@
 // The menu running the command through TRX: which files a key or a click
 // runs, the preview line, and the screen saver, seen in the test child's log.
 #include <fstream>
-#include <sstream>
 
+#include "tests/support/child_log.h"
 #include "tests/support/menu_test_support.h"
 
 using namespace menu_test;
@@ -19,17 +19,7 @@ protected:
         m_.config.setUp = [log] { setenv("TARVELLO_CHILD_LOG", log.c_str(), 1); };
     }
     // The tails of the child's runs, in order.
-    std::vector<std::string> tails() const {
-        std::vector<std::string> out;
-        std::ifstream in(log_);
-        for (std::string line; std::getline(in, line);) {
-            std::vector<std::string> f;
-            std::istringstream fields(line);
-            for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
-            out.push_back(f.size() > 3 ? f[3] : "");
-        }
-        return out;
-    }
+    std::vector<std::string> tails() const { return child_log::hostTails(log_); }
     RunResult run(const std::string& switches = "") {
         m_.script.key(27);
         RunResult r = m_.runTrx("/CD:\\CHILD.EXE /FC:\\*.TXT" + switches);
@@ -98,12 +88,7 @@ TEST_F(MenuRun, TheSaverRunsAfterTheIdleTimeAndTheMenuCountsAnew) {
         std::remove(log_.c_str());
         m_.script = Script();
         std::string log = log_;
-        auto runsSoFar = [log] {
-            std::ifstream in(log);
-            int n = 0;
-            for (std::string line; std::getline(in, line);) ++n;
-            return n;
-        };
+        auto runsSoFar = [log] { return int(child_log::hostRuns(log).size()); };
         // A second run comes 29 to 30 s after the end of the first.
         m_.script.wait(28900).probe(runsSoFar).wait(1200).probe(runsSoFar).wait(28500).probe(runsSoFar)
             .wait(1500).probe(runsSoFar);
@@ -155,20 +140,16 @@ TEST_F(MenuRun, AFileNameWithoutItsPathReachesTheChildAsTheHostName) {
         m_.script.key(27);
         RunResult r = m_.runTrx(std::string("/CD:\\CHILD.EXE") + c.switches);
         ASSERT_TRUE(r.ok()) << r.failure;
-        std::ifstream in(log_);
-        std::string line;
-        ASSERT_TRUE(bool(std::getline(in, line)));
-        std::vector<std::string> f;
-        std::istringstream fields(line);
-        for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
-        ASSERT_GE(f.size(), 5u);
-        EXPECT_EQ(f[3], c.tail);
+        std::vector<child_log::ChildRun> runs = child_log::hostRuns(log_);
+        ASSERT_FALSE(runs.empty());
+        ASSERT_TRUE(runs[0].complete);
+        EXPECT_EQ(runs[0].tail, c.tail);
         std::vector<std::string> expected;
         for (std::string a : c.args) {
             if (a.rfind("HOST/", 0) == 0) a = m_.hostDir('C') + a.substr(4);
             expected.push_back(a);
         }
-        EXPECT_EQ(std::vector<std::string>(f.begin() + 5, f.end()), expected);
+        EXPECT_EQ(runs[0].args, expected);
         std::remove((m_.hostDir('C') + "/" + c.hostName).c_str());
     }
 }
@@ -203,15 +184,11 @@ TEST_F(MenuRun, TheFileRunIsTheFileListedNotTheOneItsAliasNamesNow) {
         m_.script.key(27);
         RunResult r = m_.runTrx(std::string("/CD:\\CHILD.EXE") + c.switches);
         ASSERT_TRUE(r.ok()) << r.failure;
-        std::ifstream in(log_);
-        std::string line;
-        ASSERT_TRUE(bool(std::getline(in, line)));
-        std::vector<std::string> f;
-        std::istringstream fields(line);
-        for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
-        ASSERT_EQ(f.size(), 6u) << line;
+        std::vector<child_log::ChildRun> runs = child_log::hostRuns(log_);
+        ASSERT_FALSE(runs.empty());
+        ASSERT_EQ(runs[0].args.size(), 1u) << runs[0].tail;
         std::string expected = c.arg.rfind("HOST/", 0) == 0 ? dir + c.arg.substr(4) : c.arg;
-        EXPECT_EQ(f[5], expected);
+        EXPECT_EQ(runs[0].args[0], expected);
         EXPECT_EQ(m_.readFile('C', "Long File Name Two.txt"), "another file");
     }
 }

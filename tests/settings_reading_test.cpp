@@ -92,10 +92,12 @@ TEST_F(SettingsReading, LinesEndAtCarriageReturnAndCtrlZEndsTheText) {
 // A file edited on Linux has LF line ends and was read as one line: its
 // command became garbage without a message.
 TEST_F(SettingsReading, LfCrAndCrLfLineEndsGiveTheSameSettings) {
+    // clang-format off
     const std::vector<std::string> lines = {
         ";This configuration file written by Config Tarvello 1.0 Sep 1992",
         "/F*.TXT", "/FC:\\DOCS\\*.DOC", "/TMy_Menu", "/PN", "/IN", "/CC:\\USR\\BIN\\LESS", "/1-a", "/1-b",
         "/2/R", "/!Cmy_saver", "/!Pa_b", "/S45", "/A114", "/A21", "", "/A0" + std::string(1, '7')};
+    // clang-format on
     struct Case {
         const char* what;
         std::string end;

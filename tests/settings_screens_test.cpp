@@ -129,70 +129,18 @@ TEST(SettingsScreens, OnlyTheExactWholeWordIsARequest) {
 }
 
 TEST(SettingsErrors, TextOfEveryNumber) {
-    struct Case {
-        int16_t number;
-        const char* text;
-    };
-    const Case cases[] = {
-        {1, "Invalid function number"},
-        {2, "File not found"},
-        {3, "Path not found"},
-        {4, "Too many open files"},
-        {5, "File access denied"},
-        {6, "Invalid file handle"},
-        {12, "Invalid file access code"},
-        {15, "Invalid drive number"},
-        {16, "Cannot remove current directory"},
-        {17, "Cannot rename across drives"},
-        {18, "No files found"},
-        {100, "Disk read error"},
-        {101, "Disk write error"},
-        {102, "File not assigned"},
-        {103, "File not open"},
-        {104, "File not open for input"},
-        {105, "File not open for output"},
-        {106, "Invalid numeric format"},
-        {150, "Disk is write protected"},
-        {151, "Unknown unit"},
-        {152, "Drive not ready"},
-        {153, "Unknown command"},
-        {154, "CRC error in data"},
-        {155, "Bad drive request structure length"},
-        {156, "Disk seek error"},
-        {157, "Unknown media type"},
-        {158, "Sector not found"},
-        {159, "Printer out of paper"},
-        {160, "Device write fault"},
-        {161, "Device read fault"},
-        {162, "Hardware failure"},
-        {901, "Command Not specified"},
-        // Numbers without an entry: the prefix of their range, the number
-        // right-aligned in three characters.
-        {7, "DOS error #  7"},
-        {99, "DOS error # 99"},
-        {107, "I/O error #107"},
-        {120, "I/O error #120"},
-        {149, "I/O error #149"},
-        {163, "Critical error #163"},
-        {170, "Critical error #170"},
-        {199, "Critical error #199"},
-        {200, "Fatal error #200"},
-        {210, "Fatal error #210"},
-        {255, "Fatal error #255"},
-        {256, "Error #256"},
-        {300, "Error #300"},
-        {900, "Error #900"},
-        {1000, "Error #1000"},
-        {32767, "Error #32767"},
-        {0, "Error #  0"},
-        {-5, "Error # -5"},
-        {-32768, "Error #-32768"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.number);
+    // tests/screens/error-texts.txt: the number, one blank, the text. The
+    // numbers without a text of their own show the prefix of their range
+    // and the number right-aligned in three characters.
+    std::vector<std::string> lines = screens::lines("error-texts");
+    ASSERT_GT(lines.size(), 1u) << lines[0];
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        size_t blank = line.find(' ');
+        ASSERT_NE(blank, std::string::npos);
         ErrorText t;
-        errorText(c.number, t);
-        EXPECT_EQ(std::string(t.ch, t.len), c.text);
+        errorText(int16_t(std::stoi(line.substr(0, blank))), t);
+        EXPECT_EQ(std::string(t.ch, t.len), line.substr(blank + 1));
     }
 }
 

@@ -97,10 +97,12 @@ TEST(SettingsSwitches, YesNoLooksAtTheThirdCharacterOnly) {
         const char* sw;
         bool expected;
     };
+    // clang-format off
     const Case include[] = {
         {"/IN", false}, {"/I", true}, {"/IY", true}, {"/Iy", true}, {"/iyes", true},
         {"/Ino", false}, {"/In", false}, {"/IX", false}, {"/I ", false}, {"-IY", true},
     };
+    // clang-format on
     for (const auto& c : include) {
         SCOPED_TRACE(c.sw);
         startDefaults();
@@ -189,10 +191,12 @@ TEST(SettingsSwitches, SaverSecondsFallBackTo30WhenTheNumberIsInvalid) {
         const char* sw;
         int32_t seconds;
     };
+    // clang-format off
     const Case cases[] = {
         {"/S60", 60}, {"/s$3C", 60}, {"/S-5", -5}, {"/S60 ", 30}, {"/S", 30},
         {"/S$FFFFFFFF", -1}, {"/S2147483648", 30}, {"/S0", 0}, {"/S 7", 7},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sw);
         startDefaults();
@@ -216,6 +220,7 @@ TEST(SettingsColours, SetOneSlotByItsCharacter) {
         int slot;  // index in slots(), -1 when nothing changes
         int value;
     };
+    // clang-format off
     const Case cases[] = {
         {"/A115", 0, 15}, {"/A21", 1, 1}, {"/A32", 2, 2}, {"/A43", 3, 3}, {"/A54", 4, 4},
         {"/A65", 5, 5}, {"/A76", 6, 6}, {"/A88", 7, 8}, {"/A99", 8, 9}, {"/A07", 9, 7},
@@ -236,6 +241,7 @@ TEST(SettingsColours, SetOneSlotByItsCharacter) {
         {"/AB5", -1, 0},
         {"/A 5", -1, 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sw);
         startDefaults();

@@ -3,17 +3,11 @@
 
 #include "platform/clock.h"
 #include "platform/dos/regs.h"
+#include "platform/dos_layout.h"
 
 namespace {
-// The disk transfer area of the directory search: the 43 bytes DOS fills.
-struct __attribute__((packed)) FindArea {
-    uint8_t reserved[21];
-    uint8_t attr;
-    uint32_t time;
-    int32_t size;
-    char name[13];
-};
-FindArea findArea;
+// The result area of the directory search (1Ah).
+SearchResult findArea;
 
 void setFindArea() {
     Regs r = regs(0x1A00);
@@ -22,7 +16,7 @@ void setFindArea() {
 }
 
 void takeFound(SearchRecord& record) {
-    for (int i = 0; i < 21; ++i) record.reserved[i] = findArea.reserved[i];
+    for (int i = 0; i < 21; ++i) record.reserved[i] = findArea.state[i];
     record.attr = findArea.attr;
     record.time = findArea.time;
     record.size = findArea.size;
@@ -71,7 +65,7 @@ int dosFindFirst(const char* path, uint8_t attrMask, SearchRecord& record) {
 
 int dosFindNext(SearchRecord& record) {
     setFindArea();
-    for (int i = 0; i < 21; ++i) findArea.reserved[i] = record.reserved[i];
+    for (int i = 0; i < 21; ++i) findArea.state[i] = record.reserved[i];
     Regs r = regs(0x4F00);
     int e = dosCall(r);
     if (!e) takeFound(record);

@@ -3,6 +3,7 @@
 #include "platform/memory.h"
 
 #include "platform/dos/regs.h"
+#include "platform/dos_layout.h"
 #include "platform_swap.h"
 
 extern "C" int dosExecPlain(uint16_t pathOff, uint16_t blockOff, uint16_t pathSeg,
@@ -49,13 +50,13 @@ void freeBlock(uint16_t seg) {
 // The segment of the second part.
 uint16_t splitBlock(uint16_t seg, uint16_t paragraphs, uint16_t owner) {
     uint16_t mcb = uint16_t(seg - 1), second = uint16_t(seg + paragraphs);
-    uint16_t total = farWord(mcb, 3);
-    setFarByte(second, 0, farByte(mcb, 0));
-    setFarWord(second, 1, owner);
-    setFarWord(second, 3, uint16_t(total - paragraphs - 1));
-    for (uint16_t i = 5; i < 16; ++i) setFarByte(second, i, 0);
-    setFarByte(mcb, 0, 'M');
-    setFarWord(mcb, 3, paragraphs);
+    uint16_t total = farWord(mcb, offsetof(Mcb, size));
+    setFarByte(second, offsetof(Mcb, kind), farByte(mcb, offsetof(Mcb, kind)));
+    setFarWord(second, offsetof(Mcb, owner), owner);
+    setFarWord(second, offsetof(Mcb, size), uint16_t(total - paragraphs - 1));
+    for (uint16_t i = offsetof(Mcb, dos05); i < sizeof(Mcb); ++i) setFarByte(second, i, 0);
+    setFarByte(mcb, offsetof(Mcb, kind), mcbNext);
+    setFarWord(mcb, offsetof(Mcb, size), paragraphs);
     return uint16_t(second + 1);
 }
 }  // namespace
@@ -78,9 +79,10 @@ FarPtr savedRegionStart() {
 // its owner) finds the environment's. The hole it leaves below the segment
 // prefix can take the child's copy of it.
 uint16_t placeResidentHigh() {
-    uint16_t psp = pspSegmentWord, env = farWord(psp, 0x2C);
+    uint16_t psp = pspSegmentWord, env = farWord(psp, offsetof(Psp, environment));
     uint16_t residentParas = uint16_t((uintptr_t(__resident_end) + 15) / 16);
-    uint16_t envParas = env && farWord(uint16_t(env - 1), 1) == psp ? farWord(uint16_t(env - 1), 3) : 0;
+    uint16_t envMcb = uint16_t(env - 1);
+    uint16_t envParas = env && farWord(envMcb, offsetof(Mcb, owner)) == psp ? farWord(envMcb, offsetof(Mcb, size)) : 0;
     int32_t strategy = strategyCall(0x00);
     int32_t link = strategyCall(0x02);
     if (strategy < 0 || link < 0 || strategyCall(0x03, 1) < 0) return 0;
@@ -104,7 +106,7 @@ uint16_t placeResidentHigh() {
         highEnvironment = splitBlock(seg, residentParas, psp);
         FarPtr envTo = {0, highEnvironment}, envFrom = {0, env};
         farCopy(envTo, envFrom, uint16_t(envParas * 16));
-        setFarWord(psp, 0x2C, highEnvironment);
+        setFarWord(psp, offsetof(Psp, environment), highEnvironment);
         freeBlock(env);
     }
     setResidentSegment(seg);

@@ -3,8 +3,10 @@
 // the random generator and the run-time error are in platform/shared.
 #include "platform/runtime.h"
 
+#include "platform/swap_layout.h"
 #include "platform/console.h"
 #include "platform/dos/regs.h"
+#include "platform/dos_layout.h"
 
 extern "C" {
 uint16_t pspSegmentWord;
@@ -138,10 +140,11 @@ void terminateNow(uint8_t code) { dosExit(code); }
 
 int commandTail(char* tail, int max) {
     uint16_t psp = pspSegmentWord;
-    int n = farByte(psp, 0x80);
+    const uint16_t at = offsetof(Psp, commandTail);
+    int n = farByte(psp, at);
     if (n > 126) n = 126;
     if (n > max) n = max;
-    for (int i = 0; i < n; ++i) tail[i] = char(farByte(psp, uint16_t(0x81 + i)));
+    for (int i = 0; i < n; ++i) tail[i] = char(farByte(psp, uint16_t(at + 1 + i)));
     return n;
 }
 
@@ -151,7 +154,7 @@ int commandTail(char* tail, int max) {
 int programFileName(char* dosPath, int max) {
     if (max <= 0) return 0;
     dosPath[0] = 0;
-    uint16_t env = farWord(pspSegmentWord, 0x2C);
+    uint16_t env = farWord(pspSegmentWord, offsetof(Psp, environment));
     if (env == 0) return 0;
     uint16_t off = 0;
     while (farByte(env, off) != 0 || farByte(env, uint16_t(off + 1)) != 0) {
@@ -199,10 +202,10 @@ bool programGone(const uint8_t (&id)[programIdBytes]) {
     // prefix itself (a program's own block), large enough to hold the tag
     // (the prefix, then the data segment from offset 0).
     uint16_t mcb = uint16_t(psp - 1);
-    uint8_t kind = farByte(mcb, 0);
-    if ((kind != 'M' && kind != 'Z') || farWord(mcb, 1) != psp) return true;
-    if (uint32_t(farWord(mcb, 3)) * 16 < 0x100ul + at + 4) return true;
-    uint16_t data = uint16_t(psp + 0x10);
+    uint8_t kind = farByte(mcb, offsetof(Mcb, kind));
+    if ((kind != mcbNext && kind != mcbLast) || farWord(mcb, offsetof(Mcb, owner)) != psp) return true;
+    if (uint32_t(farWord(mcb, offsetof(Mcb, size))) * 16 < sizeof(Psp) + at + 4) return true;
+    uint16_t data = uint16_t(psp + sizeof(Psp) / 16);
     for (int i = 0; i < 4; ++i)
         if (farByte(data, uint16_t(at + i)) != id[5 + i]) return true;
     return false;
@@ -214,16 +217,17 @@ bool swapFileKeptInMemory(const char* fullName) {
     Regs r = regs(0x5200);
     dosInt(0x21, &r);
     uint16_t mcb = farWord(r.es, uint16_t(r.bx - 2));
+    const uint16_t name = SWAP_NAME_IN_PREFIX;
     for (int n = 0; n < 4096; ++n) {
-        uint8_t kind = farByte(mcb, 0);
-        if (kind != 'M' && kind != 'Z') return false;
-        uint16_t owner = farWord(mcb, 1), size = farWord(mcb, 3);
-        if (owner == uint16_t(mcb + 1) && owner != pspSegmentWord && size >= 0x10) {
+        uint8_t kind = farByte(mcb, offsetof(Mcb, kind));
+        if (kind != mcbNext && kind != mcbLast) return false;
+        uint16_t owner = farWord(mcb, offsetof(Mcb, owner)), size = farWord(mcb, offsetof(Mcb, size));
+        if (owner == uint16_t(mcb + 1) && owner != pspSegmentWord && size >= sizeof(Psp) / 16) {
             int i = 0;
-            while (i < 80 && fullName[i] && farByte(owner, uint16_t(0x80 + i)) == uint8_t(fullName[i])) ++i;
-            if (i < 80 && !fullName[i] && farByte(owner, uint16_t(0x80 + i)) == 0) return true;
+            while (i < 80 && fullName[i] && farByte(owner, uint16_t(name + i)) == uint8_t(fullName[i])) ++i;
+            if (i < 80 && !fullName[i] && farByte(owner, uint16_t(name + i)) == 0) return true;
         }
-        if (kind == 'Z') return false;
+        if (kind == mcbLast) return false;
         mcb = uint16_t(mcb + size + 1);
     }
     return false;

@@ -4,6 +4,8 @@
 # an upper memory block that holds a copy of the section) and are called
 # near from the routine's compiled code (regparm: EAX, EDX, ECX the first
 # arguments).
+#include "platform/swap_layout.h"
+
         .code16
         .section .resident.text,"ax",@progbits
 
@@ -12,8 +14,8 @@
 # its swapEntry. The search's result area is D0h of the segment prefix, the
 # name at 80h before it. Returns AL 1 when the name is found and, with
 # check, shows the nine bytes kept; without check they are kept now.
-        .equ    pspSegment, residentSwapArea + 0x0B
-        .equ    swapEntry, residentSwapArea + 0x49
+        .equ    pspSegment, residentSwapArea + SWAP_AREA_PSP_SEGMENT
+        .equ    swapEntry, residentSwapArea + SWAP_AREA_SWAP_ENTRY
         .globl residentSwapEntry
 residentSwapEntry:
         pushw   %si
@@ -23,20 +25,20 @@ residentSwapEntry:
         xchgw   %ax, %cx
         movw    pspSegment, %ax
         movw    %ax, %ds
-        movw    $0xD0, %dx
+        movw    $SWAP_SEARCH_IN_PREFIX, %dx
         movb    $0x1A, %ah
         int     $0x21
         pushw   %cx
-        movw    $0x80, %dx
+        movw    $SWAP_NAME_IN_PREFIX, %dx
         movw    $0x4E00, %ax
         movw    $6, %cx
         int     $0x21
         popw    %cx
         movb    $0, %al
         jc      2f
-        movw    $0xD0 + 0x15, %si
+        movw    $SWAP_SEARCH_IN_PREFIX + SWAP_ENTRY_IN_SEARCH, %si
         testb   %cl, %cl
-        movw    $9, %cx
+        movw    $SWAP_ENTRY_BYTES, %cx
         cld
         jz      1f
         repe cmpsb
@@ -66,17 +68,16 @@ residentSwapEntry:
 # Returns AL 1 when every block moved and the check value holds. Assembled
 # with TRX_SWAP_CHECK 0 it takes no check value (TRXNC.EXE, for dos_bench
 # alone).
-# Working-area fields (launch/swap.h; platform_swap.h asserts the offsets):
-        .equ    medium, residentSwapArea + 0x00
-        .equ    bytesToSwap, residentSwapArea + 0x01
-        .equ    emsHandle, residentSwapArea + 0x05
-        .equ    emsFrame, residentSwapArea + 0x07
-        .equ    fileHandle, residentSwapArea + 0x09
-        .equ    checkValue, residentSwapArea + 0x15
-        .equ    regionOff, residentSwapArea + 0x19
-        .equ    regionSeg, residentSwapArea + 0x1B
-        .equ    moveSeg, residentSwapArea + 0x23
-        .equ    mediumEms, 1
+# Working-area fields (platform/swap_layout.h):
+        .equ    medium, residentSwapArea + SWAP_AREA_MEDIUM
+        .equ    bytesToSwap, residentSwapArea + SWAP_AREA_BYTES_TO_SWAP
+        .equ    emsHandle, residentSwapArea + SWAP_AREA_HANDLE
+        .equ    emsFrame, residentSwapArea + SWAP_AREA_EMS_FRAME
+        .equ    fileHandle, residentSwapArea + SWAP_AREA_FILE_HANDLE
+        .equ    checkValue, residentSwapArea + SWAP_AREA_CHECK_VALUE
+        .equ    regionOff, residentSwapArea + SWAP_AREA_REGION_OFF
+        .equ    regionSeg, residentSwapArea + SWAP_AREA_REGION_SEG
+        .equ    moveSeg, residentSwapArea + SWAP_AREA_MOVE_SEG
 # Its frame: 0(%bp) out, 2(%bp) the sum (32 bits), 6(%bp) the block,
 # 8(%bp) the block's segment, 10(%bp) the block size, 12(%bp) the bytes
 # still to move (32 bits).
@@ -91,7 +92,7 @@ residentMoveRegionAsm:
         pushw   %bx
         pushl   bytesToSwap
         movw    $0x4000, %bx
-        cmpb    $mediumEms, medium
+        cmpb    $SWAP_MEDIUM_EMS, medium
         je      1f
         addw    %bx, %bx
 1:      pushw   %bx
@@ -102,7 +103,7 @@ residentMoveRegionAsm:
         pushw   %bx
         pushw   %ax
         movw    %sp, %bp
-        cmpb    $mediumEms, medium
+        cmpb    $SWAP_MEDIUM_EMS, medium
         jne     2f
         movw    emsHandle, %dx
         movw    $0x4700, %ax
@@ -113,7 +114,7 @@ residentMoveRegionAsm:
         movw    $0x4200, %ax
         movw    fileHandle, %bx
         xorw    %cx, %cx
-        movw    $512, %dx
+        movw    $SWAP_IMAGE_OFFSET, %dx
         int     $0x21
         jc      .Lfail
 .Lblock:
@@ -127,7 +128,7 @@ residentMoveRegionAsm:
         movw    %ax, %cx
 3:      cmpw    $0, moveSeg
         jne     .Lsum
-        cmpb    $mediumEms, medium
+        cmpb    $SWAP_MEDIUM_EMS, medium
         jne     .Lfile
         movw    emsHandle, %dx
         movw    6(%bp), %bx
@@ -213,7 +214,7 @@ residentMoveRegionAsm:
         jmp     9f
 .Lmoved:
         movb    $1, %bl
-9:      cmpb    $mediumEms, medium
+9:      cmpb    $SWAP_MEDIUM_EMS, medium
         jne     10f
         movw    emsHandle, %dx
         movw    $0x4800, %ax
@@ -243,9 +244,9 @@ residentEmsMove:
         sete    %al
         lretw
 
-# Working-area fields (launch/swap.h; platform_swap.h asserts the offsets).
-        .equ    systemBreak, residentSwapArea + 0x57
-        .equ    systemCritical, residentSwapArea + 0x5B
+# Working-area fields (platform/swap_layout.h).
+        .equ    systemBreak, residentSwapArea + SWAP_AREA_SYSTEM_BREAK
+        .equ    systemCritical, residentSwapArea + SWAP_AREA_SYSTEM_CRITICAL
 
 # INT 23h and INT 24h from just before the swap-out to the program's own
 # handlers' return (residentTakeOver): a Ctrl-C that DOS finds at one of the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_layout.h"
 #include "platform/host/internal.h"
 #include "platform/host/machine.h"
 #include "platform/memory.h"
@@ -44,22 +45,21 @@ uint16_t childBlock = 0;       // segment of the child's block while it runs
 enum : uint16_t { windowBase = 0xF000 };
 std::vector<const unsigned char*> windows;
 
-// MCB fields: 00h type 'M' or 'Z', 01h owner (0 free), 03h size in paragraphs.
-unsigned char* mcb(uint16_t seg) { return memory + uint32_t(seg) * 16; }
-uint8_t mcbType(uint16_t seg) { return mcb(seg)[0]; }
-uint16_t mcbOwner(uint16_t seg) { return uint16_t(mcb(seg)[1] | (mcb(seg)[2] << 8)); }
-uint16_t mcbSize(uint16_t seg) { return uint16_t(mcb(seg)[3] | (mcb(seg)[4] << 8)); }
-void setMcb(uint16_t seg, uint8_t type, uint16_t owner, uint16_t size) {
-    unsigned char* m = mcb(seg);
-    m[0] = type;
-    m[1] = uint8_t(owner);
-    m[2] = uint8_t(owner >> 8);
-    m[3] = uint8_t(size);
-    m[4] = uint8_t(size >> 8);
-}
 void pokeWordAt(uint32_t linear, uint16_t v) {
     memory[linear] = uint8_t(v);
     memory[linear + 1] = uint8_t(v >> 8);
+}
+uint16_t wordAt(uint32_t linear) { return uint16_t(memory[linear] | (memory[linear + 1] << 8)); }
+
+// The memory control block at seg (its fields little-endian, as on DOS).
+uint32_t mcb(uint16_t seg) { return uint32_t(seg) * 16; }
+uint8_t mcbType(uint16_t seg) { return memory[mcb(seg) + offsetof(Mcb, kind)]; }
+uint16_t mcbOwner(uint16_t seg) { return wordAt(mcb(seg) + offsetof(Mcb, owner)); }
+uint16_t mcbSize(uint16_t seg) { return wordAt(mcb(seg) + offsetof(Mcb, size)); }
+void setMcb(uint16_t seg, uint8_t type, uint16_t owner, uint16_t size) {
+    memory[mcb(seg) + offsetof(Mcb, kind)] = type;
+    pokeWordAt(mcb(seg) + offsetof(Mcb, owner), owner);
+    pokeWordAt(mcb(seg) + offsetof(Mcb, size), size);
 }
 
 // The byte that the program's image holds at distance i from the segment
@@ -90,7 +90,7 @@ void writeImage(unsigned char* out, uint32_t i, uint32_t n, uint8_t x) {
 void mergeFree() {
     uint16_t seg = firstMcb;
     for (;;) {
-        if (mcbType(seg) == 'Z') return;
+        if (mcbType(seg) == mcbLast) return;
         uint16_t next = uint16_t(seg + 1 + mcbSize(seg));
         if (mcbOwner(seg) == 0 && mcbOwner(next) == 0) {
             setMcb(seg, mcbType(next), 0, uint16_t(mcbSize(seg) + 1 + mcbSize(next)));
@@ -105,14 +105,14 @@ void split(uint16_t mcbSeg, uint16_t size) {
     uint16_t old = mcbSize(mcbSeg);
     if (size >= old) return;
     uint8_t type = mcbType(mcbSeg);
-    setMcb(mcbSeg, 'M', mcbOwner(mcbSeg), size);
+    setMcb(mcbSeg, mcbNext, mcbOwner(mcbSeg), size);
     setMcb(uint16_t(mcbSeg + 1 + size), type, 0, uint16_t(old - size - 1));
 }
 
 bool validMcb(uint16_t mcbSeg) {
     for (uint16_t seg = firstMcb;; seg = uint16_t(seg + 1 + mcbSize(seg))) {
         if (seg == mcbSeg) return true;
-        if (mcbType(seg) != 'M' || seg > mcbSeg) return false;
+        if (mcbType(seg) != mcbNext || seg > mcbSeg) return false;
     }
 }
 
@@ -124,20 +124,20 @@ void layOut() {
     used = true;
     uint16_t env = uint16_t(firstMcb + 1);
     psp = uint16_t(env + environmentParagraphs + 1);
-    setMcb(firstMcb, 'M', psp, environmentParagraphs);
+    setMcb(firstMcb, mcbNext, psp, environmentParagraphs);
     static const char environment[] = "COMSPEC=C:\\COMMAND.COM\0PATH=C:\\\0\0\1\0C:\\TRX.EXE";
     std::memcpy(memory + uint32_t(env) * 16, environment, sizeof environment);
     uint16_t top = uint16_t(psp + blockParagraphs);
-    setMcb(uint16_t(psp - 1), 'M', psp, blockParagraphs);
-    setMcb(top, 'Z', 0, uint16_t(memoryTop - top - 1));
+    setMcb(uint16_t(psp - 1), mcbNext, psp, blockParagraphs);
+    setMcb(top, mcbLast, 0, uint16_t(memoryTop - top - 1));
     uint32_t base = uint32_t(psp) * 16;
-    writeImage(memory + base + 0x100, 0x100, uint32_t(blockParagraphs) * 16 - 0x100, 0);
-    memory[base] = 0xCD;  // 00h INT 20h
-    memory[base + 1] = 0x20;
-    pokeWordAt(base + 2, top);       // 02h first paragraph beyond the block
-    pokeWordAt(base + 0x2C, env);    // 2Ch environment segment
-    memory[base + 0x80] = 0;         // 80h command tail: empty
-    memory[base + 0x81] = 0x0D;
+    writeImage(memory + base + sizeof(Psp), sizeof(Psp), uint32_t(blockParagraphs) * 16 - sizeof(Psp), 0);
+    memory[base + offsetof(Psp, int20)] = 0xCD;
+    memory[base + offsetof(Psp, int20) + 1] = 0x20;
+    pokeWordAt(base + offsetof(Psp, memoryTop), top);
+    pokeWordAt(base + offsetof(Psp, environment), env);
+    memory[base + offsetof(Psp, commandTail)] = 0;  // an empty tail
+    memory[base + offsetof(Psp, commandTail) + 1] = 0x0D;
 }
 
 // A fault of the machine ends the run with SIGABRT, which the test machine
@@ -164,9 +164,10 @@ void setProgramImage(uint16_t paragraphs, uint32_t resident) {
     // The block ends below the video memory, with room for the free block's
     // header; the resident part holds at least the segment prefix.
     uint16_t most = uint16_t(memoryTop - (firstMcb + environmentParagraphs + 2) - 1);
-    blockParagraphs = paragraphs < 0x10 ? 0x10 : paragraphs > most ? most : paragraphs;
+    const uint16_t pspParagraphs = sizeof(Psp) / 16;
+    blockParagraphs = paragraphs < pspParagraphs ? pspParagraphs : paragraphs > most ? most : paragraphs;
     uint32_t bytes = uint32_t(blockParagraphs) * 16;
-    residentBytes = resident < 0x100 ? 0x100 : resident > bytes ? bytes : resident;
+    residentBytes = resident < sizeof(Psp) ? sizeof(Psp) : resident > bytes ? bytes : resident;
     layOut();
 }
 
@@ -186,7 +187,7 @@ bool giveMemoryToChild(uint16_t minParagraphs) {
     uint16_t best = 0;
     for (uint16_t seg = firstMcb;; seg = uint16_t(seg + 1 + mcbSize(seg))) {
         if (mcbOwner(seg) == 0 && (best == 0 || mcbSize(seg) > mcbSize(best))) best = seg;
-        if (mcbType(seg) != 'M') break;
+        if (mcbType(seg) != mcbNext) break;
     }
     if (best == 0 || mcbSize(best) < minParagraphs) return false;
     childBlock = uint16_t(best + 1);
@@ -200,7 +201,7 @@ bool giveMemoryToChild(uint16_t minParagraphs) {
         if (to > imageEnd) to = imageEnd;
         if (mcbOwner(seg) == childBlock && from < to)
             writeImage(memory + from, from - uint32_t(psp) * 16, to - from, 0xA5);
-        if (mcbType(seg) != 'M') break;
+        if (mcbType(seg) != mcbNext) break;
     }
     return true;
 }
@@ -208,7 +209,7 @@ bool giveMemoryToChild(uint16_t minParagraphs) {
 void takeMemoryFromChild(uint16_t keepParagraphs) {
     for (uint16_t seg = firstMcb;; seg = uint16_t(seg + 1 + mcbSize(seg))) {
         if (mcbOwner(seg) == childBlock) setMcb(seg, mcbType(seg), 0, mcbSize(seg));
-        if (mcbType(seg) != 'M') break;
+        if (mcbType(seg) != mcbNext) break;
     }
     mergeFree();
     childBlock = 0;
@@ -218,7 +219,7 @@ void takeMemoryFromChild(uint16_t keepParagraphs) {
     uint16_t above = uint16_t(psp + mcbSize(uint16_t(psp - 1)));
     if (mcbOwner(above) != 0 || mcbSize(above) <= keepParagraphs) return;
     split(above, keepParagraphs);
-    setMcb(above, 'M', uint16_t(above + 1), keepParagraphs);
+    setMcb(above, mcbNext, uint16_t(above + 1), keepParagraphs);
 }
 
 void checkImageAfterChild() {
@@ -226,7 +227,7 @@ void checkImageAfterChild() {
     childRan = false;
     uint32_t base = uint32_t(psp) * 16, end = uint32_t(blockParagraphs) * 16;
     unsigned char expected[256];
-    for (uint32_t at = 0x100; at < end; at += sizeof expected) {
+    for (uint32_t at = sizeof(Psp); at < end; at += sizeof expected) {
         uint32_t n = end - at < sizeof expected ? end - at : uint32_t(sizeof expected);
         writeImage(expected, at, n, 0);
         if (std::memcmp(memory + base + at, expected, n) == 0) continue;
@@ -296,7 +297,7 @@ int dosResizeBlock(uint16_t seg, uint16_t paragraphs) {
         return 0;
     }
     // Growing takes the free block directly above; a block in use stops it.
-    if (mcbType(m) == 'Z') return 8;
+    if (mcbType(m) == mcbLast) return 8;
     uint16_t next = uint16_t(seg + size);
     if (mcbOwner(next) != 0 || uint32_t(size) + 1 + mcbSize(next) < paragraphs) return 8;
     setMcb(m, mcbType(next), mcbOwner(m), uint16_t(size + 1 + mcbSize(next)));

@@ -85,11 +85,13 @@ void buildTree() {
     makeDir(base + "/outside");
     makeFile(base + "/outside/SECRET.TXT", 6);
     size_t size = 1;
+    // clang-format off
     for (const char* name : {"A.TXT", "readme.txt", "README.TXT", "Readme.Txt", "new\nline.txt", "esc\x1b[7m.txt",
                              "\xff\xfe.dat", "-rf", "--help", "-", " blank", "blank ", "...", "..x", ".hidden",
                              "a.b.c.d", "star*.txt", "what?.txt", "back\\slash", "colon:name", "semi;colon",
                              "plus+comma,.txt", "[brackets]", "\xc3\xa9t\xc3\xa9.txt", "CON", "NUL.TXT", "LPT1",
                              "x.", "NAME.EXTENSION", "ABCDEFGHI.TXT"})
+    // clang-format on
         makeFile(c + "/" + name, size++);
     makeFile(c + "/" + std::string(250, 'L') + ".txt", size++);
     for (int i = 1; i <= 12; ++i) {

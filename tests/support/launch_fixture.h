@@ -22,17 +22,14 @@
 #include "platform/console.h"
 #include "platform/runtime.h"
 #include "settings/settings.h"
+#include "tests/support/child_log.h"
 #include "tests/machine/test_machine.h"
 
 namespace launch_fixture {
 
 using namespace testing_machine;
 
-// One run of the child as it recorded it.
-struct ChildRun {
-    std::string cwd, vectors, program, tail, swap;
-    std::vector<std::string> args;
-};
+using child_log::ChildRun;
 
 // What the program function does, set before Machine::run (the run forks).
 struct Plan {
@@ -79,14 +76,6 @@ inline void launchProgram() {
     haltProgram(0);
 }
 
-inline std::vector<std::string> split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::string cur;
-    std::istringstream in(s);
-    while (std::getline(in, cur, sep)) out.push_back(cur);
-    return out;
-}
-
 struct LaunchMachine {
     Machine m;
     std::string c, log, actions;
@@ -114,18 +103,7 @@ struct LaunchMachine {
         return m.run(program, "");
     }
 
-    std::vector<ChildRun> childRuns() const {
-        std::vector<ChildRun> runs;
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);) {
-            std::vector<std::string> f = split(line, '\t');
-            while (f.size() < 5) f.push_back("");
-            ChildRun r{f[0], f[1], f[2], f[3], f[4], {}};
-            r.args.assign(f.begin() + 5, f.end());
-            runs.push_back(r);
-        }
-        return runs;
-    }
+    std::vector<ChildRun> childRuns() const { return child_log::hostRuns(log); }
 
     std::vector<std::string> notes() const {
         std::ifstream in(notesFile);

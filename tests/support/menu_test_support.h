@@ -19,10 +19,14 @@
 #include "platform/runtime.h"
 #include "settings/settings.h"
 #include "tests/machine/test_machine.h"
+#include "tests/support/menu_screen.h"
 
 namespace menu_test {
 
 using namespace testing_machine;
+using menu_screen::cellColumn;
+using menu_screen::cellRow;
+using menu_screen::nameAt;
 
 // Attributes of the distinct colour set: each part of the menu its own.
 enum : uint8_t {
@@ -110,17 +114,6 @@ inline void writeNumberedFiles(Machine& m, int count) {
 }
 
 inline RunResult runMenuProgram(Machine& m) { return m.run(menuProgram, ""); }
-
-// Cell of page position p (1 to 120).
-inline int cellColumn(int p) { return 13 * ((p - 1) / 20) + 1; }
-inline int cellRow(int p) { return (p - 1) % 20 + 2; }
-
-// The name written at page position p, without the blanks after it.
-inline std::string nameAt(const ScreenText& s, int p) {
-    std::string n = s.row(cellRow(p)).substr(size_t(cellColumn(p) - 1), 12);
-    n.erase(n.find_last_not_of(' ') + 1);
-    return n;
-}
 
 // Entry number of a name N<i>.TXT; 0 for anything else.
 inline int entryNumber(const std::string& name) {

@@ -19,6 +19,12 @@ inline std::vector<std::string> lines(const std::string& name) {
     return out;
 }
 
+// The one line of a fatal end (trx-memory-ends: 253 from EMS, 254, 255,
+// then 253 from XMS); 253 is EMS's or, with xms, XMS's.
+inline std::string fatalLine(int code, bool xms = false) {
+    return lines("trx-memory-ends")[xms && code == 253 ? 3 : size_t(code - 253)];
+}
+
 // The lines, each followed by end.
 inline std::string joined(const std::string& name, const char* end) {
     std::string s;

@@ -14,7 +14,9 @@
 
 #include <stddef.h>
 
+#include "platform/dos_layout.h"
 #include "platform/memory.h"
+#include "platform/swap_layout.h"
 #include "platform/xms.h"
 
 #define RESIDENT_CODE __attribute__((section(".resident.text")))
@@ -99,15 +101,7 @@ RESIDENT_INLINE void residentEmsFree(uint16_t handle) {
 extern "C" __attribute__((regparm(3))) bool residentMoveRegionAsm(bool out);
 template <uint16_t imageOffset, class Area>
 RESIDENT_INLINE bool residentMoveRegion(Area&, bool out) {
-    static_assert(imageOffset == 512, "swap16.S seeks the image at 512");
-    static_assert(offsetof(Area, medium) == 0x00 && offsetof(Area, bytesToSwap) == 0x01 &&
-                      offsetof(Area, handle) == 0x05 && offsetof(Area, emsFrame) == 0x07 &&
-                      offsetof(Area, fileHandle) == 0x09 && offsetof(Area, checkValue) == 0x15 &&
-                      offsetof(Area, regionStart) == 0x19 && offsetof(Area, moveEntry) == 0x21,
-                  "swap16.S reads the working area at these offsets");
-    static_assert(offsetof(Area, pspSegment) == 0x0B && offsetof(Area, swapEntry) == 0x49 &&
-                      offsetof(Area, systemBreak) == 0x57 && offsetof(Area, systemCritical) == 0x5B,
-                  "swap16.S reads the working area at these offsets too");
+    static_assert(imageOffset == SWAP_IMAGE_OFFSET, "swap16.S seeks the image at SWAP_IMAGE_OFFSET");
     return residentMoveRegionAsm(out);
 }
 
@@ -176,9 +170,9 @@ RESIDENT_INLINE bool residentSwapFileEntry(bool check, uint16_t, FarPtr, uint8_t
 // the program's end writes through it again. The file's system entry stays
 // taken until the machine restarts.
 RESIDENT_INLINE void residentAbandon(uint16_t psp, uint16_t handle) {
-    asm volatile("pushw %%es\n\tmovw %0, %%es\n\tlesw %%es:0x34, %%di\n\tmovb $0xFF, %%es:(%%bx,%%di)\n\tpopw %%es"
+    asm volatile("pushw %%es\n\tmovw %0, %%es\n\tlesw %%es:%c[table], %%di\n\tmovb $0xFF, %%es:(%%bx,%%di)\n\tpopw %%es"
                  :
-                 : "r"(psp), "b"(handle)
+                 : "r"(psp), "b"(handle), [table] "i"(offsetof(Psp, handleTable))
                  : "di", "memory");
 }
 

@@ -15,6 +15,7 @@
 #include "platform/host/internal.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
+#include "platform/swap_layout.h"
 #include "platform/xms.h"
 
 #define RESIDENT_CODE
@@ -87,7 +88,7 @@ inline int residentFileTransfer(bool out, uint16_t handle, FarPtr buffer, uint16
 template <uint16_t imageOffset, class Area>
 inline bool residentMoveRegion(Area& a, bool out) {
     const bool whole = a.moveEntry.seg != 0;
-    const bool ems = a.medium == 1, file = a.medium == 0;
+    const bool ems = a.medium == mediumEms, file = a.medium == mediumFile;
     const uint16_t blockBytes = ems ? 16384 : 32768;
     if (ems)
         residentEmsSaveMap(a.handle);
@@ -117,7 +118,7 @@ inline bool residentMoveRegion(Area& a, bool out) {
     return moved && sum == a.checkValue;
 }
 
-inline int residentDuplicate(uint16_t handle, uint16_t& duplicate) { return dosDuplicate(handle, duplicate); }
+inline bool residentDuplicate(uint16_t handle, uint16_t& duplicate) { return dosDuplicate(handle, duplicate) != 0; }
 // The simulated machine has no Ctrl-C check inside DOS calls, no critical
 // error handler and no upper memory: nothing to switch, to take out of the
 // keyboard's buffer or to copy.
@@ -151,7 +152,7 @@ inline bool residentSwapFileEntry(bool check, uint16_t handle, FarPtr, uint8_t (
 inline void residentAbandon(uint16_t, uint16_t handle) { host::abandonHandle(handle); }
 inline void residentRemoveSwapFile(uint16_t handle, FarPtr) { host::removeOpenFile(handle); }
 inline void residentWriteText(const char* text, uint16_t count) { writeText(text, count); }
-inline int residentResize(uint16_t seg, uint16_t paragraphs) { return dosResizeBlock(seg, paragraphs); }
+inline bool residentResize(uint16_t seg, uint16_t paragraphs) { return dosResizeBlock(seg, paragraphs) != 0; }
 inline int residentExec(FarPtr path, FarPtr paramBlock) { return dosExec(path, paramBlock); }
 [[noreturn]] inline void residentTerminate(uint8_t code) { terminateNow(code); }
 

@@ -38,6 +38,7 @@
 // check of DOS's), then waits for Space through the BIOS (other keys, Ctrl-C
 // and Ctrl-Break among them, are passed over).
 #include "platform/dos/regs.h"
+#include "platform/dos_layout.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "platform/xms.h"
@@ -141,11 +142,11 @@ uint16_t walkBlocks(uint16_t seg, bool& found, uint16_t& bad) {
     uint16_t mcb = farWord(l.es, uint16_t(l.bx - 2));
     found = false;
     for (uint16_t count = 1; count < 4096; ++count) {
-        uint8_t sig = farByte(mcb, 0);
+        uint8_t sig = farByte(mcb, offsetof(Mcb, kind));
         if (sig != 'M' && sig != 'Z') break;
         if (uint16_t(mcb + 1) == seg) found = true;
         if (sig == 'Z') return count;
-        uint16_t next = uint16_t(mcb + farWord(mcb, 3) + 1);
+        uint16_t next = uint16_t(mcb + farWord(mcb, offsetof(Mcb, size)) + 1);
         if (next <= mcb) break;
         mcb = next;
     }
@@ -191,13 +192,13 @@ extern "C" [[noreturn]] void dosProgramStart() {
     uint32_t freeBytes = uint32_t(r.bx) * 16;
 
     uint16_t psp = pspSegmentWord;
-    uint16_t parent = farWord(psp, 0x16);
-    uint32_t parentBytes = uint32_t(farWord(uint16_t(parent - 1), 3)) * 16;
+    uint16_t parent = farWord(psp, offsetof(Psp, parent));
+    uint32_t parentBytes = uint32_t(farWord(uint16_t(parent - 1), offsetof(Mcb, size))) * 16;
     // The parent's environment block, and where it lies.
-    uint16_t parentEnv = farWord(parent, 0x2C);
-    uint32_t parentEnvBytes = uint32_t(farWord(uint16_t(parentEnv - 1), 3)) * 16;
-    char parentEnvSignature = char(farByte(uint16_t(parentEnv - 1), 0));
-    uint16_t parentEnvOwner = farWord(uint16_t(parentEnv - 1), 1);
+    uint16_t parentEnv = farWord(parent, offsetof(Psp, environment));
+    uint32_t parentEnvBytes = uint32_t(farWord(uint16_t(parentEnv - 1), offsetof(Mcb, size))) * 16;
+    char parentEnvSignature = char(farByte(uint16_t(parentEnv - 1), offsetof(Mcb, kind)));
+    uint16_t parentEnvOwner = farWord(uint16_t(parentEnv - 1), offsetof(Mcb, owner));
 
     SearchRecord found;
     bool swap = dosFindFirst("SWAP.$$$", attrHidden | attrSystem, found) == 0;
@@ -450,7 +451,7 @@ extern "C" [[noreturn]] void dosProgramStart() {
     }
     if (contains(tail, n, "/TSR")) {
         Regs t = regs(0x3100);
-        t.dx = uint16_t(farWord(psp, 2) - psp);
+        t.dx = uint16_t(farWord(psp, offsetof(Psp, memoryTop)) - psp);
         dosInt(0x21, &t);
     }
     terminateNow(0);

@@ -21,6 +21,7 @@
 // ends the script (what is due is written, no DRY follows), copies the text
 // screen to name and ends.
 #include "platform/dos/regs.h"
+#include "platform/dos_layout.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "tests/dos/tools/dostools.h"
@@ -149,7 +150,7 @@ extern "C" [[noreturn]] void dosProgramStart() {
 
     uint16_t psp = pspSegmentWord;
     Regs t = regs(0x3100);
-    t.dx = uint16_t(farWord(psp, 2) - psp);
+    t.dx = uint16_t(farWord(psp, offsetof(Psp, memoryTop)) - psp);
     dosInt(0x21, &t);
     terminateNow(0);
 }

@@ -3,6 +3,7 @@
 // decimal line to rcfile, followed by a blank and the way it ended when that
 // was not 4Ch (4Dh's AH), or "exec N" when EXEC fails with error N.
 #include "platform/dos/regs.h"
+#include "platform/dos_layout.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "tests/dos/tools/dostools.h"
@@ -39,7 +40,7 @@ extern "C" [[noreturn]] void dosProgramStart() {
     uint16_t ds = dataSegment();
     FarPtr stop = dosParseFcb(FarPtr{offsetOf(tail + 1), ds}, FarPtr{offsetOf(fcb1), ds});
     dosParseFcb(stop, FarPtr{offsetOf(fcb2), ds});
-    block.environment = farWord(pspSegmentWord, 0x2C);
+    block.environment = farWord(pspSegmentWord, offsetof(Psp, environment));
     block.tailOff = offsetOf(tail);
     block.fcb1Off = offsetOf(fcb1);
     block.fcb2Off = offsetOf(fcb2);

@@ -3,12 +3,14 @@
 # mode 3 (a cleared screen in attribute 07h, the cursor home). Exit code 0, or
 # 1 when the file cannot be made. Only 8086 instructions: it runs on the
 # processors that the other DOS programs refuse.
+#include "platform/dos_layout.h"
+
         .code16
         .arch   i8086
         .text
         .globl  _start
 _start:
-        movw    $0x81, %si              # the command tail, ended by CR
+        movw    $PSP_COMMAND_TAIL + 1, %si  # the command tail, ended by CR
         cld
 1:      lodsb
         cmpb    $' ', %al
