@@ -1718,12 +1718,14 @@ TEST_F(FreeDos, ABreakJustAfterEnterNeverEndsTrx) {
 // after it) at BREAK ON is TRX's: DOS does not find it at EXEC's entry, so
 // the screen cleared for the child shows no "^C" before the child's own
 // first line at the top (CHILD.EXE /MARK writes it through the BIOS and
-// waits for Space); the run ends in order.
+// waits for Space), the child is not broken off (its line is written), and
+// the run ends in order.
 TEST_F(FreeDos, ABreakInTheSwapOutNeverShowsOnTheChildsScreen) {
     for (const char* key : {"ctrl-c", "ctrl-pause"}) {
         for (int ms : {0, 10}) {
             SCOPED_TRACE(std::string(key) + " " + std::to_string(ms) + " ms after Enter");
             Session s;
+            s.ems = false;  // the swap file: a swap-out that lasts past 10 ms
             s.cycles = "fixed 3000";
             s.mouse = Session::Mouse::none;
             s.before = {"BREAK ON"};
