@@ -31,10 +31,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/dos/dosbox.h"
+#include "tests/dos/engine.h"
 
-using dosbox::Outcome;
-using dosbox::Session;
+using dos_engine::Outcome;
+using dos_engine::Session;
 
 namespace {
 
@@ -130,9 +130,9 @@ double oneRunMs(const Drivers& m, bool fill, const std::string& exe, const std::
         s.writeFile(name, "x");
     }
     s.key('M');
-    s.key(dosbox::keyEnter);
-    for (int i = 0; i < runFiles; ++i) s.key(dosbox::pauseMark);
-    s.key(dosbox::keyEscape);
+    s.key(dos_engine::keyEnter);
+    for (int i = 0; i < runFiles; ++i) s.key(dos_engine::pauseMark);
+    s.key(dos_engine::keyEscape);
     Outcome r = s.run(exe, std::string("/F*.TXT /CCHILD.EXE /2/CLOCK") + (fill ? "" : " /2/NOFILL"));
     if (!r.failure.empty() || r.exitCode != 0)
         std::printf("  (run failed: exit %d %s)\n", r.exitCode, r.failure.c_str());
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
             repeats = std::atoi(argv[i]);
     }
     if (repeats < 1) repeats = 1;
-    std::string why = dosbox::unavailable();
+    std::string why = dos_engine::unavailable();
     if (!why.empty()) {
         std::printf("skipped: %s\n", why.c_str());
         return 0;

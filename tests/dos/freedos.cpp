@@ -27,9 +27,9 @@ extern char** environ;
 
 namespace freedos {
 
-using dosbox::Outcome;
-using dosbox::Screen;
-using dosbox::Session;
+using dos_engine::Outcome;
+using dos_engine::Screen;
+using dos_engine::Session;
 
 namespace {
 
@@ -582,7 +582,7 @@ void run(Session& s, Outcome& result) {
         }
         if (bootHung && attempt < 2) {
             std::fprintf(stderr, "%s: the boot hung at InitDisk; the machine is started again\n",
-                         dosbox::scenario.c_str());
+                         dos_engine::scenario.c_str());
             continue;
         }
         if (!atLimit.empty()) fail(atLimit);

@@ -1,5 +1,5 @@
 // The FreeDOS engine of the DOS tests: FreeDOS under QEMU (qemu-system-i386,
-// headless). dosbox::Session runs on it when TRX_DOS_ENGINE is "freedos";
+// headless). dos_engine::Session runs on it when TRX_DOS_ENGINE is "freedos";
 // a test is written once and runs here as on DOSBox.
 //
 // Each run boots a copy of the FreeDOS floppy (TARVELLO_FREEDOS_IMAGE, or
@@ -29,14 +29,14 @@
 //   s.typeInOneGo({...});    keys queued on the machine's own clock
 //   s.waitGuestTicks(n);     the monitor waits n ticks of the BIOS timer
 // Outcome::diskCheck is "" when fsck found C: consistent. A test of this
-// engine alone skips elsewhere: if (dosbox::engine() != Engine::freedos).
+// engine alone skips elsewhere: if (dos_engine::engine() != Engine::freedos).
 #ifndef TARVELLO_TESTS_DOS_FREEDOS_H
 #define TARVELLO_TESTS_DOS_FREEDOS_H
 
 #include <string>
 #include <vector>
 
-#include "tests/dos/dosbox.h"
+#include "tests/dos/engine.h"
 
 namespace freedos {
 
@@ -65,7 +65,7 @@ std::string checkFloppy(const std::string& path);
 
 // Boots the machine on the session's directory (T.BAT written there), runs
 // the monitor steps, waits for the end, copies the files back and checks C:.
-void run(dosbox::Session& s, dosbox::Outcome& result);
+void run(dos_engine::Session& s, dos_engine::Outcome& result);
 
 }  // namespace freedos
 

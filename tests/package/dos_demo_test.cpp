@@ -10,11 +10,11 @@
 #include <string>
 
 #include "tests/support/files.h"
-#include "tests/dos/dosbox.h"
+#include "tests/dos/engine.h"
 #include "tests/machine/test_machine.h"
 
-using dosbox::Outcome;
-using dosbox::Session;
+using dos_engine::Outcome;
+using dos_engine::Session;
 
 namespace {
 
@@ -23,7 +23,7 @@ using test_support::readWhole;
 class DosDemo : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string why = dosbox::unavailable();
+        std::string why = dos_engine::unavailable();
         if (!why.empty()) GTEST_SKIP() << why;
     }
 };
@@ -50,18 +50,18 @@ TEST_F(DosDemo, ShowDisplaysTheChosenFileAndTheMenuComesBack) {
         demoOnC(s);
         s.key('a');  // sorted: BUILD.BAT first, under the bar
         s.snapshot();
-        s.key(dosbox::keyEnter);
+        s.key(dos_engine::keyEnter);
         s.snapshot();  // SHOW's output while TRX waits after the run
-        s.key(dosbox::keySpace);
-        s.key(dosbox::pauseMark);
+        s.key(dos_engine::keySpace);
+        s.key(dos_engine::pauseMark);
         s.snapshot();
-        s.key(dosbox::keyEscape);
+        s.key(dos_engine::keyEscape);
         Outcome r = s.run("TRX.EXE", "/@DEMO.TR");
         ASSERT_EQ(r.failure, "");
         EXPECT_EQ(r.exitCode, 0);
         ASSERT_EQ(r.snapshots.size(), 3u);
-        const dosbox::Screen& menu = r.snapshots[0];
-        const dosbox::Screen& shown = r.snapshots[1];
+        const dos_engine::Screen& menu = r.snapshots[0];
+        const dos_engine::Screen& shown = r.snapshots[1];
         EXPECT_EQ(menu.row(2).substr(0, 10), "BUILD.BAT ") << menu.dump();
         std::string size = std::to_string(readWhole(DEMO_DIR "/BUILD.BAT").size());
         std::string header = "BUILD.BAT, " + size + " bytes";  // the demo gives bare names (/IN)

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "tests/support/files.h"
-#include "tests/dos/dosbox.h"
+#include "tests/dos/engine.h"
 #include "tests/machine/test_machine.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/screens.h"
 
-using dosbox::Outcome;
-using dosbox::Session;
+using dos_engine::Outcome;
+using dos_engine::Session;
 
 namespace {
 
@@ -207,7 +207,7 @@ TEST(DosPackage, FloppyImageHoldsTheSameTree) {
 class DosPackageInDosbox : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string why = dosbox::unavailable();
+        std::string why = dos_engine::unavailable();
         if (!why.empty()) GTEST_SKIP() << why;
     }
 };
@@ -256,22 +256,22 @@ TEST_F(DosPackageInDosbox, SampleConfigurationGivesItsMenuAndRunsItsCommand) {
     s.after = {"COPY SCR*.BIN C:\\ >NUL", "CD \\"};
     s.key('a');  // sorted: LICENSE.TXT, then TARVELLO.TXT
     s.snapshot();
-    s.key(dosbox::keyEnter);
+    s.key(dos_engine::keyEnter);
     s.snapshot();
     s.key('x');
-    s.key(dosbox::pauseMark);
+    s.key(dos_engine::pauseMark);
     s.snapshot();
-    s.key(dosbox::keyEscape);
+    s.key(dos_engine::keyEscape);
     Outcome r = s.run("C:\\BIN\\TRX.EXE", "");
     ASSERT_EQ(r.failure, "");
     EXPECT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.snapshots.size(), 3u);
-    const dosbox::Screen& menu = r.snapshots[0];
+    const dos_engine::Screen& menu = r.snapshots[0];
     EXPECT_NE(menu.row(1).find("Text files: Space marks, Enter shows, Esc ends"), std::string::npos) << menu.dump();
     EXPECT_EQ(menu.row(2).substr(0, 13), "LICENSE.TXT  ") << menu.dump();
     EXPECT_EQ(menu.row(3).substr(0, 13), "TARVELLO.TXT ") << menu.dump();
     EXPECT_EQ(menu.attr(1, 2), 0x70) << "the bar, black on light grey";
-    const dosbox::Screen& shown = r.snapshots[1];
+    const dos_engine::Screen& shown = r.snapshots[1];
     std::string size = std::to_string(readWhole(s.dir() + "/DOC/TARVELLO/LICENSE.TXT").size());
     EXPECT_EQ(shown.row(1), padded("C:\\DOC\\TARVELLO\\LICENSE.TXT, " + size + " bytes")) << shown.dump();
     EXPECT_NE(shown.dump().find("(Press a key to go back to the menu.)"), std::string::npos) << shown.dump();

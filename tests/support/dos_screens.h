@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/dos/dosbox.h"
+#include "tests/dos/engine.h"
 #include "tests/machine/test_machine.h"
 
 namespace dos_screens {
@@ -15,7 +15,7 @@ namespace dos_screens {
 // The DOS screen is the host's, the mouse cursor in cursorCell (80 * (row -
 // 1) + column; 0: none), the text cursor switched off where the host's is
 // (screen copies only).
-inline void expectHostsScreen(const dosbox::Screen& dos, const testing_machine::ScreenText& host, int cursorCell) {
+inline void expectHostsScreen(const dos_engine::Screen& dos, const testing_machine::ScreenText& host, int cursorCell) {
     ASSERT_TRUE(dos.valid());
     if (dos.cursorShape >= 0) EXPECT_EQ((dos.cursorShape & 0x2000) != 0, host.screen.cursorHidden) << "text cursor";
     for (int r = 1; r <= 25; ++r) {
@@ -33,7 +33,7 @@ inline void expectHostsScreen(const dosbox::Screen& dos, const testing_machine::
 // The same, for a host run whose screens carry no cursor cell: with
 // mouseCursor, FEED's mouse driver has drawn its cursor at the centre of the
 // screen, where it starts.
-inline void expectSameScreen(const dosbox::Screen& dos, const testing_machine::ScreenText& host,
+inline void expectSameScreen(const dos_engine::Screen& dos, const testing_machine::ScreenText& host,
                              bool mouseCursor = false) {
     ASSERT_TRUE(dos.valid());
     for (int r = 1; r <= 25; ++r) {

@@ -7,8 +7,8 @@
 // and FreeDOS under QEMU (see freedos.h), chosen for the whole test program
 // by TRX_DOS_ENGINE ("dosbox", the default, "dosbox-x" or "freedos"); every
 // scenario runs unchanged on each.
-#ifndef TARVELLO_TESTS_DOS_DOSBOX_H
-#define TARVELLO_TESTS_DOS_DOSBOX_H
+#ifndef TARVELLO_TESTS_DOS_ENGINE_H
+#define TARVELLO_TESTS_DOS_ENGINE_H
 
 #include <cstdint>
 #include <string>
@@ -16,15 +16,15 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace dosbox {
+namespace dos_engine {
 class Session;
 struct Outcome;
-}  // namespace dosbox
+}  // namespace dos_engine
 namespace freedos {
-void run(dosbox::Session& s, dosbox::Outcome& result);
+void run(dos_engine::Session& s, dos_engine::Outcome& result);
 }
 
-namespace dosbox {
+namespace dos_engine {
 
 enum class Engine { dosbox, dosboxX, freedos };
 Engine engine();
@@ -196,7 +196,7 @@ public:
     bool ownScreens = false;
 
 private:
-    friend void freedos::run(Session&, dosbox::Outcome&);
+    friend void freedos::run(Session&, dos_engine::Outcome&);
     Outcome collect(Outcome& result);
     // Kept after the run when TRX_KEEP_DOSBOX_DIRS is set.
     test_support::TempDir tmp_{"/tmp/trx-dosbox-XXXXXX"};
@@ -217,6 +217,6 @@ std::string screensDir(Engine e);  // "" without TRX_DOS_SCREENS
 // number: the runs after it are named as on the other engines.
 void skipRun();
 
-}  // namespace dosbox
+}  // namespace dos_engine
 
 #endif

@@ -1,4 +1,4 @@
-#include "tests/dos/dosbox.h"
+#include "tests/dos/engine.h"
 
 #include "tests/dos/freedos.h"
 #include "tests/support/files.h"
@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace dosbox {
+namespace dos_engine {
 
 namespace {
 
@@ -422,4 +422,4 @@ std::string unavailable() {
     return verdict;
 }
 
-}  // namespace dosbox
+}  // namespace dos_engine
