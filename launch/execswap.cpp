@@ -54,8 +54,9 @@ static_assert(sizeof " from the swap file (254)\r\n" - 1 + sizeof " from " - 1 =
 // end of the program does not close it; and the upper memory block), one
 // line says why, DOS's Ctrl-C checking is set back as the user had it, and
 // DOS ends the program at once (and puts back its INT 23h and 24h).
-[[noreturn]] RESIDENT_CODE inline __attribute__((always_inline)) void fatalEnd(uint8_t reason, FarPtr name) {
+[[noreturn]] RESIDENT_CODE inline __attribute__((always_inline)) void fatalEnd(uint8_t reason) {
     ResidentSwapArea& a = residentSwapArea;
+    FarPtr name = {swapFileNameInPrefix, a.pspSegment};
     if (a.medium == mediumEms)
         residentEmsFree(a.handle);
     else if (a.medium == mediumXms)
@@ -105,7 +106,6 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     bool whole = a.moveEntry.seg != 0;
     if (whole && residentMoveWhole(a, 0) != 0) return;
     if (!moveRegion(true)) return;
-    FarPtr name = {swapFileNameInPrefix, a.pspSegment};
     if (a.medium == mediumFile) {
         // Closing a duplicate handle makes DOS write the file's directory
         // entry and buffers, without closing the file itself; the entry as
@@ -123,7 +123,10 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
 
     // DOS checks for Ctrl-C as the user set it while the child runs, and
     // not from the child's end on: a break during the swap-back is neither
-    // shown nor acted on. The user's setting is the one the child left.
+    // shown nor acted on. The user's setting is the one the child left. A
+    // break typed during the swap-out is the program's: DOS does not find it
+    // at EXEC's entry.
+    residentDropWaitingBreaks();
     residentBreakChecks(a.breakChecks);
     a.resultCode =
         static_cast<uint16_t>(residentExec(residentFar(a.exec.programPath), residentFar(&a.exec.execBlock)));
@@ -145,7 +148,7 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
         if ((!whole || residentMoveWhole(a, 1) == 0) && moveRegion(false)) return;
         reason = a.medium;
     }
-    fatalEnd(reason, name);
+    fatalEnd(reason);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // memory.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -238,12 +240,30 @@ uint8_t emsMoveRegion(const EmsMove& move) {
     // The frame's pages hold what is mapped: the move sees them and they
     // see what it wrote.
     for (int p = 0; p < 4; ++p) writeBack(p);
+    // How many bytes from byte i on lie together: within one paragraph of
+    // conventional memory, within one logical page.
+    auto together = [](uint8_t type, uint16_t offset, uint16_t segment, uint32_t i) -> uint32_t {
+        if (type == emsConventional) return 16 - ((uint32_t(segment) * 16 + offset + i) & 15);
+        if (type == emsExpanded && offset < emsPageBytes) return emsPageBytes - (offset + i) % emsPageBytes;
+        return 1;
+    };
     uint8_t error = statusOk;
-    for (uint32_t i = 0; i < move.length && error == statusOk; ++i) {
+    // Byte after byte, in order (as an overlapping move expects), a run of
+    // bytes that lie together on both sides at a time.
+    for (uint32_t i = 0; i < move.length && error == statusOk;) {
+        uint32_t n = move.length - i;
+        n = std::min(n, together(move.sourceType, move.sourceOffset, move.sourceSegment, i));
+        n = std::min(n, together(move.destType, move.destOffset, move.destSegment, i));
         unsigned char* from = at(move.sourceType, move.sourceHandle, move.sourceOffset, move.sourceSegment, i, error);
         unsigned char* to = from ? at(move.destType, move.destHandle, move.destOffset, move.destSegment, i, error)
                                  : nullptr;
-        if (to) *to = *from;
+        if (!to) break;
+        uintptr_t t = reinterpret_cast<uintptr_t>(to), f = reinterpret_cast<uintptr_t>(from);
+        if (t + n <= f || f + n <= t)
+            std::memcpy(to, from, n);
+        else
+            for (uint32_t k = 0; k < n; ++k) to[k] = from[k];
+        i += n;
     }
     for (int p = 0; p < 4; ++p) refresh(p);
     return error;

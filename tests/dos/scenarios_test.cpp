@@ -1753,6 +1753,56 @@ void addFreeDosBreakScenarios(const std::function<void(Scenario)>& add) {
             add(s);
         }
     }
+    // A Ctrl-C or Ctrl-Break typed during the swap-out (with Enter, and
+    // 10 ms after it; the swap file, whose swap-out lasts past 10 ms) at
+    // BREAK ON is TRX's: DOS does not find it at EXEC's entry, so the screen
+    // cleared for the child shows no "^C" before the child's own first line
+    // at the top (CHILD.EXE /MARK writes it through the BIOS and waits for
+    // Space), the child is not broken off (its line is written), and the run
+    // ends in order.
+    for (const char* key : {"ctrl-c", "ctrl-pause"}) {
+        for (int ms : {0, 10}) {
+            Scenario s;
+            s.name = std::string(key[5] == 'c' ? "CtrlC" : "CtrlBreak") + std::to_string(ms) +
+                     "MsAfterEnterNeverShowsOnTheChildsScreen";
+            s.engines = freeDosAlone;
+            s.line = "/FA.TXT /CCHILD.EXE /1/MARK";
+            s.files = {{"A.TXT", "x"}};
+            s.ems = false;
+            s.cycles = "fixed 3000";
+            s.mouse = Mouse::none;
+            s.host = false;
+            s.mayFail = true;
+            s.tailsChecked = false;
+            s.absent = {"SWAP.$$$"};
+            std::string k = key;
+            s.setUp = [k, ms](Session& d) {
+                d.before = {"BREAK ON"};
+                d.waitFor("[PGDN]");
+                if (ms == 0)
+                    d.typeInOneGo({"ret-" + k});
+                else
+                    d.typeInOneGo({"ret " + std::to_string(ms), k});
+                d.waitFor("CHILD STARTED");
+                d.monitorSnapshot();
+                d.sendKey("spc");
+                d.waitFor("[PGDN]");
+                d.sendKey("esc");
+            };
+            s.dosShows = [](Session& d, const Outcome& r) {
+                EXPECT_FALSE(r.timedOut) << r.failure;
+                EXPECT_EQ(r.exitCode, 0);
+                EXPECT_EQ(r.endType, 0);
+                ASSERT_EQ(r.monitorScreens.size(), 1u) << r.failure;
+                const dos_engine::Screen& child = r.monitorScreens[0];
+                EXPECT_EQ(child.row(1), "CHILD STARTED" + std::string(80 - 13, ' ')) << child.dump();
+                EXPECT_EQ(child.dump().find("^C"), std::string::npos) << child.dump();
+                EXPECT_EQ(childLines(d).size(), 1u) << d.readFile("CHILD.LOG");
+                EXPECT_EQ(r.diskCheck, "");
+            };
+            add(s);
+        }
+    }
     {
         // Three quick Ctrl-C in the menu, typed while it is busy (the
         // script's feeder holds keys back for a second meanwhile): the first

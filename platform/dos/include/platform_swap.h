@@ -105,13 +105,17 @@ RESIDENT_INLINE bool residentMoveRegion(Area&, bool out) {
     return residentMoveRegionAsm(out);
 }
 
-// INT 21h with AX = function, BX = handle, CX = 0, DX = 0; AX in ax.
+// INT 21h with AX = function and BX = handle; AX in ax. Only the seek (42h)
+// reads CX:DX, set to 0 here.
 RESIDENT_INLINE bool residentHandleCall(uint16_t function, uint16_t handle, uint16_t& ax) {
     bool carry;
-    asm volatile("movw %2, %%ax\n\txorw %%cx, %%cx\n\txorw %%dx, %%dx\n\tint $0x21"
-                 : "=a"(ax), "=@ccc"(carry)
-                 : "i"(function), "b"(handle)
-                 : "cx", "dx", "memory");
+    if ((function >> 8) == 0x42)
+        asm volatile("movw %2, %%ax\n\txorw %%cx, %%cx\n\txorw %%dx, %%dx\n\tint $0x21"
+                     : "=a"(ax), "=@ccc"(carry)
+                     : "i"(function), "b"(handle)
+                     : "cx", "dx", "memory");
+    else
+        asm volatile("movw %2, %%ax\n\tint $0x21" : "=a"(ax), "=@ccc"(carry) : "i"(function), "b"(handle) : "memory");
     return carry;
 }
 
@@ -129,12 +133,13 @@ RESIDENT_INLINE void residentClose(uint16_t handle) {
     residentHandleCall(0x3E00, handle, ax);
 }
 
-// 43h 01h (attributes 0) and 41h on the zero-terminated name at DS:DX far.
+// 43h 01h (attributes CX = 0) and 41h on the zero-terminated name at DS:DX
+// far.
 RESIDENT_INLINE void residentFarNameCall(uint16_t function, FarPtr name) {
-    asm volatile("pushw %%ds\n\tmovw %0, %%ax\n\txorw %%cx, %%cx\n\tmovw %1, %%ds\n\tint $0x21\n\tpopw %%ds"
+    asm volatile("pushw %%ds\n\tmovw %0, %%ax\n\tmovw %1, %%ds\n\tint $0x21\n\tpopw %%ds"
                  :
-                 : "i"(function), "r"(name.seg), "d"(name.off)
-                 : "ax", "cx", "memory", "cc");
+                 : "i"(function), "r"(name.seg), "d"(name.off), "c"(0)
+                 : "ax", "memory", "cc");
 }
 
 // Closes the swap file and removes it by its name: only while the name
@@ -214,6 +219,24 @@ RESIDENT_INLINE int residentExec(FarPtr path, FarPtr paramBlock) {
 RESIDENT_INLINE void residentBreakChecks(uint8_t on) {
     asm volatile("movw $0x3301, %%ax\n\tint $0x21" : : "d"(on) : "ax", "memory", "cc");
 }
+// A Ctrl-C (03h) or Ctrl-Break (0000h, and bit 7 of 0040:0071) waiting at
+// the head of the BIOS's keyboard buffer (0040:001A the next word, 0040:001C
+// the free one, the buffer from 0040:0080 to 0040:0082) was typed in the
+// program's own time: taken out before DOS's checking comes back, DOS does
+// not find it at EXEC's entry (and neither echoes "^C" on the child's screen
+// nor empties the buffer).
+RESIDENT_INLINE void residentDropWaitingBreaks() {
+    asm volatile(
+        "pushw %%ds\n\tpushw $0x40\n\tpopw %%ds\n\tcld\n\tcli\n\tandb $0x7F, 0x71\n\tmovw 0x1A, %%si\n"
+        "1:\tmovw %%si, 0x1A\n\tcmpw 0x1C, %%si\n\tje 2f\n\tlodsw\n\tcmpb $3, %%al\n\tje 3f\n\t"
+        "testw %%ax, %%ax\n\tjnz 2f\n"
+        "3:\tcmpw 0x82, %%si\n\tjb 1b\n\tmovw 0x80, %%si\n\tjmp 1b\n"
+        "2:\tsti\n\tpopw %%ds"
+        :
+        :
+        : "ax", "si", "memory", "cc");
+}
+
 // 33h 00h: the checking as it is now (a child may have set it: BREAK in a
 // shell run from the menu).
 RESIDENT_INLINE uint8_t residentBreakChecksNow() {

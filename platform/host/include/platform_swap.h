@@ -120,9 +120,11 @@ inline bool residentMoveRegion(Area& a, bool out) {
 
 inline bool residentDuplicate(uint16_t handle, uint16_t& duplicate) { return dosDuplicate(handle, duplicate) != 0; }
 // The simulated machine has no Ctrl-C check inside DOS calls, no critical
-// error handler and no upper memory: nothing to switch or to copy.
+// error handler and no upper memory: nothing to switch, to take out of the
+// keyboard's buffer or to copy.
 inline void residentBreakChecks(uint8_t) {}
 inline uint8_t residentBreakChecksNow() { return 0; }
+inline void residentDropWaitingBreaks() {}
 template <class Area>
 inline void residentTakeOver(Area&) {}
 template <class Area>

@@ -33,7 +33,10 @@
 // tells the time since the tick in every part of the period. "/KEYS" makes it read a line through DOS
 // (INT 21h 0Ah), append it in brackets, then read and append characters one
 // by one through DOS (INT 21h 01h) for ever; "/BUSY" reads keys while DOS
-// is made to look busy (see busyDos).
+// is made to look busy (see busyDos). "/MARK" first of all writes
+// "CHILD STARTED" and a new line through the BIOS (no DOS call, so no Ctrl-C
+// check of DOS's), then waits for Space through the BIOS (other keys, Ctrl-C
+// and Ctrl-Break among them, are passed over).
 #include "platform/dos/regs.h"
 #include "platform/dos_layout.h"
 #include "platform/memory.h"
@@ -164,6 +167,18 @@ extern "C" [[noreturn]] void dosProgramStart() {
     emulatedNow(startTicks, startClocks);
     char tail[127];
     int n = commandTail(tail, 126);
+    if (contains(tail, n, "/MARK")) {
+        for (const char* c = "CHILD STARTED\r\n"; *c; ++c) {
+            Regs t = regs(uint16_t(0x0E00 | uint8_t(*c)));
+            t.bx = 0;
+            dosInt(0x10, &t);
+        }
+        for (;;) {
+            Regs k = regs(0x0000);
+            dosInt(0x16, &k);
+            if (k.al() == ' ') break;
+        }
+    }
     if (contains(tail, n, "/PIT2")) {
         // Counter 0, low byte then high, mode 2, binary; the count 0 (65,536).
         portOut(0x43, 0x34);
