@@ -285,7 +285,11 @@ Outcome Session::run(const std::string& program, const std::string& tail) {
         batch += ":DONE\r\nSCREEN FINAL.BIN\r\n";
     } else {
         const char* mouseSwitch[] = {"", "/NOMOUSE ", "/NODRIVER ", "/ENGINE "};
-        batch += std::string("FEED ") + mouseSwitch[int(mouse)] + "KEYS.BIN\r\n";
+        // On QEMU the BIOS's INT 15h 86h waits lose timer periods against
+        // the tick count when the host is late to wake the halted guest:
+        // FEED waits by the ticks the script's own waits count.
+        const char* ticks = engine() == Engine::freedos ? "/TICKS " : "";
+        batch += std::string("FEED ") + ticks + mouseSwitch[int(mouse)] + "KEYS.BIN\r\n";
         for (auto& b : before) batch += b + "\r\n";
         batch += viaShell ? line : "C:\\RUN C:\\RC.TXT " + line;
         for (auto& a : after) batch += a + "\r\n";

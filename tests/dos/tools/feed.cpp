@@ -17,7 +17,9 @@
 // then. Looks at the keyboard that DOS makes itself see the keys but take
 // no steps (see step in feed16.S). Files are written only while DOS is free. /NOMOUSE: the driver answers that there is no
 // mouse; /NODRIVER: vector 33h is set to 0, as with no driver loaded;
-// /ENGINE: INT 33h is left to the machine's own driver. FEED.EXE /DUMP name
+// /ENGINE: INT 33h is left to the machine's own driver. /TICKS (before the
+// mouse switch): INT 15h 86h waits by the BIOS timer's ticks, the clock the
+// script's waits count (see delayHandler in feed16.S). FEED.EXE /DUMP name
 // ends the script (what is due is written, no DRY follows), copies the text
 // screen to name and ends.
 #include "platform/dos/regs.h"
@@ -43,10 +45,11 @@ uint16_t feedShotCount;
 uint8_t feedDryDue;
 uint8_t feedWriting;
 uint16_t feedStack[128];  // FEED_STACK_BYTES
-extern uint16_t oldKeyboardVector[2], oldIdleVector[2], oldTimerVector[2];
+extern uint16_t oldKeyboardVector[2], oldIdleVector[2], oldTimerVector[2], oldDelayVector[2];
 void feedHandler();
 void idleHandler();
 void timerHandler();
+void delayHandler();
 // The mouse of mouse16.S.
 uint8_t mousePresent = 1;
 int16_t mouseVisibility = -1;
@@ -104,6 +107,8 @@ extern "C" [[noreturn]] void dosProgramStart() {
     char name[80];
     int p = 0;
     nextWord(own, n, p, name);
+    bool ticks = same(name, "/TICKS");
+    if (ticks) nextWord(own, n, p, name);
     uint16_t h, done = 0;
     enum { scripted, none, noDriver, engine } mouse = scripted;
     if (same(name, "/NOMOUSE")) mouse = none;
@@ -143,6 +148,7 @@ extern "C" [[noreturn]] void dosProgramStart() {
     hook(0x16, oldKeyboardVector, feedHandler);
     hook(0x28, oldIdleVector, idleHandler);
     hook(0x08, oldTimerVector, timerHandler);
+    if (ticks) hook(0x15, oldDelayVector, delayHandler);
     mousePresent = mouse == scripted;
     if (mouse == scripted || mouse == none)
         setVector(0x33, codeSegment(), offsetOf(reinterpret_cast<void*>(mouseHandler)));

@@ -18,13 +18,15 @@
         .set    FEED_SHOT_BYTES, 4002   # the screen, then the cursor shape
         .set    FEED_STACK_BYTES, 256
         .text
-        .globl feedHandler, idleHandler, timerHandler
-        .globl oldKeyboardVector, oldIdleVector, oldTimerVector
+        .globl feedHandler, idleHandler, timerHandler, delayHandler
+        .globl oldKeyboardVector, oldIdleVector, oldTimerVector, oldDelayVector
 oldKeyboardVector:
         .word   0, 0
 oldIdleVector:
         .word   0, 0
 oldTimerVector:
+        .word   0, 0
+oldDelayVector:
         .word   0, 0
 savedSs:
         .word   0
@@ -189,6 +191,50 @@ timerHandler:
         call    writeDue
         popw    %bx
         popw    %ds
+        iret
+
+# INT 15h 86h (/TICKS): waits CX:DX microseconds, rounded up to whole BIOS
+# timer ticks, by the tick count at 0040:006Ch, the clock a wait in the
+# script counts; CF clear, AH 0. The processor is kept busy, never halted:
+# on QEMU a halted guest's clock moves on by the host's time. Other
+# functions go to the BIOS.
+delayHandler:
+        cmpb    $0x86, %ah
+        je      1f
+        ljmpw   *%cs:oldDelayVector
+1:      pushw   %bx
+        pushw   %cx
+        pushw   %dx
+        pushw   %es
+        movw    %dx, %ax
+        movw    %cx, %dx
+        movw    $54925, %bx             # microseconds a tick
+        cmpw    %bx, %dx
+        jb      2f
+        movw    $0xFFFF, %ax            # the quotient does not fit: the longest wait
+        jmp     3f
+2:      divw    %bx
+        cmpw    $0, %dx
+        je      3f
+        incw    %ax
+3:      movw    %ax, %cx
+        movw    $0x40, %bx
+        movw    %bx, %es
+        movw    %es:0x6C, %bx
+        sti
+4:      movw    %es:0x6C, %dx
+        subw    %bx, %dx
+        cmpw    %cx, %dx
+        jb      4b
+        popw    %es
+        popw    %dx
+        popw    %cx
+        popw    %bx
+        movb    $0, %ah
+        pushw   %bp
+        movw    %sp, %bp
+        andw    $0xFFFE, 6(%bp)         # CF clear in the caller's flags
+        popw    %bp
         iret
 
 # Takes the steps at the head of the script that are due, up to the first
