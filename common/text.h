@@ -39,7 +39,9 @@ struct Text {
     }
     void assign(const char* z) { assign(z, zlen(z)); }
     template <int C2>
-    void assign(const Text<C2>& t) { assign(t.ch, t.len); }
+    void assign(const Text<C2>& t) {
+        assign(t.ch, t.len);
+    }
 
     void append(char c) {
         if (len < Cap) ch[len++] = c;
@@ -49,13 +51,18 @@ struct Text {
     }
     void append(const char* z) { append(z, zlen(z)); }
     template <int C2>
-    void append(const Text<C2>& t) { append(t.ch, t.len); }
+    void append(const Text<C2>& t) {
+        append(t.ch, t.len);
+    }
 
     // Characters from 1-based position from to the end (empty past the end).
     template <int C2>
     void assignRest(const Text<C2>& t, int from) {
         if (from < 1) from = 1;
-        if (from > t.len) { len = 0; return; }
+        if (from > t.len) {
+            len = 0;
+            return;
+        }
         assign(t.ch + from - 1, t.len - from + 1);
     }
 

@@ -96,7 +96,8 @@ void cancelConfigurator() {
     setBackground(1);
     Text255 name;
     name.assign(configFileName);
-    writeZ(fileExists(name) ? "Cancelled: the old CONFIG.TR is left as it was." : "Cancelled: no CONFIG.TR is written.");
+    writeZ(fileExists(name) ? "Cancelled: the old CONFIG.TR is left as it was."
+                            : "Cancelled: no CONFIG.TR is written.");
     clearRestOfRow();
     writeLineEnd();
     setTextAttr(configAttr);

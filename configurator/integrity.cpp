@@ -74,8 +74,11 @@ void checkProgramFile() {
         dosClose(handle);
     }
     switch (v) {
-    case intact: return;
-    case unsealed: writeNote("Note: ", name, " carries no check sum, so it is not checked for damage."); return;
+    case intact:
+        return;
+    case unsealed:
+        writeNote("Note: ", name, " carries no check sum, so it is not checked for damage.");
+        return;
     case unreadable: {
         ErrorText text;
         errorText(int16_t(error), text);

@@ -58,8 +58,7 @@ bool answeredNo(const char* question) {
 const char noSuchFile[] = "No such file exists! Continue or Re Enter? (R or C) ";
 
 // Passes of one kind of parameter until N, or until lastEntry is used.
-void askParams(const char* const* lines, int firstRow, int lineCount, const char* question, char kind,
-               int lastEntry) {
+void askParams(const char* const* lines, int firstRow, int lineCount, const char* question, char kind, int lastEntry) {
     bool done = false;
     while (!done) {
         clearScreen();

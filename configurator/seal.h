@@ -16,7 +16,8 @@ enum { sealMarkerLength = 12 };
 
 // The first character occurs only once in the marker, so a plain byte-by-byte
 // match that restarts on a mismatch cannot miss an occurrence.
-#define TARVELLO_SEAL_MARKER {'#', 'T', 'r', 'v', 'S', 'e', 'a', 'l', '-', 'C', 'f', 'g'}
+#define TARVELLO_SEAL_MARKER \
+    { '#', 'T', 'r', 'v', 'S', 'e', 'a', 'l', '-', 'C', 'f', 'g' }
 
 struct ProgramSeal {
     char marker[sealMarkerLength];
@@ -32,9 +33,7 @@ inline void crcMakeTable(uint32_t* table) {
     }
 }
 inline uint32_t crcStart() { return 0xFFFFFFFFul; }
-inline uint32_t crcByte(const uint32_t* table, uint32_t crc, uint8_t b) {
-    return table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-}
+inline uint32_t crcByte(const uint32_t* table, uint32_t crc, uint8_t b) { return table[(crc ^ b) & 0xFF] ^ (crc >> 8); }
 // The value stored in the slot for a running CRC.
 inline uint32_t crcSealValue(uint32_t crc) {
     uint32_t v = crc ^ 0xFFFFFFFFul;

@@ -39,10 +39,9 @@ namespace {
 // line with its own name written over EMS's (one byte, where a line of its
 // own would keep 17 more bytes resident).
 RESIDENT_DATA char fatalStart[] = "TRX: memory could not be restored";
-RESIDENT_DATA char fatalReasons[] =
-    " from the swap file (254)\r\n"
-    " from EMS (253)\r\n"
-    ", its block is in use (255)\r\n";
+RESIDENT_DATA char fatalReasons[] = " from the swap file (254)\r\n"
+                                    " from EMS (253)\r\n"
+                                    ", its block is in use (255)\r\n";
 RESIDENT_DATA uint8_t fatalReasonAt[4] = {0, 27, 44, sizeof fatalReasons - 1};
 RESIDENT_DATA uint8_t fatalCode[3] = {254, 253, 255};
 enum : uint8_t { blockInUse = 2, emsNameAt = 27 + 6 };
@@ -128,8 +127,7 @@ RESIDENT_CODE __attribute__((noinline)) void runChild() {
     // at EXEC's entry.
     residentDropWaitingBreaks();
     residentBreakChecks(a.breakChecks);
-    a.resultCode =
-        static_cast<uint16_t>(residentExec(residentFar(a.exec.programPath), residentFar(&a.exec.execBlock)));
+    a.resultCode = static_cast<uint16_t>(residentExec(residentFar(a.exec.programPath), residentFar(&a.exec.execBlock)));
     a.breakChecks = residentBreakChecksNow();
     residentBreakChecks(0);
 

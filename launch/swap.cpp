@@ -420,7 +420,9 @@ namespace {
 // swap file is made under ("TRX", four hex digits, ".$$$").
 bool swapFamilyEntryName(const Text<12>& n) {
     auto at = [&](int i) { return i < n.len ? n.ch[i] : '\0'; };
-    auto dollars = [&](int i) { return n.len == i + 4 && at(i) == '.' && at(i + 1) == '$' && at(i + 2) == '$' && at(i + 3) == '$'; };
+    auto dollars = [&](int i) {
+        return n.len == i + 4 && at(i) == '.' && at(i + 1) == '$' && at(i + 2) == '$' && at(i + 3) == '$';
+    };
     if (at(0) == 'S' && at(1) == 'W' && at(2) == 'A' && at(3) == 'P')
         return dollars(4) || (at(4) >= '1' && at(4) <= '9' && dollars(5));
     if (!(at(0) == 'T' && at(1) == 'R' && at(2) == 'X')) return false;
@@ -613,7 +615,8 @@ void appendFileReason(Text255& out) {
         out.append(dir);
         out.append(" are taken; a left-over one may be deleted");
         break;
-    default: out.append("no name for a swap file");
+    default:
+        out.append("no name for a swap file");
     }
 }
 }  // namespace

@@ -22,21 +22,21 @@ static_assert(sizeof(WholeMove) == 18, "a move of either driver in 18 bytes");
 
 // The reserved swap space; at most one of the three media is reserved.
 struct SwapState {
-    int32_t swapBytes;       // bytes in the saved region
-    FarPtr regionStart;      // its first byte
+    int32_t swapBytes;         // bytes in the saved region
+    FarPtr regionStart;        // its first byte
     uint16_t residentSegment;  // the resident part's upper memory block, or 0
-    bool emsReserved;        // EMS pages for the region are reserved
-    bool xmsReserved;        // an XMS block for the region is reserved
-    bool fileReserved;       // the swap file is created and open
+    bool emsReserved;          // EMS pages for the region are reserved
+    bool xmsReserved;          // an XMS block for the region is reserved
+    bool fileReserved;         // the swap file is created and open
     uint16_t emsHandle;
-    uint16_t emsFrame;       // segment of the EMS page frame
-    bool emsMoves;           // the EMS driver moves the region whole (57h)
+    uint16_t emsFrame;  // segment of the EMS page frame
+    bool emsMoves;      // the EMS driver moves the region whole (57h)
     uint16_t xmsHandle;
-    FarPtr xmsEntry;         // the XMS driver's entry point
-    WholeMove moves[2];      // with XMS or EMS by 57h: the whole region out
-                             // to the block or pages, and back
-    uint16_t swapFile;       // DOS handle of the open swap file
-    Text<80> swapFileName;   // full name of the swap file and a zero byte
+    FarPtr xmsEntry;        // the XMS driver's entry point
+    WholeMove moves[2];     // with XMS or EMS by 57h: the whole region out
+                            // to the block or pages, and back
+    uint16_t swapFile;      // DOS handle of the open swap file
+    Text<80> swapFileName;  // full name of the swap file and a zero byte
     // Why nothing was reserved, for the reason line of failSwapSpace.
     uint8_t emsRefusal;   // refusedNoDriver, refusedNoRoom or refusedNoFrame
     uint8_t xmsRefusal;   // refusedNoDriver, refusedNoRoom or refusedOddLength
@@ -72,37 +72,37 @@ static_assert(sizeof(ExecTexts) == 206, "EXEC's texts in their sizes");
 // The swap routine's working area, in the resident part next to the routine:
 // what it needs while everything above it is copied out.
 struct __attribute__((packed)) ResidentSwapArea {
-    uint8_t medium;            // 000h where this run saves: mediumFile, Ems, Xms
-    int32_t bytesToSwap;       // 001h
-    uint16_t handle;           // 005h of the EMS pages or the XMS block
-    uint16_t emsFrame;         // 007h
-    uint16_t fileHandle;       // 009h
-    uint16_t pspSegment;       // 00Bh
-    uint16_t resultCode;       // 00Dh
-    uint32_t callerStack;      // 00Fh SS in the high word, SP in the low word
-    uint16_t blockParagraphs;  // 013h the block's size before the shrink
-    uint32_t checkValue;       // 015h of the saved region as it went out
-    FarPtr regionStart;        // 019h the saved region's first byte
-    uint16_t keptParagraphs;   // 01Dh the block while the child runs: the
-                               //      prefix up to the first saved byte
-    uint16_t residentSegment;  // 01Fh where the routine runs: its block
-    FarPtr moveEntry;          // 021h what moves the whole region, called far
-                               //      with DS:SI a move: the XMS driver, or
-                               //      the routine's EMS move (57h) where it
-                               //      runs; 0:0 when it moves in blocks
-    WholeMove moves[2];        // 025h out and back
-    uint8_t swapEntry[9];      // 049h the swap file's attribute, time, date and size
-                               //      as the directory search found them after its
-                               //      last write
-    uint8_t fileLost;          // 052h 1 when after the child the swap file's name no
-                               //      longer held this file: its handle is abandoned
-    FarPtr stagedExec;         // 053h where execWithSwap built EXEC's texts
-    FarPtr systemBreak;        // 057h the system's Ctrl-C and critical-error handlers,
-    FarPtr systemCritical;     // 05Bh which the routine's own pass everything on to
-                               //      that is not the program's (see breakFilter)
-    uint8_t breakChecks;       // 05Fh DOS's Ctrl-C checking as the user had it (33h)
-    ExecTexts exec;            // 060h EXEC's texts for this run
-    uint8_t privateStack[128]; // 12Eh its top is the end of the area
+    uint8_t medium;             // 000h where this run saves: mediumFile, Ems, Xms
+    int32_t bytesToSwap;        // 001h
+    uint16_t handle;            // 005h of the EMS pages or the XMS block
+    uint16_t emsFrame;          // 007h
+    uint16_t fileHandle;        // 009h
+    uint16_t pspSegment;        // 00Bh
+    uint16_t resultCode;        // 00Dh
+    uint32_t callerStack;       // 00Fh SS in the high word, SP in the low word
+    uint16_t blockParagraphs;   // 013h the block's size before the shrink
+    uint32_t checkValue;        // 015h of the saved region as it went out
+    FarPtr regionStart;         // 019h the saved region's first byte
+    uint16_t keptParagraphs;    // 01Dh the block while the child runs: the
+                                //      prefix up to the first saved byte
+    uint16_t residentSegment;   // 01Fh where the routine runs: its block
+    FarPtr moveEntry;           // 021h what moves the whole region, called far
+                                //      with DS:SI a move: the XMS driver, or
+                                //      the routine's EMS move (57h) where it
+                                //      runs; 0:0 when it moves in blocks
+    WholeMove moves[2];         // 025h out and back
+    uint8_t swapEntry[9];       // 049h the swap file's attribute, time, date and size
+                                //      as the directory search found them after its
+                                //      last write
+    uint8_t fileLost;           // 052h 1 when after the child the swap file's name no
+                                //      longer held this file: its handle is abandoned
+    FarPtr stagedExec;          // 053h where execWithSwap built EXEC's texts
+    FarPtr systemBreak;         // 057h the system's Ctrl-C and critical-error handlers,
+    FarPtr systemCritical;      // 05Bh which the routine's own pass everything on to
+                                //      that is not the program's (see breakFilter)
+    uint8_t breakChecks;        // 05Fh DOS's Ctrl-C checking as the user had it (33h)
+    ExecTexts exec;             // 060h EXEC's texts for this run
+    uint8_t privateStack[128];  // 12Eh its top is the end of the area
 };
 static_assert(sizeof(ResidentSwapArea) == 430, "the working area's fields in their sizes");
 // Before EXEC's texts are copied in and once EXEC has returned, the stack
@@ -128,7 +128,8 @@ static_assert(offsetof(ResidentSwapArea, regionStart.off) == SWAP_AREA_REGION_OF
 static_assert(offsetof(ResidentSwapArea, regionStart.seg) == SWAP_AREA_REGION_SEG, "swap16.S reads regionSeg there");
 static_assert(offsetof(ResidentSwapArea, moveEntry.seg) == SWAP_AREA_MOVE_SEG, "swap16.S reads moveSeg there");
 static_assert(offsetof(ResidentSwapArea, systemBreak) == SWAP_AREA_SYSTEM_BREAK, "swap16.S reads systemBreak there");
-static_assert(offsetof(ResidentSwapArea, systemCritical) == SWAP_AREA_SYSTEM_CRITICAL, "swap16.S reads systemCritical there");
+static_assert(offsetof(ResidentSwapArea, systemCritical) == SWAP_AREA_SYSTEM_CRITICAL,
+              "swap16.S reads systemCritical there");
 
 extern ResidentSwapArea residentSwapArea;
 

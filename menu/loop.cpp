@@ -13,9 +13,9 @@
 namespace {
 
 int16_t current;
-int16_t pageStart;   // 1 + 120n
-int16_t pageCount;   // entries on the page shown
-int32_t idleCount;   // changes of the clock's seconds since the last activity
+int16_t pageStart;  // 1 + 120n
+int16_t pageCount;  // entries on the page shown
+int32_t idleCount;  // changes of the clock's seconds since the last activity
 uint8_t lastSecond;
 
 int16_t lastPageStart() { return int16_t((fileList.fileCount - 1) / pageEntries * pageEntries + 1); }

@@ -25,8 +25,8 @@ uint8_t keyBarCode(int16_t column, int16_t row, bool& extended) {
 
 }  // namespace
 
-uint8_t mouseAction(uint16_t buttons, int16_t column, int16_t row, int16_t& current,
-                    int16_t pageStart, int16_t pageCount, bool& extended) {
+uint8_t mouseAction(uint16_t buttons, int16_t column, int16_t row, int16_t& current, int16_t pageStart,
+                    int16_t pageCount, bool& extended) {
     extended = false;
     // Every action takes this long, so a held button repeats four times a second.
     delayMs(250);

@@ -8,7 +8,7 @@
 
 // Turns a button state at a text position into a key code (and whether it is
 // an extended key); may move current to a clicked entry.
-uint8_t mouseAction(uint16_t buttons, int16_t column, int16_t row, int16_t& current,
-                    int16_t pageStart, int16_t pageCount, bool& extended);
+uint8_t mouseAction(uint16_t buttons, int16_t column, int16_t row, int16_t& current, int16_t pageStart,
+                    int16_t pageCount, bool& extended);
 
 #endif

@@ -6,13 +6,13 @@
 
 // The page's geometry, in screen positions (column first, both from 1).
 enum {
-    pageEntries = 120,    // six columns of twenty
+    pageEntries = 120,  // six columns of twenty
     columnEntries = 20,
-    columnWidth = 13,     // a name of 8.3 and the gap after it
+    columnWidth = 13,  // a name of 8.3 and the gap after it
     titleRow = 1,
-    firstEntryRow = 2,    // entries on rows 2 to 21
+    firstEntryRow = 2,  // entries on rows 2 to 21
     lastEntryRow = firstEntryRow + columnEntries - 1,
-    keyBarRow = 22,       // the key bar on rows 22 to 24
+    keyBarRow = 22,  // the key bar on rows 22 to 24
     keyBarRows = 3,
 };
 

@@ -55,8 +55,7 @@ int dosFindNext(SearchRecord& record);
 
 // 36h: free space of drive (0 current, 1 for A). Returns false for an invalid
 // drive, else the three factors DOS reports.
-bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClusters,
-                  uint16_t& bytesPerSector);
+bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClusters, uint16_t& bytesPerSector);
 
 // Open modes for 3Dh.
 enum { openRead = 0, openWrite = 1, openReadWrite = 2 };
@@ -76,8 +75,7 @@ int dosCreateNew(const char* name, uint8_t attr, uint16_t& handle);
 // start, linked to the name). 0, 80 when the name is taken, -1 when the
 // bytes could not be written whole (a full disk, a file size limit), or
 // DOS's error; nothing is left under either name on a failure.
-int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t count, uint8_t mode,
-                   uint16_t& handle);
+int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t count, uint8_t mode, uint16_t& handle);
 // Removes the file that the handle has open (as name, whose entry the search
 // found as judged) and closes the handle, only while the name still holds
 // that file: the host machine holds it alone (deny all; refused with 32

@@ -28,13 +28,13 @@ enum : uint8_t { emsConventional = 0, emsExpanded = 1 };
 struct __attribute__((packed)) EmsMove {
     uint32_t length;
     uint8_t sourceType;
-    uint16_t sourceHandle;   // 0 for conventional memory
+    uint16_t sourceHandle;  // 0 for conventional memory
     uint16_t sourceOffset;
     uint16_t sourceSegment;  // or logical page
     uint8_t destType;
     uint16_t destHandle;
     uint16_t destOffset;
-    uint16_t destSegment;    // or logical page
+    uint16_t destSegment;  // or logical page
 };
 static_assert(sizeof(EmsMove) == 18, "the move structure is 18 bytes");
 // 57h 00h: moves the region without changing the frame's mapping.

@@ -8,9 +8,8 @@ using namespace cfgtr_test;
 
 namespace {
 
-const char* const labels[] = {"Menu Choices             ", "Hilight bar              ",
-                              "Menu Title               ", "Selected Items           ",
-                              "Selected+Highlited Items "};
+const char* const labels[] = {"Menu Choices             ", "Hilight bar              ", "Menu Title               ",
+                              "Selected Items           ", "Selected+Highlited Items "};
 
 TEST(CfgtrColours, TheScreenAsItOpens) {
     CfgtrMachine m;
@@ -80,14 +79,21 @@ TEST(CfgtrColours, KeysAndTheirWrapArounds) {
         {"PgDn", times(3, pgDn), {15, 15, 15, 15, 15}, {3, 0, 0, 0, 0}, 1},
         {"PgDn eight times comes back", times(8, pgDn), {15, 15, 15, 15, 15}, {0, 0, 0, 0, 0}, 1},
         {"Up on part 1 goes to part 5", {up, right, pgUp}, {15, 15, 15, 15, 0}, {0, 0, 0, 0, 7}, 5},
-        {"Down on part 5 goes to part 1", times(5, down) + std::vector<Key>{left}, {14, 15, 15, 15, 15},
-         {0, 0, 0, 0, 0}, 1},
+        {"Down on part 5 goes to part 1",
+         times(5, down) + std::vector<Key>{left},
+         {14, 15, 15, 15, 15},
+         {0, 0, 0, 0, 0},
+         1},
         {"each part its own colours",
          {down, pgDn, down, left, left, down, right, pgDn, pgDn, up, up, up, pgUp},
-         {15, 15, 13, 0, 15}, {7, 1, 0, 2, 0}, 1},
+         {15, 15, 13, 0, 15},
+         {7, 1, 0, 2, 0},
+         1},
         {"letters, Enter and other keys change nothing",
          {{false, 'a'}, {false, 'Z'}, {false, 13}, {false, ' '}, {true, Home}, {true, End}, {true, 0x3B}},
-         {15, 15, 15, 15, 15}, {0, 0, 0, 0, 0}, 1},
+         {15, 15, 15, 15, 15},
+         {0, 0, 0, 0, 0},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -61,7 +61,8 @@ TEST(CfgtrFile, AFileThatCannotBeWrittenIsReported) {
     const Case cases[] = {
         // The check before the interview made and removed the new file once.
         {"no handle left", false, "21:5B", 4, 1, 4, "CONFIG.TR could not be written: Too many open files"},
-        {"disk full at the first line", false, "21:40", 101, 0, 101, "CONFIG.TR could not be written: Disk write error"},
+        {"disk full at the first line", false, "21:40", 101, 0, 101,
+         "CONFIG.TR could not be written: Disk write error"},
         {"disk full on the way", false, "21:40", 101, 5, 101, "CONFIG.TR could not be written: Disk write error"},
         {"write fault at the last line", false, "21:40", 29, 11, 29, "CONFIG.TR could not be written: DOS error # 29"},
         {"close fails", false, "21:3E", 6, 2, 6, "CONFIG.TR could not be written: Invalid file handle"},
@@ -207,7 +208,8 @@ TEST(CfgtrFile, TheNewFileTakesTheOldOnesPlaceAndNothingElseIsLeft) {
         const char* what;
         const char* oldName;  // host name of the old file, or none
     };
-    const Case cases[] = {{"no old file", nullptr}, {"an old file", "CONFIG.TR"}, {"an old file in lower case", "config.tr"}};
+    const Case cases[] = {
+        {"no old file", nullptr}, {"an old file", "CONFIG.TR"}, {"an old file in lower case", "config.tr"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CfgtrMachine m;
@@ -234,7 +236,9 @@ TEST(CfgtrFile, ALeftOverTemporaryNameIsNeverWrittenThrough) {
     };
     const Case cases[] = {
         {"a hard link to the user's file",
-         [](const std::string& dir) { ASSERT_EQ(::link((dir + "/USER.TXT").c_str(), (dir + "/CONFIG.$$$").c_str()), 0); }},
+         [](const std::string& dir) {
+             ASSERT_EQ(::link((dir + "/USER.TXT").c_str(), (dir + "/CONFIG.$$$").c_str()), 0);
+         }},
         {"a symbolic link to the user's file",
          [](const std::string& dir) { ASSERT_EQ(::symlink("USER.TXT", (dir + "/CONFIG.$$$").c_str()), 0); }},
         {"a file of a run cut off", [](const std::string& dir) { std::ofstream(dir + "/CONFIG.$$$") << "/F*.HALF"; }},
@@ -279,8 +283,8 @@ TEST(CfgtrFile, ADirectoryWhereCONFIGTRCannotBeWrittenIsToldBeforeTheInterview) 
         {"CONFIG.$$$ is a directory, beside an old CONFIG.TR", true,
          [](const std::string& dir) { std::filesystem::create_directory(dir + "/CONFIG.$$$"); }, noSetUp,
          denied + notMade + oldLeft},
-        {"a read-only CONFIG.TR", true,
-         [](const std::string& dir) { ::chmod((dir + "/CONFIG.TR").c_str(), 0444); }, noSetUp, denied + oldLeft},
+        {"a read-only CONFIG.TR", true, [](const std::string& dir) { ::chmod((dir + "/CONFIG.TR").c_str(), 0444); },
+         noSetUp, denied + oldLeft},
         {"CONFIG.TR a link that leads nowhere", false,
          [](const std::string& dir) { ::symlink("GONE/CONFIG.TR", (dir + "/CONFIG.TR").c_str()); }, noSetUp, denied},
         // As a read-only directory or disk refuses it (the tests may run as
@@ -397,7 +401,8 @@ TEST(CfgtrFile, CtrlCOrCtrlBreakCancelsAndLeavesTheOldFile) {
         else
             EXPECT_FALSE(m.exists('C', "CONFIG.TR"));
         EXPECT_FALSE(m.exists('C', "CONFIG.$$$"));
-        std::string line = c.oldFile ? "Cancelled: the old CONFIG.TR is left as it was." : "Cancelled: no CONFIG.TR is written.";
+        std::string line = c.oldFile ? "Cancelled: the old CONFIG.TR is left as it was."
+                                     : "Cancelled: no CONFIG.TR is written.";
         EXPECT_EQ(r.finalScreen.row(16), testing_machine::padded(line));
         EXPECT_EQ(r.finalScreen.attr(1, 16), 0x14);
         EXPECT_EQ(r.finalScreen.screen.cursorRow, 17);

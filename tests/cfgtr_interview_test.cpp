@@ -36,7 +36,7 @@ TEST(CfgtrInterview, EveryAnswerGivenComesOutInTheInterviewsOrder) {
     m.writeFile('C', "SBLAST/VOXKIT.EXE", "");
     m.writeFile('C', "GRASP/GRASPRT.EXE", "");
     Script& s = m.script;
-    s.line("C:\\SB\\*.VOC").line("y");            // exists; another
+    s.line("C:\\SB\\*.VOC").line("y");               // exists; another
     s.line("C:\\NONE\\*.GIF").line("c").line("no");  // kept though nothing matches; no more
     s.line("My GIF  Pictures");
     s.line("y").line("No");
@@ -49,8 +49,8 @@ TEST(CfgtrInterview, EveryAnswerGivenComesOutInTheInterviewsOrder) {
     ASSERT_TRUE(r.ok()) << r.failure;
     EXPECT_EQ(m.readFile('C', "CONFIG.TR"),
               dosLines(withColours({"/FC:\\SB\\*.VOC", "/FC:\\NONE\\*.GIF", "/TMy_GIF__Pictures", "/Py", "/INo",
-                                    "/CC:\\SBLAST\\VOXKIT.EXE", "/1-a", "/1/b x", "/2/R",
-                                    "/!CC:\\GRASP\\GRASPRT.EXE", "/!PC:\\GRASP\\DOG.GL", "/S60"})));
+                                    "/CC:\\SBLAST\\VOXKIT.EXE", "/1-a", "/1/b x", "/2/R", "/!CC:\\GRASP\\GRASPRT.EXE",
+                                    "/!PC:\\GRASP\\DOG.GL", "/S60"})));
 }
 
 TEST(CfgtrInterview, ScreenSaverChoices) {
@@ -421,20 +421,22 @@ TEST(CfgtrInterview, TheStepTexts) {
     };
     const Case cases[] = {
         {"title", 3, {{10, "What is the title of your menu?"}}},
-        {"pause", 4,
-         {{8, "Do You wish to have Tarvello pause after executing your program?"},
-          {10, "Please enter a Y or an N:"}}},
-        {"path", 5,
-         {{8, "Do You wish to include the path name in the file specification?"},
-          {10, "Please enter a Y or an N:"}}},
-        {"parameters before", 8,
+        {"pause",
+         4,
+         {{8, "Do You wish to have Tarvello pause after executing your program?"}, {10, "Please enter a Y or an N:"}}},
+        {"path",
+         5,
+         {{8, "Do You wish to include the path name in the file specification?"}, {10, "Please enter a Y or an N:"}}},
+        {"parameters before",
+         8,
          {{6, "Next you must enter any command line parameters that need to be"},
           {7, "on the command line.  There are two types: Those before the file"},
           {8, "specification and those after the file specification."},
           {9, "You may enter several, but enter them one at a time."},
           {10, "First enter parameters to include BEFORE the file spec:"}}},
         {"another parameter", 9, {{12, "Do you wish to enter another parameter? (Y or N) "}}},
-        {"parameters after", 10,
+        {"parameters after",
+         10,
          {{8, "Next you must enter any command line parameters that need to be"},
           {9, "on the command line after the file specification."},
           {10, "Now enter parameters to include AFTER the file spec:"}}},

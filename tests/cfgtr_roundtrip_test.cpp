@@ -58,9 +58,9 @@ TEST(CfgtrRoundTrip, TheSettingsReaderGetsBackEveryAnswerAndColour) {
     EXPECT_EQ(str(settings.saverCommand), "C:\\RUN.EXE");
     EXPECT_EQ(str(settings.saverParams), "a_b");
     EXPECT_EQ(settings.saverSeconds, 60);
-    const int colours[10] = {settings.choiceFore,   settings.choiceBack,      settings.barFore,
-                             settings.barBack,      settings.titleFore,       settings.titleBack,
-                             settings.selectedFore, settings.selectedBack,    settings.selectedBarFore,
+    const int colours[10] = {settings.choiceFore,     settings.choiceBack,   settings.barFore,
+                             settings.barBack,        settings.titleFore,    settings.titleBack,
+                             settings.selectedFore,   settings.selectedBack, settings.selectedBarFore,
                              settings.selectedBarBack};
     const int chosen[10] = {14, 1, 2, 3, 11, 5, 12, 6, 10, 2};
     for (int i = 0; i < 10; ++i) {

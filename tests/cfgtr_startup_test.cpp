@@ -205,11 +205,9 @@ TEST(CfgtrStartup, AProgramFileThatCannotBeCheckedGivesANoteAndGoesOn) {
              m.config.setUp = [outside] { host::setProgramFile(outside); };
          },
          "Note: CFGTR cannot find its program file, so it is not checked for damage.\r\n"},
-        {"open refused",
-         [](CfgtrMachine& m) { m.config.alsoSetUp([] { host::failService("21:3D", 5); }); },
+        {"open refused", [](CfgtrMachine& m) { m.config.alsoSetUp([] { host::failService("21:3D", 5); }); },
          "Note: P:\\CFGTR cannot be read (File access denied), so it is not checked for damage.\r\n"},
-        {"read fails",
-         [](CfgtrMachine& m) { m.config.alsoSetUp([] { host::failService("21:3F", 5, 3); }); },
+        {"read fails", [](CfgtrMachine& m) { m.config.alsoSetUp([] { host::failService("21:3F", 5, 3); }); },
          "Note: P:\\CFGTR cannot be read (File access denied), so it is not checked for damage.\r\n"},
         // A FIFO or a device never blocks the check: DOS has no such files.
         {"a FIFO in its place",

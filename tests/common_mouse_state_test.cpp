@@ -17,7 +17,7 @@ TEST(CommonMouseState, ReadsGiveTextCellsOfTheEightyByTwentyFiveScreen) {
         int column, row;
     };
     // 8 virtual pixels a cell; the driver keeps its cursor on the screen.
-    const Case cases[] = {{0, 0, 1, 1},     {7, 7, 1, 1},       {8, 8, 2, 2},        {632, 192, 80, 25},
+    const Case cases[] = {{0, 0, 1, 1},       {7, 7, 1, 1},       {8, 8, 2, 2},        {632, 192, 80, 25},
                           {639, 199, 80, 25}, {640, 200, 80, 25}, {5000, 900, 80, 25}, {96, 32, 13, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));

@@ -14,7 +14,10 @@ struct Guarded {
     unsigned char before[16];
     Text<Cap> t;
     unsigned char after[16];
-    Guarded() { std::memset(this, 0xA5, sizeof *this); t.len = 0; }
+    Guarded() {
+        std::memset(this, 0xA5, sizeof *this);
+        t.len = 0;
+    }
     bool guardsIntact() const {
         for (unsigned char b : before)
             if (b != 0xA5) return false;
@@ -28,7 +31,10 @@ struct Guarded {
 std::string run(int n, char c = 'x') { return std::string(size_t(n), c); }
 
 TEST(CommonText, AssignCutsAfterTheLastCharacterThatFits) {
-    struct Case { int length; int expected; };
+    struct Case {
+        int length;
+        int expected;
+    };
     const Case cases[] = {{0, 0}, {11, 11}, {12, 12}, {13, 12}, {300, 12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);

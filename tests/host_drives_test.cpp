@@ -55,9 +55,7 @@ protected:
         fs::create_directories(c_);
         fs::create_directories(d_);
     }
-    void machine(const std::string& cDir = "\\") {
-        directMachine({{'C', c_}, {'D', d_}}, 'C', {{'C', cDir}});
-    }
+    void machine(const std::string& cDir = "\\") { directMachine({{'C', c_}, {'D', d_}}, 'C', {{'C', cDir}}); }
     static void touch(const std::string& p, const std::string& content = "x") {
         fs::create_directories(fs::path(p).parent_path());
         std::ofstream(p) << content;
@@ -68,14 +66,16 @@ protected:
 };
 
 TEST_F(HostDrives, WildcardsFollowTheDosFieldRules) {
-    for (const char* n : {"README", "README.TXT", "A.TXT", "AB.TXT", "ABC.DOC", "cat.gif", "VERYLONG.TXT",
-                          "NOEXT", "X.Y"})
+    for (const char* n :
+         {"README", "README.TXT", "A.TXT", "AB.TXT", "ABC.DOC", "cat.gif", "VERYLONG.TXT", "NOEXT", "X.Y"})
         touch(c_ + "/" + n);
     machine();
-    struct Case { const char* pattern; std::vector<std::string> names; };
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    };
     const Case cases[] = {
-        {"*.*", {"A.TXT", "AB.TXT", "ABC.DOC", "CAT.GIF", "NOEXT", "README", "README.TXT", "VERYLONG.TXT",
-                 "X.Y"}},
+        {"*.*", {"A.TXT", "AB.TXT", "ABC.DOC", "CAT.GIF", "NOEXT", "README", "README.TXT", "VERYLONG.TXT", "X.Y"}},
         // "*" alone leaves the extension blank: only names without one.
         {"*", {"NOEXT", "README"}},
         {"README.*", {"README", "README.TXT"}},
@@ -94,8 +94,8 @@ TEST_F(HostDrives, WildcardsFollowTheDosFieldRules) {
         {"VERYLONGNAME.TXTX", {"VERYLONG.TXT"}},
         {"*.TX", {}},
         {"X.?", {"X.Y"}},
-        {"????????.???", {"A.TXT", "AB.TXT", "ABC.DOC", "CAT.GIF", "NOEXT", "README", "README.TXT",
-                          "VERYLONG.TXT", "X.Y"}},
+        {"????????.???",
+         {"A.TXT", "AB.TXT", "ABC.DOC", "CAT.GIF", "NOEXT", "README", "README.TXT", "VERYLONG.TXT", "X.Y"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -104,12 +104,15 @@ TEST_F(HostDrives, WildcardsFollowTheDosFieldRules) {
 }
 
 TEST_F(HostDrives, LongHostNamesGetShortAliases) {
-    const char* hostNames[] = {"longfilename.txt", "longfilexyz.txt", "archive.tar.gz", ".bashrc",
-                               "lower.txt", "My Document.doc", "a+b.txt", "data.json", "readme", "README",
-                               "r\xc3\xa9sum\xc3\xa9.txt", "Makefile", "trailing.", "x.abcd"};
+    const char* hostNames[] = {"longfilename.txt",         "longfilexyz.txt", "archive.tar.gz", ".bashrc", "lower.txt",
+                               "My Document.doc",          "a+b.txt",         "data.json",      "readme",  "README",
+                               "r\xc3\xa9sum\xc3\xa9.txt", "Makefile",        "trailing.",      "x.abcd"};
     for (const char* n : hostNames) touch(c_ + "/" + n, n);
     machine();
-    struct Case { const char* alias; const char* hostName; };
+    struct Case {
+        const char* alias;
+        const char* hostName;
+    };
     const Case cases[] = {
         {"LONGFI~1.TXT", "longfilename.txt"},
         {"LONGFI~2.TXT", "longfilexyz.txt"},
@@ -160,8 +163,8 @@ TEST_F(HostDrives, AliasesAreStableUniqueAndLeaveRealNamesAlone) {
     EXPECT_EQ(std::set<std::string>(one.begin(), one.end()).size(), 120u) << "aliases are unique";
     EXPECT_EQ(search("C:\\ONE\\*.*", 0), one) << "the same every time";
     EXPECT_EQ(search("C:\\TWO\\*.*", 0), one) << "whatever order the files were made in";
-    for (const std::string& a : {"LONGNA~1.TEX", "LONGNA~9.TEX", "LONGN~10.TEX", "LONGN~99.TEX",
-                                 "LONG~100.TEX", "LONG~120.TEX"})
+    for (const std::string& a :
+         {"LONGNA~1.TEX", "LONGNA~9.TEX", "LONGN~10.TEX", "LONGN~99.TEX", "LONG~100.TEX", "LONG~120.TEX"})
         EXPECT_NE(std::find(one.begin(), one.end(), a), one.end()) << a;
     for (const auto& a : one) {
         SCOPED_TRACE(a);
@@ -170,8 +173,7 @@ TEST_F(HostDrives, AliasesAreStableUniqueAndLeaveRealNamesAlone) {
         EXPECT_TRUE(fs::exists(inOne));
     }
 
-    EXPECT_EQ(search("C:\\THREE\\*.*", 0),
-              (std::vector<std::string>{"LONGNA~1.TEX", "LONGNA~2.TEX", "LONGNA~3.TEX"}));
+    EXPECT_EQ(search("C:\\THREE\\*.*", 0), (std::vector<std::string>{"LONGNA~1.TEX", "LONGNA~2.TEX", "LONGNA~3.TEX"}));
     EXPECT_EQ(host::hostPath("C:\\THREE\\LONGNA~1.TEX"), c_ + "/THREE/LONGNA~1.TEX");
     EXPECT_EQ(host::hostPath("C:\\THREE\\LONGNA~2.TEX"), c_ + "/THREE/longname.text");
     EXPECT_EQ(host::hostPath("C:\\THREE\\LONGNA~3.TEX"), c_ + "/THREE/longname2.text");
@@ -183,7 +185,10 @@ TEST_F(HostDrives, TheAttributeMaskAdmitsHiddenSystemAndDirectoriesOnlyByTheirBi
     fs::permissions(c_ + "/LOCKED.TXT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::create_directories(c_ + "/SUBDIR");
     machine();
-    struct Case { uint8_t mask; std::vector<std::string> names; };
+    struct Case {
+        uint8_t mask;
+        std::vector<std::string> names;
+    };
     const Case cases[] = {
         {0x00, {"LOCKED.TXT", "PLAIN.TXT"}},
         {attrReadOnly | attrArchive, {"LOCKED.TXT", "PLAIN.TXT"}},
@@ -229,18 +234,17 @@ TEST_F(HostDrives, FailedSearchesReportTheDosErrorNumber) {
     touch(c_ + "/FILE.TXT");
     fs::create_directories(c_ + "/SUB");
     machine();
-    struct Case { const char* path; uint8_t mask; int error; };
+    struct Case {
+        const char* path;
+        uint8_t mask;
+        int error;
+    };
     const Case cases[] = {
-        {"Q:*.*", attrAny, 15},
-        {"1:*.*", attrAny, 15},
-        {"C:\\NOWHERE\\*.*", attrAny, 3},
-        {"C:\\FILE.TXT\\*.*", attrAny, 3},
-        {"C:\\*\\*.*", attrAny, 3},
-        {"C:\\..\\*.*", attrAny, 3},
-        {"C:\\SUB\\", attrDirectory, 3},
-        {"C:", attrDirectory, 3},
-        {"C:\\*.XYZ", attrAny, 18},
-        {"C:\\SUB", 0, 18},  // a directory, not admitted by the mask
+        {"Q:*.*", attrAny, 15},           {"1:*.*", attrAny, 15},
+        {"C:\\NOWHERE\\*.*", attrAny, 3}, {"C:\\FILE.TXT\\*.*", attrAny, 3},
+        {"C:\\*\\*.*", attrAny, 3},       {"C:\\..\\*.*", attrAny, 3},
+        {"C:\\SUB\\", attrDirectory, 3},  {"C:", attrDirectory, 3},
+        {"C:\\*.XYZ", attrAny, 18},       {"C:\\SUB", 0, 18},  // a directory, not admitted by the mask
         {"C:\\SUB\\*.*", 0, 18},
     };
     for (const auto& c : cases) {
@@ -299,7 +303,7 @@ TEST_F(HostDrives, TheRecordCarriesSizeAndPackedTime) {
     SearchRecord r;
     ASSERT_EQ(dosFindFirst("C:\\SIZED.DAT", 0, r), 0);
     EXPECT_EQ(r.size, 1234);
-    EXPECT_EQ(r.time & 0xFFFF, uint32_t(13 << 11 | 45 << 5 | 15));          // seconds in 2s steps
+    EXPECT_EQ(r.time & 0xFFFF, uint32_t(13 << 11 | 45 << 5 | 15));  // seconds in 2s steps
     EXPECT_EQ(r.time >> 16, uint32_t((2024 - 1980) << 9 | 3 << 5 | 15));
     // Before 1980 DOS cannot date a file: the earliest date it knows.
     ASSERT_EQ(dosFindFirst("C:\\OLD.DAT", 0, r), 0);
@@ -311,7 +315,10 @@ TEST_F(HostDrives, DosPathsResolveToHostPaths) {
     touch(c_ + "/work/Sub Dir Long/a.txt");
     touch(d_ + "/NOTE.TXT");
     machine("\\WORK");
-    struct Case { const char* dos; std::string host; };
+    struct Case {
+        const char* dos;
+        std::string host;
+    };
     const Case cases[] = {
         {"C:\\WORK\\README", c_ + "/work/readme"},
         {"README", c_ + "/work/readme"},
@@ -344,14 +351,14 @@ TEST_F(HostDrives, CurrentDriveAndDirectories) {
     directMachine({{'C', c_}, {'D', d_}}, 'D', {{'C', "\\work\\pics"}});
     EXPECT_EQ(dosCurrentDrive(), 3);
     char dir[64];
-    struct Case { uint8_t drive; int error; const char* dir; };
+    struct Case {
+        uint8_t drive;
+        int error;
+        const char* dir;
+    };
     const Case cases[] = {
         {0, 0, ""},  // the current drive, D:, at its root
-        {3, 0, "WORK\\PICS"},
-        {4, 0, ""},
-        {1, 15, nullptr},
-        {17, 15, nullptr},
-        {27, 15, nullptr},
+        {3, 0, "WORK\\PICS"}, {4, 0, ""}, {1, 15, nullptr}, {17, 15, nullptr}, {27, 15, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.drive));
@@ -619,7 +626,12 @@ TEST_F(HostDrivesListing, ASearchOfThousandsOfEntriesReportsEveryRecordAsASmallO
     ASSERT_EQ(symlink("nowhere", (dir_ + "/LINK.TXT").c_str()), 0);
     testing_machine::directMachine({{'C', dir_}}, 'C', {});
     ASSERT_EQ(dosSetAttributes("C:\\N00007.TXT", attrHidden), 0);
-    struct Case { uint8_t mask; int files; bool subdir; bool hidden; };
+    struct Case {
+        uint8_t mask;
+        int files;
+        bool subdir;
+        bool hidden;
+    };
     const Case cases[] = {
         {0, count - 1, false, false},
         {attrHidden, count, false, true},

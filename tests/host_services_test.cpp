@@ -63,12 +63,10 @@ TEST_F(HostServices, CreateFollowsDosRules) {
         int error;
     };
     const Case cases[] = {
-        {"C:\\RO.TXT", 0, 5},          // read-only, whoever the host user is
-        {"C:\\LINK.TXT", 0, 5},        // never through a link
-        {"C:\\SUB", 0, 5},             // a directory
-        {"C:\\NODIR\\A.TXT", 0, 3},
-        {"Q:\\A.TXT", 0, 3},
-        {"C:\\OLD.TXT", 0, 0},         // truncated
+        {"C:\\RO.TXT", 0, 5},                                                    // read-only, whoever the host user is
+        {"C:\\LINK.TXT", 0, 5},                                                  // never through a link
+        {"C:\\SUB", 0, 5},                                                       // a directory
+        {"C:\\NODIR\\A.TXT", 0, 3}, {"Q:\\A.TXT", 0, 3}, {"C:\\OLD.TXT", 0, 0},  // truncated
         {"C:\\NEW.TXT", 0, 0},
     };
     for (const Case& c : cases) {
@@ -132,9 +130,9 @@ TEST_F(HostServices, ChangeDirAndDriveFollowDosRules) {
         const char* now;  // the current directory of C: afterwards
     };
     const Case cases[] = {
-        {"C:\\SUB", 0, "SUB"},  {"DEEP", 0, "SUB\\DEEP"}, {"..", 0, "SUB"},
-        {"C:\\NODIR", 3, "SUB"}, {"C:\\..", 3, "SUB"},    {"\\", 0, ""},
-        {"SUB\\.\\DEEP\\..", 0, "SUB"}, {"Q:\\", 3, "SUB"}, {"C:\\A.TXT", 3, "SUB"},
+        {"C:\\SUB", 0, "SUB"},          {"DEEP", 0, "SUB\\DEEP"}, {"..", 0, "SUB"},
+        {"C:\\NODIR", 3, "SUB"},        {"C:\\..", 3, "SUB"},     {"\\", 0, ""},
+        {"SUB\\.\\DEEP\\..", 0, "SUB"}, {"Q:\\", 3, "SUB"},       {"C:\\A.TXT", 3, "SUB"},
     };
     write("A.TXT", "a");
     for (const Case& c : cases) {
@@ -344,15 +342,44 @@ TEST_F(HostServices, EveryFileServiceCanBeMadeToFail) {
         std::function<int()> call;
     };
     const Case cases[] = {
-        {"21:3C", [] { uint16_t x; return dosCreate("C:\\B.TXT", 0, x); }},
-        {"21:5B", [] { uint16_t x; return dosCreateNew("C:\\B.TXT", 0, x); }},
+        {"21:3C",
+         [] {
+             uint16_t x;
+             return dosCreate("C:\\B.TXT", 0, x);
+         }},
+        {"21:5B",
+         [] {
+             uint16_t x;
+             return dosCreateNew("C:\\B.TXT", 0, x);
+         }},
         {"21:3B", [] { return dosChangeDir("C:\\SUB"); }},
-        {"21:3D", [] { uint16_t x; return dosOpen("C:\\A.TXT", openRead, x); }},
-        {"21:3F", [h] { char b; uint16_t n; return dosRead(h, &b, 1, n); }},
-        {"21:40", [h] { uint16_t n; return dosWrite(h, "x", 1, n); }},
-        {"21:42", [h] { uint32_t p; return dosSeek(h, 0, seekStart, p); }},
+        {"21:3D",
+         [] {
+             uint16_t x;
+             return dosOpen("C:\\A.TXT", openRead, x);
+         }},
+        {"21:3F",
+         [h] {
+             char b;
+             uint16_t n;
+             return dosRead(h, &b, 1, n);
+         }},
+        {"21:40",
+         [h] {
+             uint16_t n;
+             return dosWrite(h, "x", 1, n);
+         }},
+        {"21:42",
+         [h] {
+             uint32_t p;
+             return dosSeek(h, 0, seekStart, p);
+         }},
         {"21:43", [] { return dosSetAttributes("C:\\A.TXT", 0); }},
-        {"21:45", [h] { uint16_t x; return dosDuplicate(h, x); }},
+        {"21:45",
+         [h] {
+             uint16_t x;
+             return dosDuplicate(h, x);
+         }},
         {"21:41", [] { return dosDelete("C:\\A.TXT"); }},
         {"21:3E", [h] { return dosClose(h); }},
     };
@@ -371,10 +398,8 @@ TEST_F(HostServices, FreeSpaceIsTheProductOfDosFactorsAndPlentyBeyondThirtyTwoBi
         int32_t bytes;
     };
     const Case cases[] = {
-        {4, 1000, 512, 2048000},
-        {1, 0, 512, 0},
-        {64, 65535, 512, 2147450880},
-        {128, 65535, 512, 0x7FFFFFFF},  // 4 GB: beyond the 32-bit product, plenty
+        {4, 1000, 512, 2048000},       {1, 0, 512, 0},
+        {64, 65535, 512, 2147450880},  {128, 65535, 512, 0x7FFFFFFF},  // 4 GB: beyond the 32-bit product, plenty
         {64, 65535, 1024, 0x7FFFFFFF},
     };
     for (const Case& c : cases) {

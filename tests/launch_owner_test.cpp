@@ -129,7 +129,7 @@ TEST(LaunchOwner, EachNameIsTakenBackLeftAloneOrPassedOver) {
                 mkdir(path.c_str(), 0755);
                 continue;
             }
-            contents[swapNames[i]] = kind == "foreign"                  ? "not ours"
+            contents[swapNames[i]] = kind == "foreign"                   ? "not ours"
                                      : kind == "empty" || kind == "held" ? ""
                                      : kind == "cut"                     ? ownerRecord(false).substr(0, 9)
                                                                          : ownerRecord(kind == "live");

@@ -42,8 +42,7 @@ std::string swapSearch() {
     SearchRecord plain;
     bool visibleWithoutMask = dosFindFirst("C:\\SWAP.$$$", 0, plain) == 0;
     char s[40];
-    std::snprintf(s, sizeof s, "attr %02X%s", r.attr & (attrHidden | attrSystem),
-                  visibleWithoutMask ? " visible" : "");
+    std::snprintf(s, sizeof s, "attr %02X%s", r.attr & (attrHidden | attrSystem), visibleWithoutMask ? " visible" : "");
     return s;
 }
 
@@ -96,9 +95,8 @@ TEST(LaunchSwap, TheUsageScreenNeedsTheSwapSpaceToo) {
     RunResult r = lm.m.runTrx("/?");
     ASSERT_TRUE(r.ok()) << r.failure;
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.lineOutput,
-              "Unable to allocate swap space\r\n"
-              "No EMS or XMS driver; a swap file needs over 67,529 bytes, C: has 5,120 free\r\n");
+    EXPECT_EQ(r.lineOutput, "Unable to allocate swap space\r\n"
+                            "No EMS or XMS driver; a swap file needs over 67,529 bytes, C: has 5,120 free\r\n");
 }
 
 // The release floppy's directory, read-only, without EMS or XMS: TRX /?
@@ -245,9 +243,9 @@ TEST(LaunchSwap, FilesOfTheSwapFilesNamesAreLeftAloneAndTheNextFreeNameIsUsed) {
     // removed. With every name of the family taken there is no swap space.
     struct Case {
         const char* name;
-        int taken;          // the first names of the family that exist
+        int taken;  // the first names of the family that exist
         bool readOnly;
-        const char* used;   // the instance's swap file, or nullptr
+        const char* used;  // the instance's swap file, or nullptr
     };
     const Case cases[] = {
         {"no file there", 0, false, "SWAP.$$$"},
@@ -330,8 +328,8 @@ TEST(LaunchSwap, EmsIsUsedWhenTheDriverGrantsPagesAndAFrame) {
         uint16_t driverPages;
         bool frame;
         bool usesEms;
-        uint8_t version;    // of the driver: 4.0 moves the region by 57h
-        const char* calls;  // of the two runs
+        uint8_t version;         // of the driver: 4.0 moves the region by 57h
+        const char* calls;       // of the two runs
         bool movesFail = false;  // 57h answers 84h (undefined function)
     };
     const Case cases[] = {
@@ -395,8 +393,8 @@ TEST(LaunchSwap, EmsPageCountIsTheRegionInPagesRoundedUp) {
     };
     // A block of 1000h paragraphs, 65,536 bytes.
     const Case cases[] = {
-        {0x4000, "pages 3"},      // exactly three pages
-        {0x3FFF, "pages 4"},      // one byte more
+        {0x4000, "pages 3"},  // exactly three pages
+        {0x3FFF, "pages 4"},  // one byte more
         {0x0100, "pages 4"},
     };
     for (const Case& c : cases) {
@@ -470,9 +468,9 @@ TEST(LaunchSwap, XmsIsTakenWhenEmsIsNotAndTheDriverGrantsTheBlock) {
         std::string medium = c.medium;
         bool xms = medium == "xms";
         for (auto& run : runs) EXPECT_EQ(run.swap != "none", medium == "file") << run.swap;
-        EXPECT_EQ(lm.notes(), (std::vector<std::string>{xms ? "XMS 66 KB" : "XMS 0 KB", xms ? "calls 4" : "calls 0",
-                                                        xms ? "XMS at the end 0 KB, calls 1"
-                                                            : "XMS at the end 0 KB, calls 0"}));
+        EXPECT_EQ(lm.notes(),
+                  (std::vector<std::string>{xms ? "XMS 66 KB" : "XMS 0 KB", xms ? "calls 4" : "calls 0",
+                                            xms ? "XMS at the end 0 KB, calls 1" : "XMS at the end 0 KB, calls 0"}));
         EXPECT_EQ(host::emsPagesAllocated(), 0u);
         for (const char* name : swapNames) EXPECT_FALSE(lm.m.exists('C', name)) << name;
     }
@@ -578,8 +576,7 @@ TEST(LaunchSwap, MemoryThatCannotComeBackEndsAtOnceWithoutExitProcedures) {
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(lm.childRuns().size(), 1u);
         EXPECT_EQ(lm.notes(), (std::vector<std::string>{"EMS pages at the end 0, XMS 0 KB"}));
-        EXPECT_EQ(r.finalScreen.row(1), padded(fatalLine(c.exitCode, c.medium == xms)))
-            << r.finalScreen.dump();
+        EXPECT_EQ(r.finalScreen.row(1), padded(fatalLine(c.exitCode, c.medium == xms))) << r.finalScreen.dump();
         for (const char* name : swapNames) EXPECT_FALSE(lm.m.exists('C', name)) << name;
         EXPECT_EQ(lm.m.readFile('C', "SUB/SWAP.$$$"), "not ours");
     }
@@ -873,7 +870,8 @@ TEST(LaunchSwap, TheListNeverOffersTheInstancesOwnSwapFile) {
                 settings.fileSpecCount = 1;
                 settings.fileSpecs[1].assign(spec.c_str());
                 buildFileList();
-                for (int i = 1; i <= fileList.fileCount; ++i) note(std::string(entryRecord(i).name.ch, entryRecord(i).name.len));
+                for (int i = 1; i <= fileList.fileCount; ++i)
+                    note(std::string(entryRecord(i).name.ch, entryRecord(i).name.len));
                 haltProgram(0);
             },
             "");

@@ -59,7 +59,11 @@ protected:
 };
 
 TEST_F(MenuFileScan, ResolvesTheWorkedSpecifications) {
-    struct Case { const char* spec; const char* prefix; const char* mask; };
+    struct Case {
+        const char* spec;
+        const char* prefix;
+        const char* mask;
+    };
     const Case cases[] = {
         {"*.gif", "C:\\WORK\\", "*.GIF"},
         {"D:*.TXT", "D:\\", "*.TXT"},
@@ -168,7 +172,11 @@ TEST_F(MenuFileScan, SpecificationsListWhatDosShows) {
     touch(cDir_ + "/My Pictures/Beach.png");
     fs::create_directories(dDir_ + "/PICS");
     touch(dDir_ + "/PICS/X.GIF");
-    struct Case { const char* spec; const char* prefix; std::vector<std::string> names; };
+    struct Case {
+        const char* spec;
+        const char* prefix;
+        std::vector<std::string> names;
+    };
     const Case cases[] = {
         // Long host names appear under their short aliases.
         {"*.GIF", "C:\\WORK\\", {"CAT.GIF", "DOG.GIF", "HOLIDA~1.GIF"}},
@@ -199,7 +207,12 @@ TEST_F(MenuFileScan, SpecificationsListWhatDosShows) {
 // nothing. With "*" or "?" in it, a specification names files.
 TEST_F(MenuFileScan, AWildcardNameNeverCountsAsADirectory) {
     touch(cDir_ + "/WORK/SEA.TXT");
-    struct Case { const char* spec; const char* prefix; const char* mask; std::vector<std::string> names; };
+    struct Case {
+        const char* spec;
+        const char* prefix;
+        const char* mask;
+        std::vector<std::string> names;
+    };
     const Case cases[] = {
         {"S*", "C:\\WORK\\", "S*.*", {"SEA.TXT", "SUB"}},
         {"?UB", "C:\\WORK\\", "?UB.*", {"SUB"}},

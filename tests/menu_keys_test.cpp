@@ -35,9 +35,8 @@ protected:
 };
 
 TEST_F(MenuKeys, MarkAllAndUnmarkAllReachEveryPage) {
-    RunResult r = run(130, [](Script& s) {
-        s.key('M').snapshot().ext(PgDn).snapshot().key('u').snapshot().ext(PgUp).snapshot();
-    });
+    RunResult r = run(
+        130, [](Script& s) { s.key('M').snapshot().ext(PgDn).snapshot().key('u').snapshot().ext(PgUp).snapshot(); });
     ASSERT_EQ(r.snapshots.size(), 4u);
     const uint8_t other[4] = {selectedAttr, selectedAttr, choiceAttr, choiceAttr};
     const uint8_t bar[4] = {selectedBarAttr, selectedBarAttr, barAttr, barAttr};
@@ -51,9 +50,7 @@ TEST_F(MenuKeys, MarkAllAndUnmarkAllReachEveryPage) {
 }
 
 TEST_F(MenuKeys, ASortKeepsTheBarAtItsPlaceOverWhateverEntrySortedThere) {
-    RunResult r = run(150, [](Script& s) {
-        s.ext(PgDn).ext(Down).ext(Down).key('d').snapshot().key('A').snapshot();
-    });
+    RunResult r = run(150, [](Script& s) { s.ext(PgDn).ext(Down).ext(Down).key('d').snapshot().key('A').snapshot(); });
     ASSERT_EQ(r.snapshots.size(), 2u);
     // Descending: entry 123 is N028; the page still starts at 121 (N030).
     EXPECT_EQ(nameAt(r.snapshots[0], 1), "N030.TXT");
@@ -114,7 +111,7 @@ TEST_F(MenuKeys, TheKeyThatClosesHelpIsUsedUp) {
     };
     // Escape would leave the menu, Up (0, 48h) would read as H, Right
     // (0, 4Dh) as M, Enter would run.
-    const Case cases[] = {{false, 27, "Escape"}, {true, Up, "Up"}, {true, Right, "Right"},
+    const Case cases[] = {{false, 27, "Escape"}, {true, Up, "Up"},  {true, Right, "Right"},
                           {false, 13, "Enter"},  {false, 'H', "H"}, {false, ' ', "Space"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -146,8 +143,16 @@ TEST_F(MenuKeys, AnyButtonClosesHelpAndTheMenuReturnsAfterTheRelease) {
         writeNumberedFiles(m, 45);
         m.config.mouse = true;
         // Pressed over entry 4: the press must not act on the menu.
-        m.script.key('h').snapshot().probe(clockMs).mouseTo(1, 5).press(buttons).wait(2000).release()
-            .probe(clockMs).snapshot().key(27);
+        m.script.key('h')
+            .snapshot()
+            .probe(clockMs)
+            .mouseTo(1, 5)
+            .press(buttons)
+            .wait(2000)
+            .release()
+            .probe(clockMs)
+            .snapshot()
+            .key(27);
         RunResult r = runMenuProgram(m);
         ASSERT_TRUE(r.ok()) << r.failure;
         ASSERT_EQ(r.snapshots.size(), 2u);
@@ -182,7 +187,8 @@ TEST_F(MenuKeys, WithTheMouseSwitchedOffOnlyAKeyClosesHelp) {
 
 TEST_F(MenuKeys, ThePreviewLeavesTheKeyThatEndsItForTheMenu) {
     // Escape after the preview ends the menu: no further key is needed.
-    RunResult r = run(45, [](Script& s) { s.ext(Down).key('!').snapshot().key(27); }, false);
+    RunResult r = run(
+        45, [](Script& s) { s.ext(Down).key('!').snapshot().key(27); }, false);
     ASSERT_EQ(r.snapshots.size(), 1u);
     const ScreenText& s = r.snapshots[0];
     for (int row = 2; row <= 25; ++row) expectRow(s, row, "", attrRuns({{80, 0x0F}}));

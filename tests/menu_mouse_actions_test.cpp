@@ -36,14 +36,12 @@ TEST_F(MenuMouseActions, ALeftClickOnAnEntryMovesTheBarThereAndRuns) {
     ASSERT_EQ(r.snapshots.size(), 1u);
     Shown v = shown(r.snapshots[0]);
     EXPECT_EQ(v.bars, 1);
-    EXPECT_EQ(v.current, 26);  // second column, row 7
+    EXPECT_EQ(v.current, 26);              // second column, row 7
     EXPECT_TRUE(redrawn(r.snapshots[0]));  // a run redraws the page
 }
 
 TEST_F(MenuMouseActions, ARightClickOnAnEntryMovesTheBarThereAndFlipsItsMark) {
-    RunResult r = run(45, [](Script& s) {
-        s.call(scribble).click(2, 1, 4).snapshot().click(2, 1, 4).snapshot();
-    });
+    RunResult r = run(45, [](Script& s) { s.call(scribble).click(2, 1, 4).snapshot().click(2, 1, 4).snapshot(); });
     ASSERT_EQ(r.snapshots.size(), 2u);
     EXPECT_EQ(shown(r.snapshots[0]).current, 3);
     EXPECT_EQ(r.snapshots[0].attr(1, 4), selectedBarAttr);
@@ -84,8 +82,13 @@ TEST_F(MenuMouseActions, ClicksOutsideEntriesAndWordsDoNothingAfterTheWait) {
         Machine m;
         writeNumberedFiles(m, 30);
         m.config.mouse = true;
-        m.script.call(scribble).snapshot().probe(clockMs).click(c.buttons, c.column, c.row).probe(clockMs)
-            .snapshot().key(27);
+        m.script.call(scribble)
+            .snapshot()
+            .probe(clockMs)
+            .click(c.buttons, c.column, c.row)
+            .probe(clockMs)
+            .snapshot()
+            .key(27);
         RunResult r = runMenuProgram(m);
         ASSERT_TRUE(r.ok()) << r.failure;
         ASSERT_EQ(r.snapshots.size(), 2u);
@@ -116,9 +119,7 @@ TEST_F(MenuMouseActions, TheWordsOfTheKeyBarActAsTheirKeys) {
              EXPECT_EQ(s.attr(14, 2), selectedAttr);
          }},
         {27, 22, "Mode Change", "",
-         [](const ScreenText& s) {
-             EXPECT_EQ(s.row(22), padded(screens::lines("keybar-keyboard")[0]));
-         }},
+         [](const ScreenText& s) { EXPECT_EQ(s.row(22), padded(screens::lines("keybar-keyboard")[0])); }},
         {43, 22, "Help", "", [](const ScreenText& s) { EXPECT_EQ(s.row(1), padded("           Tarvello v 1.40")); }},
         {14, 23, "Desc. sort", "", [](const ScreenText& s) { EXPECT_EQ(nameAt(s, 1), "N030.TXT"); }},
         {38, 23, "Ascend sort", "d", [](const ScreenText& s) { EXPECT_EQ(nameAt(s, 1), "N001.TXT"); }},

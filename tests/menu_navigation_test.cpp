@@ -16,9 +16,9 @@ struct KeyToken {
 
 // "PgDn Down*14 End" into keys.
 std::vector<KeyToken> parseKeys(const std::string& text) {
-    static const std::pair<const char*, uint8_t> names[] = {
-        {"Home", Home}, {"Up", Up}, {"PgUp", PgUp}, {"Left", Left},
-        {"Right", Right}, {"End", End}, {"Down", Down}, {"PgDn", PgDn}};
+    static const std::pair<const char*, uint8_t> names[] = {{"Home", Home}, {"Up", Up},       {"PgUp", PgUp},
+                                                            {"Left", Left}, {"Right", Right}, {"End", End},
+                                                            {"Down", Down}, {"PgDn", PgDn}};
     std::vector<KeyToken> keys;
     std::istringstream in(text);
     std::string word;
@@ -116,7 +116,7 @@ TEST_F(MenuNavigation, ExtendedKeysAreNotTheLettersOfTheirScanCodes) {
     Shown s = after(45, "Down Up Right");
     EXPECT_EQ(s.current, 21);
     EXPECT_EQ(shown(screen_).bars, 1);
-    EXPECT_EQ(screen_.attr(1, 2), choiceAttr);  // not marked by an M
+    EXPECT_EQ(screen_.attr(1, 2), choiceAttr);               // not marked by an M
     EXPECT_EQ(screen_.row(23).substr(0, 10), "[ESC] Exit");  // no help screen left behind
 }
 

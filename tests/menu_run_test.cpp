@@ -44,10 +44,10 @@ TEST_F(MenuRun, EnterRunsTheMarkedEntriesInListOrderAndTheyStayMarked) {
     RunResult r = run();
     EXPECT_EQ(tails(), (std::vector<std::string>{" C:\\N003.TXT ", " C:\\N007.TXT "}));
     ASSERT_EQ(r.snapshots.size(), 1u);
-    EXPECT_EQ(r.snapshots[0].attr(1, 4), 0x70);   // marked (default colours)
+    EXPECT_EQ(r.snapshots[0].attr(1, 4), 0x70);  // marked (default colours)
     EXPECT_EQ(r.snapshots[0].attr(1, 8), 0x70);
-    EXPECT_EQ(r.snapshots[0].attr(1, 5), 0x0F);   // 4 plain
-    EXPECT_EQ(r.snapshots[0].attr(1, 6), 0x70);   // 5 under the bar
+    EXPECT_EQ(r.snapshots[0].attr(1, 5), 0x0F);  // 4 plain
+    EXPECT_EQ(r.snapshots[0].attr(1, 6), 0x70);  // 5 under the bar
 }
 
 TEST_F(MenuRun, WithoutMarksEnterRunsTheEntryUnderTheBar) {
@@ -90,8 +90,14 @@ TEST_F(MenuRun, TheSaverRunsAfterTheIdleTimeAndTheMenuCountsAnew) {
         std::string log = log_;
         auto runsSoFar = [log] { return int(child_log::hostRuns(log).size()); };
         // A second run comes 29 to 30 s after the end of the first.
-        m_.script.wait(28900).probe(runsSoFar).wait(1200).probe(runsSoFar).wait(28500).probe(runsSoFar)
-            .wait(1500).probe(runsSoFar);
+        m_.script.wait(28900)
+            .probe(runsSoFar)
+            .wait(1200)
+            .probe(runsSoFar)
+            .wait(28500)
+            .probe(runsSoFar)
+            .wait(1500)
+            .probe(runsSoFar);
         RunResult r = run(c.switches);
         EXPECT_EQ(r.probes, (std::vector<int>{0, 1, 1, 2}));
         std::vector<std::string> t = tails();
@@ -120,14 +126,26 @@ TEST_F(MenuRun, AFileNameWithoutItsPathReachesTheChildAsTheHostName) {
         {"an alias", "Long File Name.txt", " /FLONGFI~1.TXT /IN", " LONGFI~1.TXT ", {"Long File Name.txt"}},
         {"a lower-case host name", "lower.txt", " /FLOWER.TXT /IN", " LOWER.TXT ", {"lower.txt"}},
         {"a name that is its own host name", "PLAIN.TXT", " /FPLAIN.TXT /IN", " PLAIN.TXT ", {"PLAIN.TXT"}},
-        {"with the path, as before", "Long File Name.txt", " /FLONGFI~1.TXT /IY", " C:\\LONGFI~1.TXT ",
+        {"with the path, as before",
+         "Long File Name.txt",
+         " /FLONGFI~1.TXT /IY",
+         " C:\\LONGFI~1.TXT ",
          {"HOST/Long File Name.txt"}},
-        {"a parameter word that names the file", "Long File Name.txt", " /FPLAIN.TXT /IN /2LONGFI~1.TXT",
-         " PLAIN.TXT LONGFI~1.TXT ", {"PLAIN.TXT", "Long File Name.txt"}},
-        {"a specification with \"/\" as the separator", "Long File Name.txt", " /F/LONGFI~1.TXT",
-         " C:\\LONGFI~1.TXT ", {"HOST/Long File Name.txt"}},
-        {"words not written as DOS writes names stay", "lower.txt", " /FPLAIN.TXT /IN /2lower.txt /2-x /2LOWER",
-         " PLAIN.TXT lower.txt -x LOWER ", {"PLAIN.TXT", "lower.txt", "-x", "LOWER"}},
+        {"a parameter word that names the file",
+         "Long File Name.txt",
+         " /FPLAIN.TXT /IN /2LONGFI~1.TXT",
+         " PLAIN.TXT LONGFI~1.TXT ",
+         {"PLAIN.TXT", "Long File Name.txt"}},
+        {"a specification with \"/\" as the separator",
+         "Long File Name.txt",
+         " /F/LONGFI~1.TXT",
+         " C:\\LONGFI~1.TXT ",
+         {"HOST/Long File Name.txt"}},
+        {"words not written as DOS writes names stay",
+         "lower.txt",
+         " /FPLAIN.TXT /IN /2lower.txt /2-x /2LOWER",
+         " PLAIN.TXT lower.txt -x LOWER ",
+         {"PLAIN.TXT", "lower.txt", "-x", "LOWER"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -83,9 +83,7 @@ TEST_F(MenuScreen, TheSecondPageShowsEntryOneHundredThirtyUnderTheBarAtRowEleven
 TEST_F(MenuScreen, EachMarkAndBarStateHasItsColours) {
     setup().distinctColours = true;
     // Entries 2 and 3 marked, the bar back on 2; entry 1 plain, 4 plain.
-    RunResult r = run(4, [](Script& s) {
-        s.ext(Down).key(' ').ext(Down).key(' ').ext(Up);
-    });
+    RunResult r = run(4, [](Script& s) { s.ext(Down).key(' ').ext(Down).key(' ').ext(Up); });
     const ScreenText& s = r.finalScreen;
     struct Case {
         int row;
@@ -122,7 +120,8 @@ TEST_F(MenuScreen, TheTitleIsCentredOnRowOne) {
         RunResult r = run(3, [](Script&) {});
         std::string text = c.column ? std::string(size_t(c.column - 1), ' ') + title : "";
         expectRow(r.finalScreen, 1, text,
-                  attrRuns({{c.column ? c.column - 1 : 80, choiceAttr}, {c.length, titleAttr},
+                  attrRuns({{c.column ? c.column - 1 : 80, choiceAttr},
+                            {c.length, titleAttr},
                             {c.column ? 81 - c.column - c.length : 0, choiceAttr}}));
     }
 }

@@ -83,7 +83,8 @@ TEST_F(MenuSort, AscendingThenDescendingIsTheExactReverseAndRecordsKeepTheirFlag
         while (int(entries.size()) < n) {
             std::string name;
             int len = 1 + int(rng() % 12);
-            for (int k = 0; k < len; ++k) name += char(std::vector<char>{'.', '0', '9', 'A', 'M', 'Z', '_', '~'}[rng() % 8]);
+            for (int k = 0; k < len; ++k)
+                name += char(std::vector<char>{'.', '0', '9', 'A', 'M', 'Z', '_', '~'}[rng() % 8]);
             if (std::find(used.begin(), used.end(), name) != used.end()) continue;
             used.push_back(name);
             entries.push_back({name, int(rng() % 2), 1 + int(rng() % 10), int32_t(rng())});
@@ -125,8 +126,8 @@ TEST_F(MenuSort, SmallRangesAndRangesInsideTheList) {
 }
 
 TEST_F(MenuSort, EqualNamesEndNextToEachOtherWithTheirOwnSpecification) {
-    std::vector<Entry> entries = {{"CAT.GIF", 0, 1, 1}, {"DOG.GIF", 1, 1, 2}, {"ANT.GIF", 0, 1, 3},
-                                  {"CAT.GIF", 1, 2, 4}, {"BEE.GIF", 0, 2, 5}};
+    std::vector<Entry> entries = {
+        {"CAT.GIF", 0, 1, 1}, {"DOG.GIF", 1, 1, 2}, {"ANT.GIF", 0, 1, 3}, {"CAT.GIF", 1, 2, 4}, {"BEE.GIF", 0, 2, 5}};
     fill(entries);
     sortDescending(1, fileList.fileCount);
     std::vector<Entry> v = list();

@@ -103,8 +103,11 @@ TEST_F(SettingsReading, LfCrAndCrLfLineEndsGiveTheSameSettings) {
         std::string end;
         bool finalEnd;
     };
-    const Case cases[] = {{"CR LF", "\r\n", true}, {"LF", "\n", true},    {"CR", "\r", true},
-                          {"LF, no end after the last line", "\n", false}, {"CR LF with Ctrl-Z", "\r\n", true}};
+    const Case cases[] = {{"CR LF", "\r\n", true},
+                          {"LF", "\n", true},
+                          {"CR", "\r", true},
+                          {"LF, no end after the last line", "\n", false},
+                          {"CR LF with Ctrl-Z", "\r\n", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string content;
@@ -151,13 +154,13 @@ TEST_F(SettingsReading, FileSwitchesAccumulateAndKeepUnderscores) {
 }
 
 TEST_F(SettingsReading, TheConfiguratorsColourLinesReadBack) {
-    write("CONFIG.TR",
-          ";This configuration file written by Config Tarvello 1.0 Sep 1992\r\n"
-          "/A114\r\n/A21\r\n/A315\r\n/A44\r\n/A514\r\n/A65\r\n/A70\r\n/A83\r\n/A911\r\n/A02\r\n");
+    write("CONFIG.TR", ";This configuration file written by Config Tarvello 1.0 Sep 1992\r\n"
+                       "/A114\r\n/A21\r\n/A315\r\n/A44\r\n/A514\r\n/A65\r\n/A70\r\n/A83\r\n/A911\r\n/A02\r\n");
     readFile("CONFIG.TR");
     const MenuSettings& s = settings;
-    std::vector<int> got = {s.choiceFore, s.choiceBack, s.barFore, s.barBack, s.titleFore, s.titleBack,
-                            s.selectedFore, s.selectedBack, s.selectedBarFore, s.selectedBarBack, s.keyBarFore};
+    std::vector<int> got = {s.choiceFore,      s.choiceBack,      s.barFore,      s.barBack,
+                            s.titleFore,       s.titleBack,       s.selectedFore, s.selectedBack,
+                            s.selectedBarFore, s.selectedBarBack, s.keyBarFore};
     EXPECT_EQ(got, (std::vector<int>{14, 1, 15, 4, 14, 5, 0, 3, 11, 2, 15}));
     EXPECT_EQ(str(settings.title), "");
 }

@@ -159,8 +159,8 @@ TEST(SettingsErrors, ReportsOfTheMainFlow) {
         {"nothing matches", "/CX.EXE /FNOSUCH.*", [](Machine&) {}, "No files found", 18},
         {"CONFIG.TR is a directory", "", [](Machine& m) { m.writeFile('C', "CONFIG.TR/A.TXT", ""); },
          "File access denied", 5},
-        {"a /@ file that is a directory", "/@MENUS /CX.EXE",
-         [](Machine& m) { m.writeFile('C', "MENUS.TR/A.TXT", ""); }, "File access denied", 5},
+        {"a /@ file that is a directory", "/@MENUS /CX.EXE", [](Machine& m) { m.writeFile('C', "MENUS.TR/A.TXT", ""); },
+         "File access denied", 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -69,8 +69,10 @@ TEST(SettingsSwitches, TextValuesFromEitherSource) {
         {{"/!pa_b"}, commandLine, &MenuSettings::saverParams, "a b"},
         {{"/!Pa_b"}, file, &MenuSettings::saverParams, "a_b"},
         // Nothing: too short, "!" without C or P, /@, unknown letters.
-        {{"/", "", "C", "/!", "/!X", "/!Xfoo", "/@OTHER", "/Zfoo", "/Ofoo"}, commandLine,
-         &MenuSettings::saverCommand, "NONE"},
+        {{"/", "", "C", "/!", "/!X", "/!Xfoo", "/@OTHER", "/Zfoo", "/Ofoo"},
+         commandLine,
+         &MenuSettings::saverCommand,
+         "NONE"},
         {{"/", "", "/!", "/!Qfoo", "/@OTHER", "/Zfoo"}, file, &MenuSettings::command, ""},
     };
     for (const auto& c : cases) {
@@ -209,7 +211,7 @@ TEST(SettingsSwitches, SaverSecondsFallBackTo30WhenTheNumberIsInvalid) {
 // The eleven slots in their order 1 to 9, 0, A.
 std::vector<int> slots() {
     const MenuSettings& s = settings;
-    return {s.choiceFore, s.choiceBack, s.barFore, s.barBack, s.titleFore, s.titleBack,
+    return {s.choiceFore,   s.choiceBack,   s.barFore,         s.barBack,         s.titleFore, s.titleBack,
             s.selectedFore, s.selectedBack, s.selectedBarFore, s.selectedBarBack, s.keyBarFore};
 }
 

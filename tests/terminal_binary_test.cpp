@@ -180,11 +180,23 @@ TEST_F(TerminalBinary, AConfigurationFileThatIsNoFileIsReportedAndNeverBlocks) {
     };
     const Case cases[] = {
         {"a FIFO", "CONFIG.TR", {}, [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
-        {"a link to /dev/zero", "CONFIG.TR", {}, [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
-        {"a link to /dev/null", "CONFIG.TR", {}, [](const std::string& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); }},
+        {"a link to /dev/zero",
+         "CONFIG.TR",
+         {},
+         [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+        {"a link to /dev/null",
+         "CONFIG.TR",
+         {},
+         [](const std::string& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); }},
         {"a socket", "CONFIG.TR", {}, makeSocket},
-        {"a FIFO named by /@", "MENU.TR", {"/@MENU", "/CX.EXE"}, [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
-        {"/dev/zero named by /@", "MENU.TR", {"/@MENU", "/CX.EXE"}, [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+        {"a FIFO named by /@",
+         "MENU.TR",
+         {"/@MENU", "/CX.EXE"},
+         [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"/dev/zero named by /@",
+         "MENU.TR",
+         {"/@MENU", "/CX.EXE"},
+         [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

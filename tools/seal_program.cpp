@@ -39,8 +39,7 @@ int main(int argc, char** argv) {
     uint32_t table[256];
     crcMakeTable(table);
     uint32_t crc = crcStart();
-    for (size_t i = 0; i < data.size(); ++i)
-        crc = crcByte(table, crc, (i >= at && i < at + 4) ? 0 : data[i]);
+    for (size_t i = 0; i < data.size(); ++i) crc = crcByte(table, crc, (i >= at && i < at + 4) ? 0 : data[i]);
     uint32_t v = crcSealValue(crc);
     for (int k = 0; k < 4; ++k) data[at + size_t(k)] = uint8_t(v >> (8 * k));
     std::fstream out(argv[1], std::ios::binary | std::ios::in | std::ios::out);

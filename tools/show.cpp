@@ -24,8 +24,10 @@ std::string hostFile(std::string dos) {
         dos.erase(0, 2);
         if (dos.empty() || dos[0] != '/') dos = "/" + dos;
     }
-    if (!dos.empty() && dos[0] == '/') path = "/";
-    else path = ".";
+    if (!dos.empty() && dos[0] == '/')
+        path = "/";
+    else
+        path = ".";
     size_t at = 0;
     while (at <= dos.size()) {
         size_t end = dos.find('/', at);
@@ -102,8 +104,10 @@ int main(int argc, char** argv) {
         for (size_t at = 0; at < data.size() && lines < maxLines; at += 16, ++lines) {
             std::printf("%04zX ", at);
             for (size_t k = 0; k < 16; ++k) {
-                if (at + k < data.size()) std::printf(" %02X", data[at + k]);
-                else std::printf("   ");
+                if (at + k < data.size())
+                    std::printf(" %02X", data[at + k]);
+                else
+                    std::printf("   ");
             }
             std::printf("  ");
             for (size_t k = 0; k < 16 && at + k < data.size(); ++k) {

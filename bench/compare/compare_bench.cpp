@@ -145,7 +145,7 @@ struct Program {
     std::vector<std::string> argv;  // "{dir}" is replaced by the directory
     std::string quit;               // keys that end it in order; empty: it is killed
     std::vector<std::string> env;
-    bool changed = false;           // the directory is changed just before each start
+    bool changed = false;  // the directory is changed just before each start
 };
 
 std::string oneCpu = "0";  // the processor of the one-processor runs
@@ -200,8 +200,7 @@ struct Start {
 
 // The warm-up start: the page the program settles on (the names shown once
 // its output has been quiet for 300 ms), and its time.
-std::set<std::string> settledPage(const Program& p, const std::string& dir, bool one, double limitMs,
-                                  double& ms) {
+std::set<std::string> settledPage(const Program& p, const std::string& dir, bool one, double limitMs, double& ms) {
     prepare(p, dir);
     e2e::PtyTerminal t;
     auto start = Clock::now();
@@ -226,8 +225,7 @@ std::set<std::string> settledPage(const Program& p, const std::string& dir, bool
     return page;
 }
 
-Start startOnce(const Program& p, const std::string& dir, bool one, const std::set<std::string>& page,
-                double limitMs) {
+Start startOnce(const Program& p, const std::string& dir, bool one, const std::set<std::string>& page, double limitMs) {
     prepare(p, dir);
     e2e::PtyTerminal t;
     auto start = Clock::now();
@@ -290,7 +288,8 @@ long directoryReads(const Program& p, const std::string& dir, const std::string&
     if (access("/usr/bin/strace", X_OK) != 0) return -1;
     std::string out = scratch + "/strace.out";
     Program traced = p;
-    traced.argv.insert(traced.argv.begin(), {"/usr/bin/strace", "-f", "-qq", "-c", "-e", "trace=getdents64", "-o", out});
+    traced.argv.insert(traced.argv.begin(),
+                       {"/usr/bin/strace", "-f", "-qq", "-c", "-e", "trace=getdents64", "-o", out});
     double ms;
     settledPage(traced, dir, false, limitMs, ms);
     std::ifstream in(out);
@@ -315,8 +314,7 @@ struct Idle {
 
 // Reads until the output has stayed quiet for quiet ms (once names are
 // shown, when frame); the time of the last byte from start.
-double lastByte(e2e::PtyTerminal& t, int quiet, Clock::time_point start, bool frame = false,
-                int limitMs = 20000) {
+double lastByte(e2e::PtyTerminal& t, int quiet, Clock::time_point start, bool frame = false, int limitMs = 20000) {
     size_t seen = t.bytesReceived;
     auto lastChange = Clock::now();
     double last = 0;
@@ -432,15 +430,24 @@ int main(int argc, char** argv) {
     int kinds = 3;  // 1: 8.3 names, 2: long names
     std::string onlyPeer, root;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--no-million") == 0) million = false;
-        else if (std::strcmp(argv[i], "--keep") == 0) keep = true;
-        else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) root = argv[++i];
-        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = std::atol(argv[++i]);
-        else if (std::strcmp(argv[i], "--peer") == 0 && i + 1 < argc) onlyPeer = argv[++i];
-        else if (std::strcmp(argv[i], "--short-names") == 0) kinds = 1;
-        else if (std::strcmp(argv[i], "--long-names") == 0) kinds = 2;
-        else if (std::strcmp(argv[i], "--cpu") == 0 && i + 1 < argc) oneCpu = argv[++i];
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--no-million") == 0)
+            million = false;
+        else if (std::strcmp(argv[i], "--keep") == 0)
+            keep = true;
+        else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
+            root = argv[++i];
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = std::atol(argv[++i]);
+        else if (std::strcmp(argv[i], "--peer") == 0 && i + 1 < argc)
+            onlyPeer = argv[++i];
+        else if (std::strcmp(argv[i], "--short-names") == 0)
+            kinds = 1;
+        else if (std::strcmp(argv[i], "--long-names") == 0)
+            kinds = 2;
+        else if (std::strcmp(argv[i], "--cpu") == 0 && i + 1 < argc)
+            oneCpu = argv[++i];
     }
     if (runs < 1) runs = 1;
     bool ownRoot = root.empty();
@@ -516,7 +523,8 @@ int main(int argc, char** argv) {
             floorChanged.changed = true;
             std::printf("\nStart to the whole first page, %ld files, %s names, %s (ms; CPU ms of all threads; peak RSS "
                         "MB)\n",
-                        n, longNames ? "long" : "8.3", one ? ("one processor (taskset -c " + oneCpu + ")").c_str() : "all processors");
+                        n, longNames ? "long" : "8.3",
+                        one ? ("one processor (taskset -c " + oneCpu + ")").c_str() : "all processors");
             std::vector<const Program*> programs = {&floor, &trx, &trxChanged, &floorChanged};
             for (const Program& p : present) programs.push_back(&p);
             std::vector<Start> starts = measureStarts(programs, dir, one, r, limitMs);
@@ -563,8 +571,7 @@ int main(int argc, char** argv) {
                 long changedReads = directoryReads(trxChanged, dir, root, limitMs);
                 if (settledReads >= 0)
                     std::printf("  TRX changed just before / settled, directory reads: %s  (%ld / %ld)\n",
-                                ratio(double(changedReads), double(settledReads)).c_str(), changedReads,
-                                settledReads);
+                                ratio(double(changedReads), double(settledReads)).c_str(), changedReads, settledReads);
             }
             std::fflush(stdout);
         }

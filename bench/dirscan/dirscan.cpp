@@ -22,9 +22,7 @@
 
 namespace {
 
-double seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void makeFiles(const std::string& dir, int count, bool longNames) {
     char name[64];

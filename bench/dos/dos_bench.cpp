@@ -212,8 +212,8 @@ int main(int argc, char** argv) {
             for (const Drivers* m : {&withEms, &xmsOnly, &neither}) {
                 double with = oneRunMs(*m, true, "TRX.EXE", cycles);
                 double without = oneRunMs(*m, true, "TRXNC.EXE", cycles);
-                std::printf("  cycles=%-12s %-14s %7.2f ms against %7.2f ms: %.3f\n", cycles, m->name, with,
-                            without, without > 0 ? with / without : 0.0);
+                std::printf("  cycles=%-12s %-14s %7.2f ms against %7.2f ms: %.3f\n", cycles, m->name, with, without,
+                            without > 0 ? with / without : 0.0);
                 std::fflush(stdout);
             }
         }

@@ -53,8 +53,7 @@ void measure(const char* title, const std::string& busy, const std::string& work
     fs::create_directories(work);
     for (int i = 0; i < 20; ++i) std::ofstream(work + "/file" + std::to_string(i) + ".txt") << "x";
     e2e::PtyTerminal t;
-    t.start({e2e::buildDir() + "/trx", "/F*.TXT", "/CC:\\BIN\\TRUE", "/PN", "/!CSTOP"}, work,
-            {"PWD=" + work});
+    t.start({e2e::buildDir() + "/trx", "/F*.TXT", "/CC:\\BIN\\TRUE", "/PN", "/!CSTOP"}, work, {"PWD=" + work});
     settleAfterOutput(t, 300);
     long after100 = 0, first = residentKb(t.pid());
     auto t0 = Clock::now();
@@ -71,8 +70,8 @@ void measure(const char* title, const std::string& busy, const std::string& work
     double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     long last = residentKb(t.pid());
     std::printf("%s (%s)\n", title, work.c_str());
-    std::printf("  resident at the first frame %ld kB, after 100 runs %ld kB, after %d runs %ld kB\n", first,
-                after100, runs, last);
+    std::printf("  resident at the first frame %ld kB, after 100 runs %ld kB, after %d runs %ld kB\n", first, after100,
+                runs, last);
     std::printf("  after %d / after 100: %.3f (%.1f runs a second)\n", runs,
                 after100 ? double(last) / double(after100) : 0.0, double(runs) / seconds);
     std::fflush(stdout);

@@ -85,7 +85,8 @@ double trxRuns(const std::string& dir, const std::string& log, int n) {
             break;
         }
     }
-    if (ms < 0 && std::getenv("RUNS_DEBUG")) std::printf("menu before:\n%s\nscreen now:\n%s\n", menu.c_str(), t.text().c_str());
+    if (ms < 0 && std::getenv("RUNS_DEBUG"))
+        std::printf("menu before:\n%s\nscreen now:\n%s\n", menu.c_str(), t.text().c_str());
     bool counted = lines(log) == n;
     t.send("\x1b");
     t.waitExit(5000);
@@ -137,8 +138,7 @@ int main(int argc, char** argv) {
             counts.push_back(std::min(std::atoi(argv[i]), 30000));
     }
     if (counts.empty()) counts = {10, 100, 300};
-    std::printf("Marked runs of a trivial child: trx against fork+exec from a driver (%d rounds, medians)\n",
-                rounds);
+    std::printf("Marked runs of a trivial child: trx against fork+exec from a driver (%d rounds, medians)\n", rounds);
     std::printf("%8s %12s %12s %8s %10s\n", "runs", "trx ms", "driver ms", "ratio", "ratio range");
     int failed = 0;
     for (int n : counts) {
@@ -166,8 +166,7 @@ int main(int argc, char** argv) {
         if (!ratio.empty()) {
             double lo = *std::min_element(ratio.begin(), ratio.end());
             double hi = *std::max_element(ratio.begin(), ratio.end());
-            std::printf("%8d %12.1f %12.1f %8.2f %5.2f-%.2f\n", n, median(trx), median(driver), median(ratio), lo,
-                        hi);
+            std::printf("%8d %12.1f %12.1f %8.2f %5.2f-%.2f\n", n, median(trx), median(driver), median(ratio), lo, hi);
         } else {
             std::printf("%8d  no round finished\n", n);
         }

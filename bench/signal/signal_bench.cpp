@@ -98,8 +98,8 @@ void measure(const char* title, const std::string& dir, int files, int runs, boo
     std::printf("%s, %d files: the listing takes %.0f ms\n", title, files, whole);
     std::printf("  TERM while listing (%d runs): median %.0f ms, max %.0f ms, %d over 500 ms\n", runs,
                 during[during.size() / 2], during.back(), late);
-    std::printf("  floor, TERM after it (%d runs): median %.0f ms, max %.0f ms; max/floor %.1f\n",
-                int(floor.size()), floor[floor.size() / 2], floor.back(), during.back() / floor[floor.size() / 2]);
+    std::printf("  floor, TERM after it (%d runs): median %.0f ms, max %.0f ms; max/floor %.1f\n", int(floor.size()),
+                floor[floor.size() / 2], floor.back(), during.back() / floor[floor.size() / 2]);
     std::filesystem::remove_all(dir);
 }
 

@@ -14,8 +14,8 @@ volatile uint8_t breakPending;
 namespace {
 const uint16_t videoSegment = 0xB800;
 uint8_t attr = 0x07;
-int pendingScan = -1;     // scan code of an extended key whose 0 was read
-int idleState;            // 0 untried, 1 the host releases time slices, 2 it does not
+int pendingScan = -1;  // scan code of an extended key whose 0 was read
+int idleState;         // 0 untried, 1 the host releases time slices, 2 it does not
 
 // The BIOS keeps the cursor of page 0 at 0040:0050 (column, row); the
 // teletype moves it while text is written. Read before every use, since a
@@ -95,12 +95,11 @@ void consolePutCell(int c, int r, uint8_t ch, uint8_t a) {
 void consoleScrollUp(uint8_t a) {
     uint16_t count = (screenRows - 1) * screenColumns;
     uint16_t src = screenColumns * 2, dst = 0;
-    asm volatile(
-        "pushw %%ds\n\tpushw %%es\n\tmovw %3, %%ds\n\tmovw %3, %%es\n\tcld\n\trep movsw\n\t"
-        "popw %%es\n\tpopw %%ds"
-        : "+S"(src), "+D"(dst), "+c"(count)
-        : "r"(videoSegment)
-        : "memory");
+    asm volatile("pushw %%ds\n\tpushw %%es\n\tmovw %3, %%ds\n\tmovw %3, %%es\n\tcld\n\trep movsw\n\t"
+                 "popw %%es\n\tpopw %%ds"
+                 : "+S"(src), "+D"(dst), "+c"(count)
+                 : "r"(videoSegment)
+                 : "memory");
     fillCells(cellOffset(1, screenRows), screenColumns, a);
 }
 

@@ -72,8 +72,7 @@ int dosFindNext(SearchRecord& record) {
     return e;
 }
 
-bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClusters,
-                  uint16_t& bytesPerSector) {
+bool dosFreeSpace(uint8_t drive, uint16_t& sectorsPerCluster, uint16_t& freeClusters, uint16_t& bytesPerSector) {
     Regs r = regs(0x3600);
     r.dx = drive;
     dosInt(0x21, &r);
@@ -173,8 +172,7 @@ int dosReplaceFile(const char* from, const char* to) {
     return dosRename(from, to);
 }
 
-int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t count, uint8_t mode,
-                   uint16_t& handle) {
+int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t count, uint8_t mode, uint16_t& handle) {
     // The name of this program's own in the name's directory: "TRX", its
     // segment prefix in hex digits, ".$$$". What it holds is a left-over of
     // an earlier program at the same prefix (cut off by a reset).

@@ -10,8 +10,7 @@ void* memcpy(void* dst, const void* src, size_t n) {
 }
 
 void* memmove(void* dst, const void* src, size_t n) {
-    if (dst <= src || static_cast<const char*>(dst) >= static_cast<const char*>(src) + n)
-        return memcpy(dst, src, n);
+    if (dst <= src || static_cast<const char*>(dst) >= static_cast<const char*>(src) + n) return memcpy(dst, src, n);
     char* d = static_cast<char*>(dst) + n - 1;
     const char* s = static_cast<const char*>(src) + n - 1;
     asm volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(n) : : "memory");

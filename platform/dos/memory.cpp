@@ -6,8 +6,7 @@
 #include "platform/dos_layout.h"
 #include "platform_swap.h"
 
-extern "C" int dosExecPlain(uint16_t pathOff, uint16_t blockOff, uint16_t pathSeg,
-                            uint16_t blockSeg);
+extern "C" int dosExecPlain(uint16_t pathOff, uint16_t blockOff, uint16_t pathSeg, uint16_t blockSeg);
 
 uint16_t pspSegment() { return pspSegmentWord; }
 uint8_t peekByte(uint16_t seg, uint16_t off) { return farByte(seg, off); }
@@ -155,6 +154,4 @@ FarPtr dosParseFcb(FarPtr text, FarPtr fcb) {
     return stop;
 }
 
-int dosExec(FarPtr path, FarPtr paramBlock) {
-    return dosExecPlain(path.off, paramBlock.off, path.seg, paramBlock.seg);
-}
+int dosExec(FarPtr path, FarPtr paramBlock) { return dosExecPlain(path.off, paramBlock.off, path.seg, paramBlock.seg); }

@@ -137,7 +137,6 @@ void haltProgram(int code) {
 void terminateNow(uint8_t code) { dosExit(code); }
 
 
-
 int commandTail(char* tail, int max) {
     uint16_t psp = pspSegmentWord;
     const uint16_t at = offsetof(Psp, commandTail);
@@ -181,15 +180,9 @@ void programIdentity(uint32_t& tag, uint8_t (&id)[programIdBytes]) {
     uint16_t psp = pspSegmentWord;
     tag = (uint32_t(farWord(0x40, 0x6E)) << 16 | farWord(0x40, 0x6C)) ^ 0x5452580Dul;
     uint16_t at = offsetOf(&tag);
-    uint8_t record[programIdBytes] = {'D',
-                                      uint8_t(psp),
-                                      uint8_t(psp >> 8),
-                                      uint8_t(at),
-                                      uint8_t(at >> 8),
-                                      uint8_t(tag),
-                                      uint8_t(tag >> 8),
-                                      uint8_t(tag >> 16),
-                                      uint8_t(tag >> 24)};
+    uint8_t record[programIdBytes] = {
+        'D',          uint8_t(psp),      uint8_t(psp >> 8),  uint8_t(at),       uint8_t(at >> 8),
+        uint8_t(tag), uint8_t(tag >> 8), uint8_t(tag >> 16), uint8_t(tag >> 24)};
     for (int i = 0; i < programIdBytes; ++i) id[i] = record[i];
 }
 

@@ -77,9 +77,7 @@ std::string reportLines() {
 
 using namespace host;
 
-void consoleStart() {
-    attr = cellAttr(theScreen.cells[theScreen.cursorRow - 1][theScreen.cursorColumn - 1]) & 0x7F;
-}
+void consoleStart() { attr = cellAttr(theScreen.cells[theScreen.cursorRow - 1][theScreen.cursorColumn - 1]) & 0x7F; }
 
 uint8_t textAttr() { return attr; }
 void setTextAttr(uint8_t a) { attr = a; }

@@ -120,12 +120,12 @@ Drive* findDrive(char letter) {
 // Walks elements from the drive's root: "." stays, ".." goes up (the root has
 // no parent), every other element must name a directory. Stops at the first
 // element that fails and returns 3 with dirs holding the levels reached.
-int walk(const Drive& d, const std::vector<std::string>& elements, std::vector<std::string>& dirs,
-         size_t& reached) {
+int walk(const Drive& d, const std::vector<std::string>& elements, std::vector<std::string>& dirs, size_t& reached) {
     dirs.assign(1, d.root);
     reached = 0;
     const size_t depth = d.currentDir.size();
-    bool throughCurrent = elements.size() >= depth && std::equal(d.currentDir.begin(), d.currentDir.end(), elements.begin());
+    bool throughCurrent = elements.size() >= depth &&
+                          std::equal(d.currentDir.begin(), d.currentDir.end(), elements.begin());
     if (throughCurrent && d.currentHostDirs.size() == depth + 1 && isDirectory(d.currentHostDirs.back())) {
         dirs = d.currentHostDirs;
         reached = depth;

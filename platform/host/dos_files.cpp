@@ -78,11 +78,15 @@ void useFreeSpace(int fd, uint64_t allocated, FreeSpace* space) {
 
 int dosError(int e) {
     switch (e) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
+    case ENOENT:
+        return 2;
+    case ENOTDIR:
+        return 3;
     case EMFILE:
-    case ENFILE: return 4;
-    default: return 5;
+    case ENFILE:
+        return 4;
+    default:
+        return 5;
     }
 }
 
@@ -382,8 +386,7 @@ int linkUnnamed(int fd, const std::string& p) {
 }
 }  // namespace
 
-int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t count, uint8_t mode,
-                   uint16_t& handle) {
+int dosCreateWhole(const char* name, uint8_t attr, const void* head, uint16_t count, uint8_t mode, uint16_t& handle) {
     int injected;
     if (injectedFailure("21:5B", injected)) return injected;
     if ((mode & 7) > openReadWrite || (mode & 0x70) > 0x40) return 12;

@@ -195,9 +195,7 @@ int64_t nowNs() {
     return nanoseconds(t);
 }
 
-bool sameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 bool unchanged(const Kept& k, const struct stat& st) {
     return k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size && k.links == st.st_nlink &&
@@ -426,10 +424,11 @@ struct ListingBuilder {
         // The names that need an alias in byte order of their host names: by
         // their first 11 bytes, and the rest only where those are the same.
         for (size_t i = plain; i < es.size(); ++i) es[i].fcb = nameHead(hostOf(es[i]));
-        sortWorking(es.begin() + ptrdiff_t(plain), es.end(), [&hostOf](const DirListing::Entry& a, const DirListing::Entry& b) {
-            int c = fcbOrder(a.fcb, b.fcb);
-            return c != 0 ? c < 0 : std::strcmp(hostOf(a), hostOf(b)) < 0;
-        });
+        sortWorking(es.begin() + ptrdiff_t(plain), es.end(),
+                    [&hostOf](const DirListing::Entry& a, const DirListing::Entry& b) {
+                        int c = fcbOrder(a.fcb, b.fcb);
+                        return c != 0 ? c < 0 : std::strcmp(hostOf(a), hostOf(b)) < 0;
+                    });
         auto heldByPlain = [&es, plain](const FcbName& f) {
             auto it = std::lower_bound(es.begin(), es.begin() + ptrdiff_t(plain), f,
                                        [](const DirListing::Entry& e, const FcbName& v) { return fcbLess(e.fcb, v); });
@@ -441,9 +440,8 @@ struct ListingBuilder {
         if (old) {
             for (uint32_t i = 0; i < old->size(); ++i)
                 if (old->entries_[i].alias == 1) oldAliases.push_back(i);
-            sortWorking(oldAliases.begin(), oldAliases.end(), [old](uint32_t a, uint32_t b) {
-                return std::strcmp(old->hostName(a), old->hostName(b)) < 0;
-            });
+            sortWorking(oldAliases.begin(), oldAliases.end(),
+                        [old](uint32_t a, uint32_t b) { return std::strcmp(old->hostName(a), old->hostName(b)) < 0; });
         }
         FcbSet kept(oldAliases.size());
         size_t o = 0;
@@ -515,8 +513,9 @@ struct ListingBuilder {
     }
 
     static size_t lowerBound(const DirListing& l, const FcbName& f) {
-        auto it = std::lower_bound(l.entries_.begin(), l.entries_.end(), f,
-                                   [](const DirListing::Entry& e, const FcbName& v) { return fcbCompare(e.fcb, v) < 0; });
+        auto it =
+            std::lower_bound(l.entries_.begin(), l.entries_.end(), f,
+                             [](const DirListing::Entry& e, const FcbName& v) { return fcbCompare(e.fcb, v) < 0; });
         return size_t(it - l.entries_.begin());
     }
 

@@ -173,9 +173,9 @@ void endStartListings();
 
 // A DOS path resolved on the drives.
 struct ResolvedPath {
-    char drive = 0;                      // 'A'..'Z'
-    std::vector<std::string> hostDirs;   // host directory of each level, from the drive's root
-    std::string lastElement;             // the last element, not resolved (may hold wildcards)
+    char drive = 0;                     // 'A'..'Z'
+    std::vector<std::string> hostDirs;  // host directory of each level, from the drive's root
+    std::string lastElement;            // the last element, not resolved (may hold wildcards)
 };
 
 // Resolves the directory part of a DOS path: drive (or the current one),

@@ -77,11 +77,11 @@ struct TakeAhead {
     FcbName pattern;
     uint32_t skipBelow = 0;  // entries read before this have their stats taken already
     uint32_t chunks = 0;
-    uint32_t slots = 0;  // chunks the window holds
-    std::unique_ptr<Taken[]> out;  // by slot, chunk after chunk
+    uint32_t slots = 0;                             // chunks the window holds
+    std::unique_ptr<Taken[]> out;                   // by slot, chunk after chunk
     std::unique_ptr<std::atomic<uint32_t>[]> held;  // by slot: 1 + the chunk whose stats it holds
-    std::atomic<uint32_t> next{0};  // the next chunk nobody has taken
-    std::atomic<uint32_t> base{0};  // the chunk the search is at
+    std::atomic<uint32_t> next{0};                  // the next chunk nobody has taken
+    std::atomic<uint32_t> base{0};                  // the chunk the search is at
     std::atomic<bool> stop{false};
     pthread_t threads[3];
     unsigned started = 0;
@@ -196,7 +196,9 @@ struct EarlyStats final : ReadWatcher {
         publish(true);
     }
     // The entries read whose stats are taken here: those before this.
-    uint32_t covered() const { return chunks.empty() ? 0 : uint32_t(chunks.size() - 1) * takeAheadChunk + chunks.back()->count; }
+    uint32_t covered() const {
+        return chunks.empty() ? 0 : uint32_t(chunks.size() - 1) * takeAheadChunk + chunks.back()->count;
+    }
     void publish(bool last) {
         {
             std::lock_guard<std::mutex> g(lock);
@@ -270,8 +272,8 @@ struct LiveSearch {
     std::string parent;  // host directory of its ".." entry
     bool dots = false;   // below the root: "." and ".." come first
     std::shared_ptr<const DirListing> listing;
-    int dirFd = -1;      // the directory searched, for a stat of each entry by name
-    std::unique_ptr<TakeAhead> ahead;  // while helpers may still work on taken
+    int dirFd = -1;                     // the directory searched, for a stat of each entry by name
+    std::unique_ptr<TakeAhead> ahead;   // while helpers may still work on taken
     std::unique_ptr<EarlyStats> early;  // the stats taken while the directory was read
 
     void end() {
@@ -399,8 +401,10 @@ int advance(const LiveSearch& s, SearchState& state, SearchRecord& record) {
         // No wildcard: at most one entry can match, found by its name.
         FcbName dot = fcbForm("."), dotDot = fcbForm("..");
         uint32_t at = count;
-        if (s.dots && fcbMatches(state.pattern, dot)) at = 0;
-        else if (s.dots && fcbMatches(state.pattern, dotDot)) at = 1;
+        if (s.dots && fcbMatches(state.pattern, dot))
+            at = 0;
+        else if (s.dots && fcbMatches(state.pattern, dotDot))
+            at = 1;
         else {
             int i = s.listing->find(dosName(state.pattern));
             if (i >= 0) at = offset + uint32_t(i);

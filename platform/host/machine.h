@@ -122,18 +122,17 @@ std::string reportLines();
 // Mouse driver state.
 struct MouseState {
     bool installed;
-    int visibility;     // 0 visible, below 0 hidden
-    uint16_t x, y;      // virtual pixels
+    int visibility;  // 0 visible, below 0 hidden
+    uint16_t x, y;   // virtual pixels
     uint16_t buttons;
-    unsigned reads;     // number of function-3 calls
+    unsigned reads;  // number of function-3 calls
 };
 MouseState& mouse();
 
 // Free space that drive reports (36h), as set, even where the product does
 // not fit a 32-bit signed number; by default what the host file system
 // reports, cut so that it fits.
-void setFreeSpace(char letter, uint16_t sectorsPerCluster, uint16_t freeClusters,
-                  uint16_t bytesPerSector);
+void setFreeSpace(char letter, uint16_t sectorsPerCluster, uint16_t freeClusters, uint16_t bytesPerSector);
 
 // The host file that programFileName reports, as a DOS path on a mounted
 // drive; empty (the start state) for the running executable itself.

@@ -37,7 +37,7 @@ uint16_t psp = 0;
 uint16_t blockParagraphs = 0;  // what DOS allotted at load time
 uint32_t residentBytes = 0;    // from the segment prefix to the saved region
 bool childRan = false;
-uint16_t childBlock = 0;       // segment of the child's block while it runs
+uint16_t childBlock = 0;  // segment of the child's block while it runs
 
 // Far addresses of host objects: segments F000h and up name windows of 64 KB
 // onto host memory (the simulated machine's stand-in for the program's own
@@ -262,7 +262,8 @@ uint16_t peekWord(uint16_t seg, uint16_t off) {
 FarPtr farAddress(const void* p) {
     const unsigned char* b = static_cast<const unsigned char*>(p);
     for (size_t w = 0; w < windows.size(); ++w)
-        if (b >= windows[w] && b < windows[w] + 0x8000) return FarPtr{uint16_t(b - windows[w]), uint16_t(windowBase + w)};
+        if (b >= windows[w] && b < windows[w] + 0x8000)
+            return FarPtr{uint16_t(b - windows[w]), uint16_t(windowBase + w)};
     // Far addresses live as long as one call of a service or of the swap
     // routine; when the segments run out the oldest windows are long unused.
     if (windows.size() >= 0x1000) windows.clear();

@@ -17,13 +17,19 @@ void teletypeWrite(const char* s, int n, uint8_t attr) {
     for (int i = 0; i < n; ++i) {
         uint8_t ch = uint8_t(s[i]);
         switch (ch) {
-        case 13: teletypeColumn = 1; continue;
-        case 10: lineFeed(attr); continue;
-        case 7: continue;
+        case 13:
+            teletypeColumn = 1;
+            continue;
+        case 10:
+            lineFeed(attr);
+            continue;
+        case 7:
+            continue;
         case 8:
             if (teletypeColumn > 1) --teletypeColumn;
             continue;
-        default: break;
+        default:
+            break;
         }
         consolePutCell(teletypeColumn, teletypeRow, ch, attr);
         if (++teletypeColumn > screenColumns) {

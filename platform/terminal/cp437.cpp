@@ -40,13 +40,24 @@ char asciiFor(uint8_t code) {
     static const char accented[] = "CueaaaaceeeiiiAAEaAooouuyOU";
     if (code >= 0x80 && code < 0x80 + sizeof accented - 1) return accented[code - 0x80];
     switch (code) {
-    case 0x18: return '^';
-    case 0x19: return 'v';
-    case 0x1A: case 0x10: return '>';
-    case 0x1B: case 0x11: return '<';
-    case 0x07: case 0xF9: case 0xFA: return '.';
-    case 0xFE: return '#';
-    default: return '?';
+    case 0x18:
+        return '^';
+    case 0x19:
+        return 'v';
+    case 0x1A:
+    case 0x10:
+        return '>';
+    case 0x1B:
+    case 0x11:
+        return '<';
+    case 0x07:
+    case 0xF9:
+    case 0xFA:
+        return '.';
+    case 0xFE:
+        return '#';
+    default:
+        return '?';
     }
 }
 

@@ -40,9 +40,7 @@ bool hasShift(int mod) { return mod > 1 && ((mod - 1) & 1); }
 
 uint16_t extended(uint8_t scan) { return uint16_t(scan << 8); }
 
-uint16_t namedKey(Named k, int mod) {
-    return extended(namedScan[k][hasCtrl(mod) ? 1 : hasAlt(mod) ? 2 : 0]);
-}
+uint16_t namedKey(Named k, int mod) { return extended(namedScan[k][hasCtrl(mod) ? 1 : hasAlt(mod) ? 2 : 0]); }
 
 // F1 to F12: plain, Shift, Ctrl, Alt.
 uint16_t functionKey(int n, int mod) {
@@ -54,9 +52,7 @@ uint16_t functionKey(int n, int mod) {
     return extended(uint8_t(base));
 }
 
-void pushKey(std::vector<InputEvent>& out, uint16_t key) {
-    out.push_back(InputEvent{InputEvent::Key, key, 0, 0, 0});
-}
+void pushKey(std::vector<InputEvent>& out, uint16_t key) { out.push_back(InputEvent{InputEvent::Key, key, 0, 0, 0}); }
 
 // A mouse report: cb as xterm encodes it (button in bits 0-1, 32 for
 // motion, 64 and up for the wheel), release for SGR's final "m".
@@ -77,13 +73,22 @@ void pushMouse(std::vector<InputEvent>& out, int cb, int column, int row, bool r
 
 Named tildeKey(int n) {
     switch (n) {
-    case 1: case 7: return kHome;
-    case 2: return kIns;
-    case 3: return kDel;
-    case 4: case 8: return kEnd;
-    case 5: return kPgUp;
-    case 6: return kPgDn;
-    default: return kNone;
+    case 1:
+    case 7:
+        return kHome;
+    case 2:
+        return kIns;
+    case 3:
+        return kDel;
+    case 4:
+    case 8:
+        return kEnd;
+    case 5:
+        return kPgUp;
+    case 6:
+        return kPgDn;
+    default:
+        return kNone;
     }
 }
 
@@ -161,7 +166,7 @@ size_t InputDecoder::decodeOne(std::vector<InputEvent>& out, bool flush) {
         skipping = false;
         b = uint8_t(pending[i]);
         if (b >= 0x40 && b <= 0x7E) return i + 1;  // its final byte
-        if (i > 0) return i;  // broken off by a control character, which counts on its own
+        if (i > 0) return i;                       // broken off by a control character, which counts on its own
     }
     // A terminal that sends CR LF for Enter: the LF that comes next, now or
     // in a later read, belongs to the CR's Enter.
@@ -265,21 +270,50 @@ size_t InputDecoder::decodeEscape(std::vector<InputEvent>& out, bool flush) {
         }
         uint8_t f = uint8_t(pending[i]);
         switch (f) {
-        case 'A': pushKey(out, namedKey(kUp, mod)); break;
-        case 'B': pushKey(out, namedKey(kDown, mod)); break;
-        case 'C': pushKey(out, namedKey(kRight, mod)); break;
-        case 'D': pushKey(out, namedKey(kLeft, mod)); break;
-        case 'H': pushKey(out, namedKey(kHome, mod)); break;
-        case 'F': pushKey(out, namedKey(kEnd, mod)); break;
-        case 'P': case 'Q': case 'R': case 'S': pushKey(out, functionKey(f - 'P' + 1, mod)); break;
+        case 'A':
+            pushKey(out, namedKey(kUp, mod));
+            break;
+        case 'B':
+            pushKey(out, namedKey(kDown, mod));
+            break;
+        case 'C':
+            pushKey(out, namedKey(kRight, mod));
+            break;
+        case 'D':
+            pushKey(out, namedKey(kLeft, mod));
+            break;
+        case 'H':
+            pushKey(out, namedKey(kHome, mod));
+            break;
+        case 'F':
+            pushKey(out, namedKey(kEnd, mod));
+            break;
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+            pushKey(out, functionKey(f - 'P' + 1, mod));
+            break;
         // rxvt: Ctrl with the arrows.
-        case 'a': pushKey(out, namedKey(kUp, 5)); break;
-        case 'b': pushKey(out, namedKey(kDown, 5)); break;
-        case 'c': pushKey(out, namedKey(kRight, 5)); break;
-        case 'd': pushKey(out, namedKey(kLeft, 5)); break;
+        case 'a':
+            pushKey(out, namedKey(kUp, 5));
+            break;
+        case 'b':
+            pushKey(out, namedKey(kDown, 5));
+            break;
+        case 'c':
+            pushKey(out, namedKey(kRight, 5));
+            break;
+        case 'd':
+            pushKey(out, namedKey(kLeft, 5));
+            break;
         // The keypad in application mode.
-        case 'M': pushKey(out, enterKey); break;
-        case 'X': pushKey(out, biosKeyForChar('=')); break;
+        case 'M':
+            pushKey(out, enterKey);
+            break;
+        case 'X':
+            pushKey(out, biosKeyForChar('='));
+            break;
         default:
             if (f >= 'j' && f <= 'y') pushKey(out, biosKeyForChar(uint8_t("*+,-./0123456789"[f - 'j'])));
             break;
@@ -372,20 +406,50 @@ size_t InputDecoder::decodeCsi(std::vector<InputEvent>& out, bool flush) {
     case 'M':
         if (count >= 3) pushMouse(out, param(0, 0) - 32, param(1, 1), param(2, 1), false);  // urxvt 1015
         break;
-    case 'A': pushKey(out, namedKey(kUp, mod)); break;
-    case 'B': pushKey(out, namedKey(kDown, mod)); break;
-    case 'C': pushKey(out, namedKey(kRight, mod)); break;
-    case 'D': pushKey(out, namedKey(kLeft, mod)); break;
-    case 'H': pushKey(out, namedKey(kHome, mod)); break;
-    case 'F': pushKey(out, namedKey(kEnd, mod)); break;
-    case 'Z': pushKey(out, 0x0F00); break;  // Shift-Tab
-    case 'P': case 'Q': case 'R': case 'S': pushKey(out, functionKey(final - 'P' + 1, mod)); break;
+    case 'A':
+        pushKey(out, namedKey(kUp, mod));
+        break;
+    case 'B':
+        pushKey(out, namedKey(kDown, mod));
+        break;
+    case 'C':
+        pushKey(out, namedKey(kRight, mod));
+        break;
+    case 'D':
+        pushKey(out, namedKey(kLeft, mod));
+        break;
+    case 'H':
+        pushKey(out, namedKey(kHome, mod));
+        break;
+    case 'F':
+        pushKey(out, namedKey(kEnd, mod));
+        break;
+    case 'Z':
+        pushKey(out, 0x0F00);
+        break;  // Shift-Tab
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+        pushKey(out, functionKey(final - 'P' + 1, mod));
+        break;
     // rxvt: Shift with the arrows.
-    case 'a': pushKey(out, namedKey(kUp, 2)); break;
-    case 'b': pushKey(out, namedKey(kDown, 2)); break;
-    case 'c': pushKey(out, namedKey(kRight, 2)); break;
-    case 'd': pushKey(out, namedKey(kLeft, 2)); break;
-    case '~': case '$': case '^': case '@': {
+    case 'a':
+        pushKey(out, namedKey(kUp, 2));
+        break;
+    case 'b':
+        pushKey(out, namedKey(kDown, 2));
+        break;
+    case 'c':
+        pushKey(out, namedKey(kRight, 2));
+        break;
+    case 'd':
+        pushKey(out, namedKey(kLeft, 2));
+        break;
+    case '~':
+    case '$':
+    case '^':
+    case '@': {
         int k = param(0, 0);
         if (final == '$') mod = 2;
         if (final == '^') mod = 5;
@@ -399,10 +463,14 @@ size_t InputDecoder::decodeCsi(std::vector<InputEvent>& out, bool flush) {
     }
     case 'u': {  // keys reported by their character code
         int code = param(0, 0);
-        if (code == 27) pushKey(out, escapeKey);
-        else if (code == 13) pushKey(out, enterKey);
-        else if (code == 9) pushKey(out, tabKey);
-        else if (code == 127 || code == 8) pushKey(out, backspaceKey);
+        if (code == 27)
+            pushKey(out, escapeKey);
+        else if (code == 13)
+            pushKey(out, enterKey);
+        else if (code == 9)
+            pushKey(out, tabKey);
+        else if (code == 127 || code == 8)
+            pushKey(out, backspaceKey);
         else if (code >= 32 && code < 127) {
             if (hasCtrl(mod) && ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')))
                 pushKey(out, uint16_t((code & 0x1F) | (charScan[(code & ~0x20) - 32] << 8)));
@@ -413,7 +481,8 @@ size_t InputDecoder::decodeCsi(std::vector<InputEvent>& out, bool flush) {
         }
         break;
     }
-    default: break;  // focus reports, keypad 5 and the like
+    default:
+        break;  // focus reports, keypad 5 and the like
     }
     return used;
 }

@@ -30,11 +30,11 @@ struct Capabilities {
 
 // What the terminal shows.
 struct ScreenState {
-    bool full = false;       // the program has gone full screen: the cells are the picture
-    bool taken = false;      // the terminal is in the picture's modes now
-    bool everTaken = false;  // a crash must give the terminal back
-    bool dirty = false;      // cells changed since the last paint
-    int lineColour = -1;     // attribute in force for line text on the terminal; -1 default
+    bool full = false;          // the program has gone full screen: the cells are the picture
+    bool taken = false;         // the terminal is in the picture's modes now
+    bool everTaken = false;     // a crash must give the terminal back
+    bool dirty = false;         // cells changed since the last paint
+    int lineColour = -1;        // attribute in force for line text on the terminal; -1 default
     int cursorShownState = -1;  // the terminal's cursor: 1 shown, 0 hidden, -1 unknown
     int columns = 80, rows = 25;
     Renderer renderer{ColourDepth::ansi16, true};

@@ -94,8 +94,8 @@ void Renderer::setColours(std::string& out, int f, int b) {
     back = b;
 }
 
-std::string Renderer::update(const host::Cell (&cells)[25][80], int mouseColumn, int mouseRow,
-                             int cursorColumn, int cursorRow) {
+std::string Renderer::update(const host::Cell (&cells)[25][80], int mouseColumn, int mouseRow, int cursorColumn,
+                             int cursorRow) {
     std::string out;
     bool all = !valid;
     if (all) {

@@ -35,8 +35,8 @@ public:
     // The sequences that bring the terminal from the front buffer to cells,
     // with the mouse cursor (0-based column and row, -1 for none) drawn
     // inverted, and the terminal's cursor put at the machine's cursor.
-    std::string update(const host::Cell (&cells)[25][80], int mouseColumn, int mouseRow,
-                       int cursorColumn, int cursorRow);
+    std::string update(const host::Cell (&cells)[25][80], int mouseColumn, int mouseRow, int cursorColumn,
+                       int cursorRow);
 
 private:
     void moveTo(std::string& out, int column, int row);
@@ -45,7 +45,7 @@ private:
     bool utf8;
     bool valid = false;
     host::Cell front[25][80];
-    int fore = -1, back = -1;  // colours in force on the terminal; -1 unknown
+    int fore = -1, back = -1;       // colours in force on the terminal; -1 unknown
     int atColumn = -1, atRow = -1;  // the terminal's cursor, 0-based; -1 unknown
 };
 

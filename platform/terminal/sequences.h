@@ -27,7 +27,9 @@ inline constexpr std::string_view cursorHidden = "\x1b[?25l";
 // home: after a child, whose output may still be read, the cursor is saved
 // and put back around the first, and the second waits for the end.
 inline constexpr std::string_view scrollRegionReset = "\x1b[r";
-inline constexpr std::string_view scrollRegionResetInPlace = "\x1b" "7\x1b[r\x1b" "8";
+inline constexpr std::string_view scrollRegionResetInPlace = "\x1b"
+                                                             "7\x1b[r\x1b"
+                                                             "8";
 inline constexpr std::string_view childModesReset =
     "\x1b[4l\x1b(B\x0f\x1b>\x1b[?1l\x1b[?2004l\x1b[?1004l\x1b[?1005l\x1b[?1015l\x1b[0 q";
 inline constexpr std::string_view originModeReset = "\x1b[?6l";

@@ -51,9 +51,7 @@ const int pendingMs = 20;
 // Escape counts as the Escape key.
 const int sequenceMs = 10;
 
-bool startsWith(const char* s, const char* prefix) {
-    return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0;
-}
+bool startsWith(const char* s, const char* prefix) { return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
 
 // The keys that came from the terminal on their way to the BIOS buffer.
 struct KeyFeed {
@@ -183,7 +181,7 @@ private:
 
     KeyFeed input;
     MouseFeed mouse;
-    bool workSinceIdle = false;  // the screen changed or a child ran since the last idle poll
+    bool workSinceIdle = false;   // the screen changed or a child ran since the last idle poll
     bool reportToErrors = false;  // the line of a report that waits for no key is under way
 };
 
@@ -200,8 +198,7 @@ void TerminalFrontend::init(const char* program, LastScreen last) {
     // Without any locale set up (a bare container) the terminal is taken to
     // speak UTF-8, as nearly all do; a locale with another character set
     // gets ASCII.
-    can.utf8 = std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(locale, "C") == 0 ||
-               std::strcmp(locale, "POSIX") == 0;
+    can.utf8 = std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0;
     std::setlocale(LC_CTYPE, "C");  // the rest of the program keeps the C rules
     tty.screen.renderer = Renderer(colourDepthFor(term, std::getenv("COLORTERM")), can.utf8);
     input.decoder = InputDecoder(can.utf8 || !can.ttyIn);
@@ -484,8 +481,7 @@ void start(int argc, char** argv, LastScreen last) {
     // the DOS ones.
     static char usage[] = "/?", version[] = "/ver";
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) argv[1] = usage;
-    if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0))
-        argv[1] = version;
+    if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0)) argv[1] = version;
     host::setCommandTailFromArgs(argc, argv);
     theFrontend.init(argc > 0 ? argv[0] : nullptr, last);
     host::programStarts();

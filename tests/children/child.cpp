@@ -76,8 +76,7 @@ int main(int argc, char** argv) {
             request("key " + std::to_string(value));
         } else if (what == "keep") {
             request("keep " + std::to_string(value));
-        } else if (what == "cd" || what == "emsfree" || what == "emswrite" || what == "xmsfree" ||
-                   what == "xmswrite") {
+        } else if (what == "cd" || what == "emsfree" || what == "emswrite" || what == "xmsfree" || what == "xmswrite") {
             request(what + " " + text);
         } else if (what == "truncate") {
             if (truncate(swapFile.c_str(), value) != 0) return 90;

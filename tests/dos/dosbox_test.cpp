@@ -17,9 +17,9 @@
 
 using child_log::dosField;
 using child_log::dosTail;
-using dos_scenario::anySwapFile;
 using dos_engine::Outcome;
 using dos_engine::Session;
+using dos_scenario::anySwapFile;
 
 namespace {
 
@@ -213,7 +213,8 @@ TEST(DosEngines, EveryScreenIsTheSameOnEveryEngine) {
         SCOPED_TRACE(dos_engine::engineName(o.engine));
         for (const std::string& name : names)
             if (!std::binary_search(ref.begin(), ref.end(), name))
-                EXPECT_EQ(name.rfind(o.only, 0), 0u) << name << " ran on " << dos_engine::engineName(o.engine) << " alone";
+                EXPECT_EQ(name.rfind(o.only, 0), 0u)
+                    << name << " ran on " << dos_engine::engineName(o.engine) << " alone";
         for (const std::string& name : ref) {
             SCOPED_TRACE(name);
             if (!std::binary_search(names.begin(), names.end(), name)) {

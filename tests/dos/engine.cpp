@@ -48,12 +48,12 @@ std::string dosboxPath() {
 
 std::string config(const std::string& dir, const Session& s) {
     bool x = engine() == Engine::dosboxX;
-    std::string c =
-        "[sdl]\nfullscreen=false\noutput=surface\n"
-        "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
-        "[render]\nframeskip=0\n"
-        "[cpu]\ncore=" + (s.core.empty() ? std::string("normal") : s.core) +
-        "\ncycles=" + (s.cycles.empty() ? std::string("max") : s.cycles) + "\n";
+    std::string c = "[sdl]\nfullscreen=false\noutput=surface\n"
+                    "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
+                    "[render]\nframeskip=0\n"
+                    "[cpu]\ncore=" +
+                    (s.core.empty() ? std::string("normal") : s.core) +
+                    "\ncycles=" + (s.cycles.empty() ? std::string("max") : s.cycles) + "\n";
     if (x && !s.cpu.empty()) c += "cputype=" + s.cpu + "\n";
     c += "[mixer]\nnosound=true\n"
          "[speaker]\npcspeaker=false\ntandy=off\n"
@@ -164,8 +164,8 @@ bool awaitRunner(pid_t pid, int limitSeconds, const std::string& log, Outcome& r
     size_t at = text.find("dosboxx: ");
     std::string how = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
                                           : "exit code " + std::to_string(WEXITSTATUS(status));
-    run.failure += "dosbox-x failed (" + how + "): " +
-                   (at == std::string::npos ? text.substr(0, 400) : text.substr(at, 400)) + "; ";
+    run.failure += "dosbox-x failed (" + how +
+                   "): " + (at == std::string::npos ? text.substr(0, 400) : text.substr(at, 400)) + "; ";
     return at != std::string::npos;
 }
 

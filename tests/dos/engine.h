@@ -64,15 +64,15 @@ enum : uint16_t {
     snapshotMark = 0xFFFF,
     pauseMark = 0xFFFE,  // the next look at the keyboard finds no key
     waitMark = 0xFFFD,
-    mouseMoveMark = 0xFFFC,  // then x and y in virtual pixels
+    mouseMoveMark = 0xFFFC,   // then x and y in virtual pixels
     mousePressMark = 0xFFFB,  // then the buttons
     mouseReleaseMark = 0xFFFA,
 };
 
 struct Outcome {
-    int exitCode = -1;        // -1 when RUN.EXE left no code
-    int endType = 0;          // how it ended (4Dh's AH): 1 Ctrl-C, 2 critical error, 3 resident
-    bool dry = false;         // the key script ran out while a program waited
+    int exitCode = -1;  // -1 when RUN.EXE left no code
+    int endType = 0;    // how it ended (4Dh's AH): 1 Ctrl-C, 2 critical error, 3 resident
+    bool dry = false;   // the key script ran out while a program waited
     bool timedOut = false;
     std::vector<Screen> snapshots;
     Screen finalScreen;

@@ -167,7 +167,12 @@ std::string icount(const std::string& cycles) {
 std::string makeDisk(const std::string& disk) {
     std::string mbr(512, '\0');
     const int lastCylinder = cylinders - 1;
-    unsigned char entry[16] = {0x80, 1, 1, 0, 0x06, heads - 1,
+    unsigned char entry[16] = {0x80,
+                               1,
+                               1,
+                               0,
+                               0x06,
+                               heads - 1,
                                (unsigned char)(sectorsPerTrack | ((lastCylinder >> 8) << 6)),
                                (unsigned char)(lastCylinder & 0xFF)};
     uint32_t first = uint32_t(partitionStart), count = uint32_t(diskSectors - partitionStart);
@@ -184,10 +189,9 @@ std::string makeDisk(const std::string& disk) {
     }
     if (truncate(disk.c_str(), diskSectors * 512) != 0) return "the disk image could not be made";
     std::string out;
-    int rc = runTool({tool("mkfs.fat"), "-F", "16", "-n", "C_DRIVE", "-r", "1024", "--offset", std::to_string(partitionStart),
-                      "-h", std::to_string(partitionStart), "-g",
-                      std::to_string(heads) + "/" + std::to_string(sectorsPerTrack), disk,
-                      std::to_string(count / 2)},
+    int rc = runTool({tool("mkfs.fat"), "-F", "16", "-n", "C_DRIVE", "-r", "1024", "--offset",
+                      std::to_string(partitionStart), "-h", std::to_string(partitionStart), "-g",
+                      std::to_string(heads) + "/" + std::to_string(sectorsPerTrack), disk, std::to_string(count / 2)},
                      &out);
     return rc == 0 ? "" : "mkfs.fat failed: " + out;
 }
@@ -301,8 +305,7 @@ private:
 Screen screenNow(Monitor& m, const std::string& file) {
     Screen s;
     unlink(file.c_str());
-    m.command("{\"execute\":\"pmemsave\",\"arguments\":{\"val\":753664,\"size\":4000,\"filename\":\"" + file +
-              "\"}}");
+    m.command("{\"execute\":\"pmemsave\",\"arguments\":{\"val\":753664,\"size\":4000,\"filename\":\"" + file + "\"}}");
     s.cells = readWhole(file);
     return s;
 }
@@ -317,11 +320,11 @@ public:
     // Reads the count; returns the ticks counted so far.
     long read(Monitor& m, const std::string& file) {
         unlink(file.c_str());
-        m.command("{\"execute\":\"pmemsave\",\"arguments\":{\"val\":1132,\"size\":4,\"filename\":\"" + file +
-                  "\"}}");
+        m.command("{\"execute\":\"pmemsave\",\"arguments\":{\"val\":1132,\"size\":4,\"filename\":\"" + file + "\"}}");
         std::string b = readWhole(file);
         if (b.size() != 4) return ticks_;
-        long now = long(uint8_t(b[0])) | long(uint8_t(b[1])) << 8 | long(uint8_t(b[2])) << 16 | long(uint8_t(b[3])) << 24;
+        long now = long(uint8_t(b[0])) | long(uint8_t(b[1])) << 8 | long(uint8_t(b[2])) << 16 |
+                   long(uint8_t(b[3])) << 24;
         if (now == 0 && last_ < 0) return ticks_;
         const long day = 0x1800B0, hour = day / 24;
         if (last_ >= 0) {
@@ -403,8 +406,8 @@ std::string checkFloppy(const std::string& path) {
 
 void run(Session& s, Outcome& result) {
     const std::string base = s.dir();
-    const std::string disk = base + ".c.img", floppy = base + ".a.img", qmp = base + ".qmp",
-                      debug = base + ".dbg", shot = base + ".shot", log = base + ".log";
+    const std::string disk = base + ".c.img", floppy = base + ".a.img", qmp = base + ".qmp", debug = base + ".dbg",
+                      shot = base + ".shot", log = base + ".log";
     auto fail = [&](const std::string& why) { result.failure += why + "; "; };
 
     // C: at the first run of the session, from everything in its directory;
@@ -455,16 +458,40 @@ void run(Session& s, Outcome& result) {
     // five on a loaded machine). -rtc clock=vm: the BIOS's waits (INT 15h
     // 86h) count the real-time clock's periodic interrupt, on the same
     // virtual time as the timer tick.
-    std::vector<std::string> args = {tool("qemu-system-i386"), "-machine", "pc", "-cpu", "486", "-m", "16",
-                                     "-display", "none", "-nic", "none", "-monitor", "none", "-serial", "none",
-                                     "-parallel", "none", "-no-reboot",
-                                     "-qmp", "unix:" + qmp + ",server=on,wait=off",
-                                     "-drive", "file=" + floppy + ",if=floppy,index=0,format=raw",
-                                     "-drive", "file=" + disk + ",if=ide,index=0,format=raw",
-                                     "-boot", "a", "-icount", icount(s.cycles),
-                                     "-rtc", "clock=vm",
-                                     "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
-                                     "-debugcon", "file:" + debug};
+    std::vector<std::string> args = {tool("qemu-system-i386"),
+                                     "-machine",
+                                     "pc",
+                                     "-cpu",
+                                     "486",
+                                     "-m",
+                                     "16",
+                                     "-display",
+                                     "none",
+                                     "-nic",
+                                     "none",
+                                     "-monitor",
+                                     "none",
+                                     "-serial",
+                                     "none",
+                                     "-parallel",
+                                     "none",
+                                     "-no-reboot",
+                                     "-qmp",
+                                     "unix:" + qmp + ",server=on,wait=off",
+                                     "-drive",
+                                     "file=" + floppy + ",if=floppy,index=0,format=raw",
+                                     "-drive",
+                                     "file=" + disk + ",if=ide,index=0,format=raw",
+                                     "-boot",
+                                     "a",
+                                     "-icount",
+                                     icount(s.cycles),
+                                     "-rtc",
+                                     "clock=vm",
+                                     "-device",
+                                     "isa-debug-exit,iobase=0xf4,iosize=0x04",
+                                     "-debugcon",
+                                     "file:" + debug};
     if (!s.floppyB.empty())
         args.insert(args.end(), {"-drive", "file=" + s.floppyB + ",if=floppy,index=1,format=raw" +
                                                (s.floppyBWritable ? "" : ",readonly=on")});

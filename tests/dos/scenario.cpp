@@ -60,7 +60,8 @@ void run(const Scenario& sc) {
     bool trx = sc.program == "TRX.EXE";
     if (!runsOn(sc, dos_engine::engine())) GTEST_SKIP() << "on " << engineNames(sc.engines) << " only";
     if (sc.needsEms && !dos_engine::hasEms()) GTEST_SKIP() << "no EMS driver on " << dos_engine::engineName();
-    if (sc.needsXms && !dos_engine::hasXms()) GTEST_SKIP() << "no XMS driver or upper memory on " << dos_engine::engineName();
+    if (sc.needsXms && !dos_engine::hasXms())
+        GTEST_SKIP() << "no XMS driver or upper memory on " << dos_engine::engineName();
     if (sc.mouse == Session::Mouse::engine && !dos_engine::hasOwnMouseDriver())
         GTEST_SKIP() << "no mouse driver of the engine's own";
     Session s;

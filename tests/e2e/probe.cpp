@@ -118,7 +118,7 @@ void screenProbe() {
 int main(int argc, char** argv) {
     terminal::start(argc > 1 ? 2 : argc, argv,
                     argc > 1 && std::strcmp(argv[1], "stays") == 0 ? terminal::LastScreen::stays
-                                                                    : terminal::LastScreen::givenBack);
+                                                                   : terminal::LastScreen::givenBack);
     setExitProc(exitProcedure);
     consoleStart();
     std::string mode = argc > 1 ? argv[1] : "";

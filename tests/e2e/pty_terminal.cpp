@@ -43,13 +43,20 @@ std::string raw(const VTermColor& c, bool background) {
 }
 
 void appendUtf8(std::string& out, uint32_t u) {
-    if (u < 0x80) out += char(u);
-    else if (u < 0x800) { out += char(0xC0 | (u >> 6)); out += char(0x80 | (u & 0x3F)); }
-    else if (u < 0x10000) {
-        out += char(0xE0 | (u >> 12)); out += char(0x80 | ((u >> 6) & 0x3F)); out += char(0x80 | (u & 0x3F));
+    if (u < 0x80)
+        out += char(u);
+    else if (u < 0x800) {
+        out += char(0xC0 | (u >> 6));
+        out += char(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += char(0xE0 | (u >> 12));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
     } else {
-        out += char(0xF0 | (u >> 18)); out += char(0x80 | ((u >> 12) & 0x3F));
-        out += char(0x80 | ((u >> 6) & 0x3F)); out += char(0x80 | (u & 0x3F));
+        out += char(0xF0 | (u >> 18));
+        out += char(0x80 | ((u >> 12) & 0x3F));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
     }
 }
 
@@ -115,8 +122,10 @@ void PtyTerminal::send(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
-        if (n > 0) done += size_t(n);
-        else pumpOnce(5);
+        if (n > 0)
+            done += size_t(n);
+        else
+            pumpOnce(5);
     }
 }
 

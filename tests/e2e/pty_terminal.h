@@ -25,8 +25,7 @@ public:
     ~PtyTerminal();
     // Starts argv[0] (a path) in dir with these extra environment settings
     // ("NAME=value"); TERM is xterm-256color unless env sets it.
-    void start(const std::vector<std::string>& argv, const std::string& dir,
-               const std::vector<std::string>& env = {});
+    void start(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& env = {});
     void send(const std::string& bytes);
     // Reads the program's output until cond holds or ms pass (the default
     // limits only catch a hang, also on a loaded machine).

@@ -33,7 +33,8 @@ struct Emulator {
         return c;
     }
     int pc(const VTermColor& c, ColourDepth depth) {
-        if (depth == ColourDepth::ansi16) return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16 ? e2e::pcForAnsi[c.indexed.idx] : -1;
+        if (depth == ColourDepth::ansi16)
+            return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16 ? e2e::pcForAnsi[c.indexed.idx] : -1;
         if (depth == ColourDepth::xterm256) return VTERM_COLOR_IS_INDEXED(&c) ? e2e::pcForXterm256(c.indexed.idx) : -1;
         return VTERM_COLOR_IS_RGB(&c) ? e2e::pcForRgb(c.rgb.red, c.rgb.green, c.rgb.blue) : -1;
     }
@@ -55,8 +56,8 @@ TEST(TerminalDraw, EveryPcColourOnEveryColourDepth) {
         SCOPED_TRACE(int(depth));
         Picture p;
         for (int i = 0; i < 16; ++i) {
-            p.cells[0][i] = makeCell('F', uint8_t(i));                  // foreground i on black
-            p.cells[1][i] = makeCell('B', uint8_t((i << 4) | 0x07));   // background i; 8 up is the blink bit
+            p.cells[0][i] = makeCell('F', uint8_t(i));                // foreground i on black
+            p.cells[1][i] = makeCell('B', uint8_t((i << 4) | 0x07));  // background i; 8 up is the blink bit
         }
         Renderer r(depth, true);
         Emulator e;
@@ -72,7 +73,11 @@ TEST(TerminalDraw, EveryPcColourOnEveryColourDepth) {
 }
 
 TEST(TerminalDraw, ColourDepthFromTheTerminalsOwnSettings) {
-    struct Case { const char* term; const char* colorterm; ColourDepth depth; } cases[] = {
+    struct Case {
+        const char* term;
+        const char* colorterm;
+        ColourDepth depth;
+    } cases[] = {
         {"xterm-256color", "truecolor", ColourDepth::direct},
         {"tmux-256color", "24bit", ColourDepth::direct},
         {"xterm-256color", nullptr, ColourDepth::xterm256},
@@ -91,7 +96,8 @@ TEST(TerminalDraw, ColourDepthFromTheTerminalsOwnSettings) {
 TEST(TerminalDraw, CodePage437AsUnicode) {
     Picture p;
     const uint8_t codes[] = {0xC9, 0xCD, 0xBB, 0xB0, 0xDB, 0x01, 0x03, 0x18, 0xE1, 0xF8, 0x82, 0x7F, 0x00};
-    const uint32_t shown[] = {0x2554, 0x2550, 0x2557, 0x2591, 0x2588, 0x263A, 0x2665, 0x2191, 0x00DF, 0x00B0, 0x00E9, 0x2302, ' '};
+    const uint32_t shown[] = {0x2554, 0x2550, 0x2557, 0x2591, 0x2588, 0x263A, 0x2665,
+                              0x2191, 0x00DF, 0x00B0, 0x00E9, 0x2302, ' '};
     for (size_t i = 0; i < sizeof codes; ++i) p.cells[3][i] = makeCell(codes[i], 0x07);
     Renderer r(ColourDepth::xterm256, true);
     Emulator e;

@@ -15,9 +15,9 @@
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pty_terminal.h"
 
+using e2e::expectTerminalGivenBack;
 using e2e::PtyTerminal;
 using e2e::TempDir;
-using e2e::expectTerminalGivenBack;
 
 namespace {
 
@@ -80,7 +80,8 @@ TEST(TerminalFrontend, PictureTextColoursAndModes) {
             EXPECT_EQ(t.back(1 + i, 2), 0);
             EXPECT_EQ(t.back(1 + i, 3), i);
         }
-        const std::string glyphs = "\u2554\u2550\u2557\u2551\u255a\u255d\u2591\u2592\u2593\u2588\u2665\u00df\u00b0\u263a\u2302 ";
+        const std::string glyphs =
+            "\u2554\u2550\u2557\u2551\u255a\u255d\u2591\u2592\u2593\u2588\u2665\u00df\u00b0\u263a\u2302 ";
         EXPECT_EQ(t.row(4).substr(0, glyphs.size()), glyphs);
         EXPECT_EQ(t.fore(79, 25), 14);
         EXPECT_EQ(t.back(79, 25), 4);
@@ -91,7 +92,11 @@ TEST(TerminalFrontend, PictureTextColoursAndModes) {
 }
 
 TEST(TerminalFrontend, KeysFromRealTerminalsArriveAsDosKeys) {
-    struct Case { const char* what; const char* bytes; const char* logged; } cases[] = {
+    struct Case {
+        const char* what;
+        const char* bytes;
+        const char* logged;
+    } cases[] = {
         {"xterm Down", "\x1b[B", " X50"},
         {"application mode Up", "\x1bOA", " X48"},
         {"linux Home", "\x1b[1~", " X47"},
@@ -117,7 +122,10 @@ TEST(TerminalFrontend, KeysFromRealTerminalsArriveAsDosKeys) {
 }
 
 TEST(TerminalFrontend, MouseMovesAndClicksInBothForms) {
-    struct Case { const char* form; std::string move, click; } cases[] = {
+    struct Case {
+        const char* form;
+        std::string move, click;
+    } cases[] = {
         {"SGR", "\x1b[<35;10;5M", "\x1b[<0;10;5M\x1b[<0;10;5m"},
         {"X10", std::string("\x1b[MC") + char(32 + 10) + char(32 + 5),
          std::string("\x1b[M ") + char(32 + 10) + char(32 + 5) + "\x1b[M#" + char(32 + 10) + char(32 + 5)},
@@ -167,7 +175,8 @@ TEST(TerminalFrontend, LineInputEchoesAndBackspaceEdits) {
     ASSERT_TRUE(t.waitForText("Name: "));
     t.send("abx");
     EXPECT_TRUE(t.waitForText("Name: abx"));
-    t.send("\x7f" "c\r");
+    t.send("\x7f"
+           "c\r");
     EXPECT_TRUE(t.waitForText("Got [abc]"));
     EXPECT_EQ(t.row(15).substr(0, 10), "Name: abc ");
     EXPECT_EQ(t.fore(7, 15), 14);

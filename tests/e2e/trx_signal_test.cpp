@@ -22,9 +22,9 @@
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pty_terminal.h"
 
-using e2e::PtyTerminal;
 using e2e::expectTerminalGivenBack;
 using e2e::noEms;
+using e2e::PtyTerminal;
 
 namespace {
 
@@ -94,17 +94,15 @@ TEST(TrxSignals, LongWorkEndsAtOnceInOrder) {
 }
 
 // The child records its process number, and what it got.
-const char endsOnSignal[] =
-    "#!/bin/sh\n"
-    "trap 'kill $!; echo got > GOT.SIG; exit 3' TERM HUP\n"
-    "echo $$ > CHILD.PID\n"
-    "sleep 30 &\n"
-    "wait\n";
-const char ignoresSignals[] =
-    "#!/bin/sh\n"
-    "trap '' TERM HUP\n"
-    "echo $$ > CHILD.PID\n"
-    "while :; do sleep 1; done\n";
+const char endsOnSignal[] = "#!/bin/sh\n"
+                            "trap 'kill $!; echo got > GOT.SIG; exit 3' TERM HUP\n"
+                            "echo $$ > CHILD.PID\n"
+                            "sleep 30 &\n"
+                            "wait\n";
+const char ignoresSignals[] = "#!/bin/sh\n"
+                              "trap '' TERM HUP\n"
+                              "echo $$ > CHILD.PID\n"
+                              "while :; do sleep 1; done\n";
 
 TEST(TrxSignals, TermOrHangUpDuringAChildIsPassedOnAndTrxEndsInOrder) {
     struct Case {

@@ -18,9 +18,9 @@
 #include "tests/e2e/pty_terminal.h"
 #include "tests/support/screens.h"
 
-using e2e::PtyTerminal;
 using e2e::expectTerminalGivenBack;
 using e2e::noEms;
+using e2e::PtyTerminal;
 
 namespace {
 
@@ -33,7 +33,12 @@ std::string trx() { return e2e::buildDir() + "/trx"; }
 std::string cfgtr() { return e2e::buildDir() + "/cfgtr"; }
 
 TEST(TrxTerminal, UsageAndVersionAreOrdinaryLines) {
-    struct Case { const char* what; std::vector<std::string> args; int row; std::string text; } cases[] = {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int row;
+        std::string text;
+    } cases[] = {
         {"usage", {"/?"}, 1, screens::lines("trx-usage")[0]},
         // The /P line is longer than 80 columns and takes two rows, as on DOS.
         {"usage example", {"/?"}, 23, screens::lines("trx-usage")[21]},
@@ -133,8 +138,7 @@ TEST(TrxTerminal, EscapeEndsTheMenuAndGivesTheTerminalBack) {
 // 7, marked 14 on 2, marked under the bar 12 on 1. The command is a host
 // script that records its parameters.
 void menuDir(const Dir& d) {
-    d.write("CONFIG.TR",
-            "/F*.TXT\r\n/CREC.EXE\r\n/TMy_Menu\r\n/IN\r\n/!CSTOP\r\n/A714\r\n/A82\r\n/A912\r\n/A01\r\n");
+    d.write("CONFIG.TR", "/F*.TXT\r\n/CREC.EXE\r\n/TMy_Menu\r\n/IN\r\n/!CSTOP\r\n/A714\r\n/A82\r\n/A912\r\n/A01\r\n");
     for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) d.write(name, name);
     d.write("REC", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> ARGS.LOG\n");
     ::chmod((d.path + "/REC").c_str(), 0755);
@@ -228,7 +232,10 @@ void expectOnlyDownSeen(PtyTerminal& t, const Dir& d) {
 }
 
 TEST(TrxTerminal, TypedGlyphsOfControlCodesDoNothing) {
-    struct Case { const char* what; const char* typed; } cases[] = {
+    struct Case {
+        const char* what;
+        const char* typed;
+    } cases[] = {
         {"left arrow, the glyph of Escape", "\u2190"},
         {"eighth note, the glyph of Enter", "\u266a"},
         {"inverse bullet, the glyph of Backspace, and the house of 7Fh", "\u25d8\u2302"},
@@ -247,7 +254,10 @@ TEST(TrxTerminal, TypedGlyphsOfControlCodesDoNothing) {
 TEST(TrxTerminal, OverlongAndUnknownEscapeSequencesTypeNothing) {
     // Each ends in a byte that is a key of the menu on its own (M marks all;
     // "Esc O M" is the keypad's Enter): dropped whole, it acts not at all.
-    struct Case { const char* what; std::string bytes; } cases[] = {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
         {"100 bytes of parameters", "\x1b[" + std::string(97, '1') + "M"},
         {"application mode with 80 digits", "\x1bO" + std::string(80, '1') + "M"},
         {"unknown final byte", "\x1b[99;5z"},
@@ -264,7 +274,10 @@ TEST(TrxTerminal, OverlongAndUnknownEscapeSequencesTypeNothing) {
 }
 
 TEST(TrxTerminal, ClickWhileTheMouseIsOffNeverActsLater) {
-    struct Case { const char* what; std::string click; } cases[] = {
+    struct Case {
+        const char* what;
+        std::string click;
+    } cases[] = {
         {"left click on an entry", "\x1b[<0;3;4M\x1b[<0;3;4m"},
         {"right click on an entry", "\x1b[<2;3;4M\x1b[<2;3;4m"},
         {"Exit", "\x1b[<0;3;23M\x1b[<0;3;23m"},
@@ -540,9 +553,8 @@ TEST(TrxTerminal, HelpScreenAndBack) {
     PtyTerminal t;
     startMenu(t, d);
     t.send("h");
-    EXPECT_TRUE(t.waitFor([&] {
-        return t.row(1).substr(0, 26) == "           Tarvello v 1.40" && t.row(12).substr(0, 1) == "U";
-    }));
+    EXPECT_TRUE(t.waitFor(
+        [&] { return t.row(1).substr(0, 26) == "           Tarvello v 1.40" && t.row(12).substr(0, 1) == "U"; }));
     EXPECT_EQ(t.row(3).substr(0, 76), "Enter, Left mouse button   =  run program with selected files or curr. file.");
     EXPECT_EQ(t.row(12).substr(0, 48), "U, click on Unmark All      = Deselect all files");
     EXPECT_EQ(t.fore(1, 3), 15);
@@ -560,7 +572,10 @@ TEST(TrxTerminal, HelpScreenAndBack) {
 // (colourScreenKeys).
 const char* const colourScreenKeys = "\x1b[C\x1b[6~\x1b";
 void answerInterview(PtyTerminal& t, const std::string& title, bool finish = true) {
-    struct Step { const char* prompt; std::string typed; } steps[] = {
+    struct Step {
+        const char* prompt;
+        std::string typed;
+    } steps[] = {
         {"Enter the full path/file specification", "*.TXT\r"},
         {"Do you wish to enter another file specification?", "n\r"},
         {"What is the title of your menu?", title + "\r"},
@@ -702,7 +717,10 @@ TEST(CfgtrTerminal, CtrlCLeavesTheOldConfigFile) {
 }
 
 TEST(CfgtrTerminal, TypedGlyphsOfControlCodesGoIntoAnAnswerAsNothing) {
-    struct Case { const char* what; const char* title; } cases[] = {
+    struct Case {
+        const char* what;
+        const char* title;
+    } cases[] = {
         {"left arrow, the glyph of Escape", "My \u2190Menu"},
         {"eighth note, the glyph of Enter", "My \u266aMenu"},
         {"inverse bullet, the glyph of Backspace", "My M\u25d8enu"},

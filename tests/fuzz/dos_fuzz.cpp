@@ -53,7 +53,7 @@ public:
 };
 
 FuzzFrontend frontend;
-std::string base;         // the temporary directory: drive/ and outside/
+std::string base;          // the temporary directory: drive/ and outside/
 std::string driveRoot[2];  // C: and D:
 std::string realRoot[2];
 char currentDrive = 'C';
@@ -91,7 +91,7 @@ void buildTree() {
                              "a.b.c.d", "star*.txt", "what?.txt", "back\\slash", "colon:name", "semi;colon",
                              "plus+comma,.txt", "[brackets]", "\xc3\xa9t\xc3\xa9.txt", "CON", "NUL.TXT", "LPT1",
                              "x.", "NAME.EXTENSION", "ABCDEFGHI.TXT"})
-    // clang-format on
+        // clang-format on
         makeFile(c + "/" + name, size++);
     makeFile(c + "/" + std::string(250, 'L') + ".txt", size++);
     for (int i = 1; i <= 12; ++i) {
@@ -141,7 +141,8 @@ void buildTree() {
     if (sock.size() < sizeof addr.sun_path) {
         std::memcpy(addr.sun_path, sock.c_str(), sock.size() + 1);
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) fail("cannot make a socket", sock);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            fail("cannot make a socket", sock);
         close(fd);
     }
 
@@ -244,8 +245,7 @@ void search(const std::string& path, uint8_t mask) {
         const std::string byName = dir + name;
         int e2 = dosFindFirst(byName.c_str(), mask, again);
         if (e2 != 0) fail("a listed name is not found by its name", path, byName + " error " + std::to_string(e2));
-        if (std::string(again.name.ch, size_t(again.name.len)) != name || again.attr != r.attr ||
-            again.size != r.size)
+        if (std::string(again.name.ch, size_t(again.name.len)) != name || again.attr != r.attr || again.size != r.size)
             fail("a listed name finds another entry", path, byName);
         std::string host = hostPathChecked(byName);
         struct stat st;
@@ -254,7 +254,8 @@ void search(const std::string& path, uint8_t mask) {
             fail("a listed name's host file is of another kind", byName, host);
         e = dosFindNext(r);
     }
-    if (e != 0 && e != 2 && e != 3 && e != 15 && e != 18) fail("a search error DOS does not give", path, std::to_string(e));
+    if (e != 0 && e != 2 && e != 3 && e != 15 && e != 18)
+        fail("a search error DOS does not give", path, std::to_string(e));
 }
 
 void openAndRead(const std::string& path) {
@@ -351,9 +352,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (zero != std::string::npos) text.erase(zero);
         const std::string path = prefixes[arg % prefixCount] + text;
         switch (op) {
-        case 0: hostPathChecked(path); break;
-        case 1: search(path, masks[arg / prefixCount % sizeof masks]); break;
-        case 2: openAndRead(path); break;
+        case 0:
+            hostPathChecked(path);
+            break;
+        case 1:
+            search(path, masks[arg / prefixCount % sizeof masks]);
+            break;
+        case 2:
+            openAndRead(path);
+            break;
         case 3: {
             char letter = arg & 1 ? 'D' : 'C';
             host::setCurrentDir(letter, text);
@@ -366,7 +373,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             search("*.*", attrAny);
             break;
         }
-        case 4: createFindDelete(text); break;
+        case 4:
+            createFindDelete(text);
+            break;
         }
     }
     return 0;

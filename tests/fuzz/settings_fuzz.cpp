@@ -21,9 +21,9 @@
 
 namespace {
 
-using fuzz::ProgramEnd;
 using fuzz::checkSettings;
 using fuzz::checkText;
+using fuzz::ProgramEnd;
 
 // Answers every key wait at once and turns a program end into a return to the
 // driver.
@@ -90,10 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::setCommandTail(tail);
     memset(&settings, 0, sizeof settings);
     switch (faults & 3) {
-    case 1: host::failService("21:3F", 5, faults >> 2, 1); break;
-    case 2: host::failService("21:3E", 6, 0, 1); break;
-    case 3: host::failService("21:3D", 4, 0, 1); break;
-    default: break;
+    case 1:
+        host::failService("21:3F", 5, faults >> 2, 1);
+        break;
+    case 2:
+        host::failService("21:3E", 6, 0, 1);
+        break;
+    case 3:
+        host::failService("21:3D", 4, 0, 1);
+        break;
+    default:
+        break;
     }
 
     try {

@@ -321,9 +321,7 @@ std::string Machine::mount(char letter) {
     return dir;
 }
 
-void Machine::mountAt(char letter, const std::string& hostDir) {
-    mounts_.push_back({char(toupper(letter)), hostDir});
-}
+void Machine::mountAt(char letter, const std::string& hostDir) { mounts_.push_back({char(toupper(letter)), hostDir}); }
 
 void Machine::setCurrent(char letter, const std::string& dosDir) {
     currentDrive_ = char(toupper(letter));
@@ -411,8 +409,7 @@ RunResult Machine::run(ProgramMain program, const std::string& commandLine) {
     uint32_t code, dry, timedOut, ms, len, count;
     if (!get32(code) || !get32(dry) || !get32(timedOut) || !get32(ms) || !get32(len)) {
         result.crashed = true;
-        result.failure = "the program ended without a report (exit status " +
-                         std::to_string(WEXITSTATUS(status)) + ")";
+        result.failure = "the program ended without a report (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
         return result;
     }
     result.exitCode = int(code & 0xFF);

@@ -26,7 +26,14 @@ namespace testing_machine {
 
 // Extended key scan codes.
 enum Scan : uint8_t {
-    Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D, End = 0x4F, Down = 0x50, PgDn = 0x51
+    Home = 0x47,
+    Up = 0x48,
+    PgUp = 0x49,
+    Left = 0x4B,
+    Right = 0x4D,
+    End = 0x4F,
+    Down = 0x50,
+    PgDn = 0x51
 };
 
 struct Step {
@@ -41,10 +48,10 @@ struct Step {
 
 class Script {
 public:
-    Script& key(uint8_t ch);                  // a plain key
-    Script& ext(uint8_t scan);                // an extended key: 0 + scan code
-    Script& type(const std::string& text);    // one key per character
-    Script& line(const std::string& text);    // the characters, then Enter
+    Script& key(uint8_t ch);                                  // a plain key
+    Script& ext(uint8_t scan);                                // an extended key: 0 + scan code
+    Script& type(const std::string& text);                    // one key per character
+    Script& line(const std::string& text);                    // the characters, then Enter
     Script& together(const std::vector<uint16_t>& biosKeys);  // all at once
     Script& mouseTo(int column, int row);
     Script& press(uint16_t buttons);
@@ -82,10 +89,10 @@ void expectRow(const ScreenText& s, int r, const std::string& text, const std::s
 
 struct RunResult {
     int exitCode = -1;
-    bool dry = false;        // the script ran dry while the program waited
-    bool timedOut = false;   // the run took longer than the limit
-    bool crashed = false;    // the process died of a signal
-    std::string failure;     // a readable account of what went wrong, if anything
+    bool dry = false;       // the script ran dry while the program waited
+    bool timedOut = false;  // the run took longer than the limit
+    bool crashed = false;   // the process died of a signal
+    std::string failure;    // a readable account of what went wrong, if anything
     std::vector<ScreenText> snapshots;
     std::vector<int> probes;  // the values of the probe steps, in order
     ScreenText finalScreen;

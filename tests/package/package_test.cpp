@@ -64,8 +64,8 @@ void unzipInto(const std::string& dir) {
 }
 
 void copyImageInto(const std::string& dir) {
-    ASSERT_EQ(std::system(("MTOOLS_SKIP_CHECK=1 " + std::string(MCOPY_TOOL) + " -s -n -i '" PACKAGE_IMG
-                           "' ::/BIN ::/DOC ::/APPINFO ::/SOURCE '" + dir + "/'")
+    ASSERT_EQ(std::system(("MTOOLS_SKIP_CHECK=1 " + std::string(MCOPY_TOOL) +
+                           " -s -n -i '" PACKAGE_IMG "' ::/BIN ::/DOC ::/APPINFO ::/SOURCE '" + dir + "/'")
                               .c_str()),
               0);
 }
@@ -87,8 +87,10 @@ using testing_machine::padded;
 TEST(DosPackage, ArchiveHoldsTheDosTreeIn83Names) {
     std::set<std::string> files, dirs;
     for (const std::string& name : lines(output(std::string(UNZIP_TOOL) + " -Z1 '" PACKAGE_ZIP "'"))) {
-        if (!name.empty() && name.back() == '/') dirs.insert(name);
-        else files.insert(name);
+        if (!name.empty() && name.back() == '/')
+            dirs.insert(name);
+        else
+            files.insert(name);
         SCOPED_TRACE(name);
         std::string rest = name;
         while (!rest.empty()) {
@@ -98,7 +100,8 @@ TEST(DosPackage, ArchiveHoldsTheDosTreeIn83Names) {
         }
     }
     EXPECT_EQ(files, std::set<std::string>(packageFiles.begin(), packageFiles.end()));
-    EXPECT_EQ(dirs, (std::set<std::string>{"BIN/", "DOC/", "DOC/TARVELLO/", "APPINFO/", "SOURCE/", "SOURCE/TARVELLO/"}));
+    EXPECT_EQ(dirs,
+              (std::set<std::string>{"BIN/", "DOC/", "DOC/TARVELLO/", "APPINFO/", "SOURCE/", "SOURCE/TARVELLO/"}));
     EXPECT_EQ(member("BIN/TRX.EXE"), readWhole(DOS_BIN_DIR "/TRX.EXE"));
     EXPECT_EQ(member("BIN/CFGTR.EXE"), readWhole(DOS_BIN_DIR "/CFGTR.EXE")) << "as sealed";
     EXPECT_EQ(member("BIN/TRXSHOW.EXE"), readWhole(DOS_BIN_DIR "/SHOW.EXE"));
@@ -131,11 +134,12 @@ TEST(DosPackage, SourceArchiveHoldsTheSourceTree) {
     }
     std::set<std::string> names;
     for (const std::string& n : lines(output(std::string(UNZIP_TOOL) + " -Z1 '" + inner + "'"))) names.insert(n);
-    for (const char* f : {"LICENSE", "README.md", "CMakeLists.txt", "run-tests", "menu/loop.cpp",
-                          "platform/dos/crt0.S", "dist/dos/TARVELLO.TXT", "tests/dos/dosbox_test.cpp"}) {
+    for (const char* f : {"LICENSE", "README.md", "CMakeLists.txt", "run-tests", "menu/loop.cpp", "platform/dos/crt0.S",
+                          "dist/dos/TARVELLO.TXT", "tests/dos/dosbox_test.cpp"}) {
         SCOPED_TRACE(f);
         ASSERT_EQ(names.count(f), 1u);
-        EXPECT_EQ(output(std::string(UNZIP_TOOL) + " -p '" + inner + "' '" + f + "'"), readWhole(std::string(SOURCE_DIR "/") + f));
+        EXPECT_EQ(output(std::string(UNZIP_TOOL) + " -p '" + inner + "' '" + f + "'"),
+                  readWhole(std::string(SOURCE_DIR "/") + f));
     }
     for (const std::string& n : names) EXPECT_NE(n.rfind("build", 0), 0u) << n;
 }
@@ -227,7 +231,8 @@ TEST_F(DosPackageInDosbox, ProgramsRunFromBin) {
             ASSERT_EQ(r.failure, "");
             EXPECT_EQ(r.exitCode, 0);
             const std::vector<std::string> trx = screens::lines("trx-version");
-            for (int i = 0; i < 4; ++i) EXPECT_EQ(r.finalScreen.row(i + 1), padded(trx[size_t(i)])) << r.finalScreen.dump();
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(r.finalScreen.row(i + 1), padded(trx[size_t(i)])) << r.finalScreen.dump();
         }
         {
             // CFGTR checks its own file, C:\BIN\CFGTR.EXE, before it answers.

@@ -38,9 +38,9 @@ struct Plan {
     std::string prefix = "C:\\DOCS\\";  // fileSpecs[1] after the scan
     bool includePath = true;
     bool pauseAfterRun = false;
-    int files = 9;                      // FILE1.TXT to FILE9.TXT
+    int files = 9;  // FILE1.TXT to FILE9.TXT
     std::vector<int> marked;
-    std::function<void()> action;       // runs after the start-up steps
+    std::function<void()> action;  // runs after the start-up steps
 };
 inline Plan plan;
 inline std::string notesFile;

@@ -40,7 +40,7 @@ enum : uint8_t {
 
 // What the menu program sets up; the forked run inherits it.
 struct MenuSetup {
-    int count = -1;           // the list is cut to this many entries; -1 keeps all
+    int count = -1;  // the list is cut to this many entries; -1 keeps all
     bool distinctColours = false;
     std::string title;
     std::string command;

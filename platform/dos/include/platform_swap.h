@@ -40,12 +40,11 @@ RESIDENT_INLINE FarPtr residentFar(const void* p) {
 RESIDENT_INLINE void residentCopy(FarPtr dst, FarPtr src, uint16_t count) {
     uint16_t words = count >> 1;
     uint16_t si = src.off, di = dst.off;
-    asm volatile(
-        "pushw %%ds\n\tpushw %%es\n\tmovw %3, %%ds\n\tmovw %4, %%es\n\tcld\n\trep movsw\n\t"
-        "testb $1, %b5\n\tjz 1f\n\tmovsb\n1:\n\tpopw %%es\n\tpopw %%ds"
-        : "+S"(si), "+D"(di), "+c"(words)
-        : "r"(src.seg), "r"(dst.seg), "q"(uint8_t(count))
-        : "memory", "cc");
+    asm volatile("pushw %%ds\n\tpushw %%es\n\tmovw %3, %%ds\n\tmovw %4, %%es\n\tcld\n\trep movsw\n\t"
+                 "testb $1, %b5\n\tjz 1f\n\tmovsb\n1:\n\tpopw %%es\n\tpopw %%ds"
+                 : "+S"(si), "+D"(di), "+c"(words)
+                 : "r"(src.seg), "r"(dst.seg), "q"(uint8_t(count))
+                 : "memory", "cc");
 }
 
 // The function numbers go into AX inside the asm, as 16-bit moves: these
@@ -198,18 +197,17 @@ RESIDENT_INLINE bool residentResize(uint16_t seg, uint16_t paragraphs) {
 // is kept in the instruction that reloads it.
 RESIDENT_INLINE int residentExec(FarPtr path, FarPtr paramBlock) {
     uint16_t ax = 0x4B00, bx = paramBlock.off, blockSeg = paramBlock.seg, pathSeg = path.seg;
-    asm volatile(
-        "pushw %%ds\n\tpushw %%es\n\tpushl %%ebp\n\t"
-        "movw %%sp, %%cs:2f+1\n\t"
-        "movw %2, %%es\n\tmovw %3, %%ds\n\t"
-        "int $0x21\n\t"
-        "cli\n\tmovw %%cs, %%bx\n\tmovw %%bx, %%ss\n"
-        "2:\tmovw $0, %%sp\n\tsti\n\t"
-        "popl %%ebp\n\tpopw %%es\n\tpopw %%ds\n\t"
-        "jc 1f\n\txorw %%ax, %%ax\n1:"
-        : "+a"(ax), "+b"(bx), "+S"(blockSeg), "+D"(pathSeg)
-        : "d"(path.off)
-        : "ecx", "memory", "cc");
+    asm volatile("pushw %%ds\n\tpushw %%es\n\tpushl %%ebp\n\t"
+                 "movw %%sp, %%cs:2f+1\n\t"
+                 "movw %2, %%es\n\tmovw %3, %%ds\n\t"
+                 "int $0x21\n\t"
+                 "cli\n\tmovw %%cs, %%bx\n\tmovw %%bx, %%ss\n"
+                 "2:\tmovw $0, %%sp\n\tsti\n\t"
+                 "popl %%ebp\n\tpopw %%es\n\tpopw %%ds\n\t"
+                 "jc 1f\n\txorw %%ax, %%ax\n1:"
+                 : "+a"(ax), "+b"(bx), "+S"(blockSeg), "+D"(pathSeg)
+                 : "d"(path.off)
+                 : "ecx", "memory", "cc");
     return ax;
 }
 
@@ -226,15 +224,14 @@ RESIDENT_INLINE void residentBreakChecks(uint8_t on) {
 // not find it at EXEC's entry (and neither echoes "^C" on the child's screen
 // nor empties the buffer).
 RESIDENT_INLINE void residentDropWaitingBreaks() {
-    asm volatile(
-        "pushw %%ds\n\tpushw $0x40\n\tpopw %%ds\n\tcld\n\tcli\n\tandb $0x7F, 0x71\n\tmovw 0x1A, %%si\n"
-        "1:\tmovw %%si, 0x1A\n\tcmpw 0x1C, %%si\n\tje 2f\n\tlodsw\n\tcmpb $3, %%al\n\tje 3f\n\t"
-        "testw %%ax, %%ax\n\tjnz 2f\n"
-        "3:\tcmpw 0x82, %%si\n\tjb 1b\n\tmovw 0x80, %%si\n\tjmp 1b\n"
-        "2:\tsti\n\tpopw %%ds"
-        :
-        :
-        : "ax", "si", "memory", "cc");
+    asm volatile("pushw %%ds\n\tpushw $0x40\n\tpopw %%ds\n\tcld\n\tcli\n\tandb $0x7F, 0x71\n\tmovw 0x1A, %%si\n"
+                 "1:\tmovw %%si, 0x1A\n\tcmpw 0x1C, %%si\n\tje 2f\n\tlodsw\n\tcmpb $3, %%al\n\tje 3f\n\t"
+                 "testw %%ax, %%ax\n\tjnz 2f\n"
+                 "3:\tcmpw 0x82, %%si\n\tjb 1b\n\tmovw 0x80, %%si\n\tjmp 1b\n"
+                 "2:\tsti\n\tpopw %%ds"
+                 :
+                 :
+                 : "ax", "si", "memory", "cc");
 }
 
 // 33h 00h: the checking as it is now (a child may have set it: BREAK in a
@@ -262,17 +259,20 @@ RESIDENT_INLINE void residentSaveStack(void* at) {
 RESIDENT_INLINE uint16_t residentLoadStack(const void* at, uint16_t result) {
     const uint16_t* w = static_cast<const uint16_t*>(at);
     asm volatile("movw %2, %%dx\n\tcli\n\tmovw %%dx, %%ss\n\tmovw %1, %%sp\n\tsti\n\tmovw %%dx, %%ds\n\tmovw %%dx, %%es"
-                 : "+a"(result) : "m"(w[0]), "m"(w[1]) : "dx", "memory");
+                 : "+a"(result)
+                 : "m"(w[0]), "m"(w[1])
+                 : "dx", "memory");
     return result;
 }
 // The stack whose top is top, in the segment the routine runs in: DS, ES
 // and SS become CS (execWithSwap has put the section's copy into the upper
 // memory block, when there is one: residentTakeOver).
 RESIDENT_INLINE void residentUseStack(void* top, uint16_t) {
-    asm volatile("movw %%cs, %%ax\n\tmovw %%ax, %%ds\n\tmovw %%ax, %%es\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %0, %%sp\n\tsti"
-                 :
-                 : "i"(top)
-                 : "ax", "memory");
+    asm volatile(
+        "movw %%cs, %%ax\n\tmovw %%ax, %%ds\n\tmovw %%ax, %%es\n\tcli\n\tmovw %%ax, %%ss\n\tmovw %0, %%sp\n\tsti"
+        :
+        : "i"(top)
+        : "ax", "memory");
 }
 
 // Ordinary code, run by execWithSwap just before the routine: the resident
