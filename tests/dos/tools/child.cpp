@@ -230,7 +230,7 @@ extern "C" [[noreturn]] void dosProgramStart() {
             if (handlePages[2 * i] != 0 && handlePages[2 * i + 1] != 0) parentHandle = handlePages[2 * i];
     }
     // The XMS driver: free kilobytes in all (08h), and the handle of the
-    // largest block (0Eh on every handle DOSBox can give out: 1 to 255).
+    // largest block (0Eh on the handles, see below).
     FarPtr xmsEntry;
     bool xms = xmsDriver(xmsEntry);
     uint16_t xmsFreeKb = 0, xmsHandle = 0;
@@ -239,10 +239,16 @@ extern "C" [[noreturn]] void dosProgramStart() {
         xmsQuery(xmsEntry, 0x0800, total);
         xmsFreeKb = total;
         // The parent's block is the one given out last: the highest handle
-        // that answers. DOSBox numbers its handles from 1; HimemX's are
-        // addresses in its table, taken from its start, and the blocks of
-        // the memory manager and of FreeCOM's swapping come before.
-        for (uint16_t h = 0xFFFF; h > 0 && !xmsHandle; --h) {
+        // that answers. DOSBox numbers its handles from 1 to 255, so those
+        // are asked first; HimemX's are addresses in its table, above 255,
+        // taken from its start, and the blocks of the memory manager and of
+        // FreeCOM's swapping come before. The calls count in a timed run, so
+        // the wide scan is made only where the narrow one finds nothing.
+        for (uint16_t h = 255; h > 0 && !xmsHandle; --h) {
+            uint16_t size = h;
+            if (xmsQuery(xmsEntry, 0x0E00, size) == 1) xmsHandle = h;
+        }
+        for (uint16_t h = 0xFFFF; h > 255 && !xmsHandle; --h) {
             uint16_t size = h;
             if (xmsQuery(xmsEntry, 0x0E00, size) == 1) xmsHandle = h;
         }
