@@ -1,6 +1,6 @@
-// The file list's storage: every directory entry that one of the file
-// specifications matched, with its mark and the index of the file
-// specification that found it. The menu builds it, shows it and sorts it; the launcher runs
+// The file list's storage: every directory entry that one of the /F file
+// patterns matched, with its mark and the index of the /F pattern that
+// found it. The menu builds it, shows it and sorts it; the launcher runs
 // the command for its entries.
 #ifndef TARVELLO_COMMON_FILELIST_H
 #define TARVELLO_COMMON_FILELIST_H
